@@ -1,0 +1,70 @@
+# Build helpers shared by every folder.
+
+set(ZELK_WARNINGS -Wall -Wextra -Werror)
+
+# Our own code is built with warnings as errors; Qt's generated moc files included.
+function(zelk_warnings target)
+  target_compile_options(${target} PRIVATE ${ZELK_WARNINGS})
+endfunction()
+
+# A static library of our own code, shared by a deliverable and its tests.
+function(zelk_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;QT" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  zelk_warnings(${name})
+endfunction()
+
+# A run-time plug-in: <name>.so without the "lib" prefix, beside the program,
+# exporting only what it marks visible (extern "C" functions).
+function(zelk_plugin name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    AUTOMOC ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  zelk_warnings(${name})
+endfunction()
+
+# A test executable registered with CTest. SANITIZE adds it to the sanitizer run.
+# Widget tests run on the offscreen platform so they need no display.
+function(zelk_test name)
+  cmake_parse_arguments(A "SANITIZE;GTEST_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Threads::Threads)
+  if(A_GTEST_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  zelk_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ZELK_BIN_DIR})
+  set(labels ${A_LABELS})
+  if(A_SANITIZE)
+    list(APPEND labels sanitize)
+    add_dependencies(sanitize_tests ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
+    TIMEOUT 300
+    LABELS "${labels}")
+endfunction()
+
+# A Google Benchmark executable; built with everything, run by hand (never by CTest).
+function(zelk_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  zelk_warnings(${name})
+endfunction()

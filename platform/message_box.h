@@ -1,0 +1,29 @@
+#pragma once
+// Every message box the product shows goes through here, so that tests can read and answer them.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgIcon { None, Error, Warning, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+// Answers carry the values the Windows dialog results have.
+enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+// Modal box in the user-interface thread; returns the button pressed.
+int messageBox(QWidget* parent, const QString& caption, const QString& text,
+               MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+
+// From any thread: queues a box for the user-interface thread and returns at once
+// (a worker must never block on the user-interface thread). Shown without an owner.
+void postMessageBox(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None);
+
+// Tests replace the dialog: the hook gets what would be shown and returns the answer.
+// An empty hook restores the real dialog.
+using MessageBoxHook = std::function<int(const QString& caption, const QString& text, MsgIcon, MsgButtons)>;
+void setMessageBoxHook(MessageBoxHook hook);
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+// Facts about the machine and the user.
+#include <string>
+
+namespace platform {
+
+std::string computerName();
+std::string userName();
+// The folder shared documents go to: the user's documents folder on this system
+// (XDG documents folder, else ~/Documents, else the home folder). Empty when unknown.
+std::string commonDocumentsDirectory();
+// Opens a file or URL with the desktop's default handler, without a shell.
+bool openWithDefaultHandler(const std::string& fileOrUrl);
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Blocking TCP client with time-outs on every step.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class TcpClient {
+public:
+    TcpClient() = default;
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // IPv4 dotted address or host name. False with the reason in *error; *errorCode gets errno.
+    bool connect(const std::string& host, uint16_t port, int timeoutMs,
+                 std::string* error = nullptr, int* errorCode = nullptr);
+    // Shuts the sending side down and closes.
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Waits until writable (timeoutMs) and sends once (MSG_NOSIGNAL).
+    // Bytes sent, 0 when not writable in time, -errno on error.
+    long send(const uint8_t* data, size_t size, int timeoutMs);
+    // Waits until readable (timeoutMs) and receives once.
+    // Bytes received, 0 on time-out, -1 when the peer closed, -errno-1 on error.
+    long receive(uint8_t* buffer, size_t size, int timeoutMs);
+    // Discards whatever has already arrived; returns the number of bytes dropped.
+    size_t drain();
+
+    int handle() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace platform
