@@ -29,7 +29,7 @@ private:
 
 // The folder of the running executable (no trailing slash).
 std::string programDirectory();
-// The shared libraries (*.so) of a folder, in the order the file system returns them.
+// Full paths of the shared libraries (*.so) of a folder, in the order the file system returns them.
 std::vector<std::string> listLibraries(const std::string& directory);
 // Full path of the library of that name in the folder, matched without regard to case;
 // a Windows name ("Calibrate.dll") stands for its shared-object form ("Calibrate.so").

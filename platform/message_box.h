@@ -22,7 +22,8 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text,
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None);
 
 // Tests replace the dialog: the hook gets what would be shown and returns the answer.
-// An empty hook restores the real dialog.
+// An empty hook restores the real dialog. For postMessageBox the hook runs at once on the
+// posting thread (so it must be thread-safe), and its answer is ignored.
 using MessageBoxHook = std::function<int(const QString& caption, const QString& text, MsgIcon, MsgButtons)>;
 void setMessageBoxHook(MessageBoxHook hook);
 

@@ -11,5 +11,7 @@ std::string userName();
 std::string commonDocumentsDirectory();
 // Opens a file or URL with the desktop's default handler, without a shell.
 bool openWithDefaultHandler(const std::string& fileOrUrl);
+// The same; on failure *errorCode gets the system's error number (0 on success).
+bool openWithDefaultHandler(const std::string& fileOrUrl, int* errorCode);
 
 } // namespace platform

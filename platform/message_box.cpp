@@ -1,0 +1,94 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_hookMutex;
+MessageBoxHook g_hook;
+
+MessageBoxHook currentHook()
+{
+    std::lock_guard lock(g_hookMutex);
+    return g_hook;
+}
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons qtButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MsgButtons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+int answerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IdOk;
+    case QMessageBox::Cancel: return IdCancel;
+    case QMessageBox::Abort: return IdAbort;
+    case QMessageBox::Retry: return IdRetry;
+    case QMessageBox::Ignore: return IdIgnore;
+    case QMessageBox::Yes: return IdYes;
+    case QMessageBox::No: return IdNo;
+    default: return IdCancel;
+    }
+}
+
+} // namespace
+
+int messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons)
+{
+    if (MessageBoxHook hook = currentHook())
+        return hook(caption, text, icon, buttons);
+    QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), parent);
+    return answerOf(box.exec());
+}
+
+void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
+{
+    if (MessageBoxHook hook = currentHook()) {
+        hook(caption, text, icon, MsgButtons::Ok);
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        // Nowhere to show it: keep the message rather than lose it.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [caption, text, icon] { messageBox(nullptr, caption, text, icon, MsgButtons::Ok); },
+        Qt::QueuedConnection);
+}
+
+void setMessageBoxHook(MessageBoxHook hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+} // namespace platform
