@@ -53,10 +53,10 @@ void setError(std::string* error, const std::string& what, int code)
         *error = what + ": " + std::strerror(code);
 }
 
-// Milliseconds left until deadline, never negative.
+// Milliseconds left until deadline, rounded up so that a wait never ends early; never negative.
 int remainingMs(std::chrono::steady_clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 

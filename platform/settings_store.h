@@ -53,8 +53,10 @@ private:
     std::unique_ptr<QSettings> settings_;
 };
 
-// Tests point both scopes at a folder of their own; an empty folder restores the defaults
+// Tests point both scopes at a folder of their own (the user's file below <directory>/user,
+// the machine-wide one below <directory>/machine); an empty folder restores the defaults
 // (the user's configuration folder, and /etc/xdg for the machine-wide scope).
+// Both hold Morvane/ZELKSetup.conf, an INI file whose root group is the product key.
 void setSettingsRoot(const QString& directory);
 
 } // namespace platform

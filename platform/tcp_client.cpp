@@ -30,7 +30,7 @@ int pollFor(int fd, short events, int timeoutMs)
             return 0;
         if (errno != EINTR)
             return -errno;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
 }

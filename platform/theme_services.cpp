@@ -71,6 +71,12 @@ void drawHeaderSection(QPainter& painter, const QRect& rect, const QWidget* widg
     prepare(option, rect, widget, stateOf(look) | QStyle::State_Horizontal);
     option.orientation = Qt::Horizontal;
     option.position = QStyleOptionHeader::Middle;
+    // Some styles draw every header section alike; the shade keeps hot and pressed visible.
+    const QColor button = option.palette.color(QPalette::Button);
+    if (look == Look::Hot)
+        option.palette.setColor(QPalette::Button, button.lighter(106));
+    else if (look == Look::Pressed)
+        option.palette.setColor(QPalette::Button, button.darker(112));
     style(widget)->drawControl(QStyle::CE_HeaderSection, &option, &painter, widget);
 }
 

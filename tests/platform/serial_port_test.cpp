@@ -1,0 +1,191 @@
+#include "platform/serial_port.h"
+
+#include "pseudo_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A port opened through a COM name that points at a pseudo-terminal.
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.isOpen());
+        setSerialDeviceMapping("COM9", device.portPath());
+        std::string error;
+        ASSERT_TRUE(port.open("com9", &error)) << error;
+    }
+    void TearDown() override { setSerialDeviceMapping("COM9", ""); }
+
+    PseudoTerminal device;
+    SerialPort port;
+};
+
+// Opens the port in a child process that runs as an ordinary user (root may open anything);
+// the error text, empty when the port opened.
+std::string openErrorAsOrdinaryUser(const std::string& path)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "pipe failed";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        SerialPort port;
+        std::string error;
+        if (!port.open(path, &error) && ::write(pipeFds[1], error.data(), error.size()) < 0)
+            ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string error;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed";
+    return error;
+}
+
+} // namespace
+
+TEST(SerialDevicePath, ComNamesMapToDevices)
+{
+    EXPECT_EQ(serialDevicePath("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(serialDevicePath("com12"), "/dev/ttyS11");
+    EXPECT_EQ(serialDevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(serialDevicePath("/dev/ttyACM1"), "/dev/ttyACM1");
+    EXPECT_EQ(serialDevicePath("COM"), "COM");
+    EXPECT_EQ(serialDevicePath("COM0"), "COM0");
+
+    setSerialDeviceMapping("COM3", "/dev/ttyUSB0");
+    EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyUSB0");
+    setSerialDeviceMapping("com3", "");
+    EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyS2");
+}
+
+TEST_F(SerialPortTest, ExchangesBytesAtEverySpeed)
+{
+    const int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
+    for (int rate : rates) {
+        SCOPED_TRACE(rate);
+        for (int stopBits : {1, 2}) {
+            std::string error;
+            ASSERT_TRUE(port.configure(rate, stopBits, &error)) << error;
+            EXPECT_EQ(serialOutputSpeed(port.handle()), rate);
+
+            // Every byte value passes untouched both ways (no translation of CR, LF, XON, XOFF...).
+            std::vector<uint8_t> request(256);
+            for (size_t i = 0; i < request.size(); ++i)
+                request[i] = static_cast<uint8_t>(i);
+            ASSERT_EQ(port.write(request.data(), request.size()), 256);
+            EXPECT_EQ(device.receive(256, 2000), request);
+
+            device.send(request);
+            std::vector<uint8_t> answer;
+            for (int b; answer.size() < request.size() && (b = port.readByte(1000)) >= 0;)
+                answer.push_back(static_cast<uint8_t>(b));
+            EXPECT_EQ(answer, request);
+        }
+    }
+}
+
+TEST_F(SerialPortTest, ReadTimesOutOnSilenceWithinTheAskedTime)
+{
+    ASSERT_TRUE(port.configure(38400, 1));
+    for (int timeoutMs : {0, 40, 150}) {
+        auto start = Clock::now();
+        EXPECT_EQ(port.readByte(timeoutMs), -1);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_GE(elapsed, timeoutMs);
+        EXPECT_LT(elapsed, 2 * timeoutMs + 50);
+    }
+    // A byte that arrives late is still read within the time-out.
+    device.send({0x5A});
+    EXPECT_EQ(port.readByte(500), 0x5A);
+}
+
+TEST_F(SerialPortTest, PurgeDropsWhatHasArrived)
+{
+    ASSERT_TRUE(port.configure(9600, 1));
+    device.send({1, 2, 3});
+    ASSERT_EQ(port.readByte(1000), 1); // the rest is queued now
+    EXPECT_TRUE(port.purge());
+    EXPECT_EQ(port.readByte(50), -1);
+    device.send({4});
+    EXPECT_EQ(port.readByte(1000), 4);
+}
+
+TEST_F(SerialPortTest, DeviceGoingAwayIsAnErrorNotAHang)
+{
+    ASSERT_TRUE(port.configure(9600, 1));
+    device.hangUp();
+    auto start = Clock::now();
+    EXPECT_EQ(port.readByte(5000), -2);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2500);
+}
+
+TEST_F(SerialPortTest, RejectsWhatTheLineCannotDo)
+{
+    EXPECT_FALSE(port.configure(9600, 3));
+    EXPECT_FALSE(port.configure(0, 1));
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.configure(9600, 1));
+    EXPECT_EQ(port.readByte(10), -2);
+    uint8_t byte = 0;
+    EXPECT_EQ(port.write(&byte, 1), -1);
+}
+
+TEST(SerialPortOpen, FailsWithTheSystemsReason)
+{
+    SerialPort port;
+    std::string error;
+    EXPECT_FALSE(port.open("/dev/zelk-no-such-port", &error));
+    EXPECT_NE(error.find("/dev/zelk-no-such-port"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_FALSE(port.isOpen());
+
+    // Something that is not a serial line at all.
+    char path[] = "/tmp/zelk-serial-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_FALSE(port.open(path, &error));
+    EXPECT_FALSE(error.empty());
+
+    // A device the user may not use.
+    ::chmod(path, 0600);
+    error = openErrorAsOrdinaryUser(path);
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    ::unlink(path);
+}
+
+TEST(SerialPortOpen, APortServesOneProgramAtATime)
+{
+    PseudoTerminal device;
+    ASSERT_TRUE(device.isOpen());
+    ::chmod(device.portPath().c_str(), 0666);
+    SerialPort first;
+    ASSERT_TRUE(first.open(device.portPath()));
+    const std::string error = openErrorAsOrdinaryUser(device.portPath());
+    EXPECT_NE(error.find("busy"), std::string::npos) << error;
+    first.close();
+    EXPECT_EQ(openErrorAsOrdinaryUser(device.portPath()), "");
+}

@@ -1,0 +1,183 @@
+#include "platform/tcp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A listening socket on a free loopback port.
+class Listener {
+public:
+    explicit Listener(int backlog = 4)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, backlog) == 0
+            && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (peer_ >= 0)
+            ::close(peer_);
+        ::close(fd_);
+    }
+    uint16_t port() const { return port_; }
+    int accept()
+    {
+        peer_ = ::accept(fd_, nullptr, nullptr);
+        return peer_;
+    }
+    void closePeer()
+    {
+        ::close(peer_);
+        peer_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    int peer_ = -1;
+    uint16_t port_ = 0;
+};
+
+// A loopback port on which nobody listens.
+uint16_t closedPort()
+{
+    Listener listener;
+    return listener.port(); // closed again when listener goes
+}
+
+} // namespace
+
+TEST(TcpClient, ExchangesWithAServer)
+{
+    Listener server;
+    ASSERT_NE(server.port(), 0);
+    TcpClient client;
+    std::string error;
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 1000, &error)) << error;
+    int peer = server.accept();
+    ASSERT_GE(peer, 0);
+
+    const std::vector<uint8_t> request = {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x08, 0xA4, 0x00, 0x55};
+    ASSERT_EQ(client.send(request.data(), request.size(), 500), static_cast<long>(request.size()));
+    std::vector<uint8_t> got(64);
+    ASSERT_EQ(::recv(peer, got.data(), got.size(), 0), static_cast<ssize_t>(request.size()));
+    got.resize(request.size());
+    EXPECT_EQ(got, request);
+
+    const uint8_t answer[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x02};
+    ASSERT_EQ(::send(peer, answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
+    uint8_t buffer[500];
+    EXPECT_EQ(client.receive(buffer, sizeof buffer, 1000), static_cast<long>(sizeof answer));
+    EXPECT_EQ(buffer[7], 0x83);
+
+    // A late answer of an earlier request is dropped before the next one.
+    ASSERT_EQ(::send(peer, answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
+    ::usleep(50 * 1000);
+    EXPECT_EQ(client.drain(), sizeof answer);
+    EXPECT_EQ(client.drain(), 0u);
+    EXPECT_EQ(client.receive(buffer, sizeof buffer, 0), 0);
+
+    client.close();
+    EXPECT_FALSE(client.isOpen());
+    EXPECT_EQ(::recv(peer, buffer, sizeof buffer, 0), 0) << "the server sees the end of the connection";
+}
+
+TEST(TcpClient, ReceiveTimesOutOnASilentServer)
+{
+    Listener server;
+    TcpClient client;
+    ASSERT_TRUE(client.connect("localhost", server.port(), 1000));
+    ASSERT_GE(server.accept(), 0);
+    uint8_t buffer[16];
+    for (int timeoutMs : {0, 150}) {
+        auto start = Clock::now();
+        EXPECT_EQ(client.receive(buffer, sizeof buffer, timeoutMs), 0);
+        EXPECT_GE(msSince(start), timeoutMs);
+        EXPECT_LT(msSince(start), 2 * timeoutMs + 50);
+    }
+    // The server going away reads as "closed", at once.
+    server.closePeer();
+    auto start = Clock::now();
+    EXPECT_EQ(client.receive(buffer, sizeof buffer, 2000), -1);
+    EXPECT_LT(msSince(start), 1000);
+}
+
+TEST(TcpClient, SendingToAClosedPeerFailsWithoutASignal)
+{
+    Listener server;
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 1000));
+    ASSERT_GE(server.accept(), 0);
+    server.closePeer();
+    // Writing into a reset connection would raise SIGPIPE and end the program without MSG_NOSIGNAL.
+    const uint8_t byte = 1;
+    long result = 0;
+    for (int i = 0; i < 50 && result >= 0; ++i) {
+        result = client.send(&byte, 1, 100);
+        ::usleep(2000);
+    }
+    EXPECT_TRUE(result == -EPIPE || result == -ECONNRESET) << result;
+}
+
+TEST(TcpClient, RefusedPortFailsAtOnce)
+{
+    TcpClient client;
+    std::string error;
+    int code = 0;
+    auto start = Clock::now();
+    EXPECT_FALSE(client.connect("127.0.0.1", closedPort(), 3000, &error, &code));
+    EXPECT_LT(msSince(start), 1500);
+    EXPECT_EQ(code, ECONNREFUSED);
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_FALSE(client.isOpen());
+    uint8_t buffer[4];
+    EXPECT_LT(client.send(buffer, sizeof buffer, 10), 0);
+    EXPECT_LT(client.receive(buffer, sizeof buffer, 10), -1);
+}
+
+TEST(TcpClient, ConnectTimesOutOnAServerThatDoesNotAnswer)
+{
+    // A listener that never accepts stops answering connection requests once its queue is full.
+    Listener server(0);
+    std::vector<TcpClient> queued(8);
+    int code = 0;
+    size_t attempt = 0;
+    Clock::time_point start;
+    for (; attempt < queued.size(); ++attempt) {
+        start = Clock::now();
+        if (!queued[attempt].connect("127.0.0.1", server.port(), 200, nullptr, &code))
+            break;
+    }
+    ASSERT_LT(attempt, queued.size()) << "the listener's queue never filled";
+    EXPECT_EQ(code, ETIMEDOUT);
+    EXPECT_GE(msSince(start), 200);
+    EXPECT_LT(msSince(start), 1000);
+}
+
+TEST(TcpClient, UnknownHostIsReported)
+{
+    TcpClient client;
+    std::string error;
+    EXPECT_FALSE(client.connect("no-such-host.invalid", 502, 500, &error));
+    EXPECT_FALSE(error.empty());
+}
