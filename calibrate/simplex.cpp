@@ -1,0 +1,244 @@
+#include "calibrate/simplex.h"
+
+#include "calibrate/fit_codes.h"
+
+#include <cmath>
+#include <vector>
+
+namespace clbr {
+
+namespace {
+
+constexpr double kPhase2EnterBelow = -0.001;
+constexpr double kPhase1EnterBelow = -1e-10;
+constexpr double kFeasibleObjective = 1e-10;
+constexpr int kMaxDegeneratePivots = 200;
+
+// Revised simplex with an explicit basis inverse. Columns past the structural ones are
+// artificial unit columns (phase 1 only).
+class RevisedSimplex {
+public:
+    RevisedSimplex(int rows, int cols, int artificial, const double* a, const double* b)
+        : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
+          cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
+          binv_(static_cast<std::size_t>(rows * rows), 0.0), xb_(b, b + rows),
+          price_(static_cast<std::size_t>(rows)), reduced_(static_cast<std::size_t>(total_)),
+          isBasic_(static_cast<std::size_t>(total_), false), dir_(static_cast<std::size_t>(rows))
+    {
+        // The starting basis is the identity over the last rows columns.
+        for (int r = 0; r < rows_; ++r) {
+            binv_[r * rows_ + r] = 1.0;
+            basis_[r] = total_ - rows_ + r;
+            isBasic_[basis_[r]] = true;
+        }
+    }
+
+    void setCost(int col, double value) { cost_[col] = value; }
+
+    // Pivots until no column among the first enterable ones has a reduced cost below enterBelow.
+    int run(int enterable, double enterBelow)
+    {
+        int degenerate = 0;
+        for (;;) {
+            computeReducedCosts();
+            int enter = -1;
+            for (int j = 0; j < enterable; ++j) {
+                if (reduced_[j] < enterBelow && (enter < 0 || reduced_[j] < reduced_[enter]))
+                    enter = j;
+            }
+            if (enter < 0)
+                return kFitOk;
+            columnInBasis(enter);
+            int leave = -1;
+            double bestRatio = 0.0;
+            for (int r = 0; r < rows_; ++r) {
+                if (dir_[r] > 0.0) {
+                    const double ratio = xb_[r] / dir_[r];
+                    if (leave < 0 || ratio < bestRatio) {
+                        leave = r;
+                        bestRatio = ratio;
+                    }
+                }
+            }
+            if (leave < 0)
+                return kFitNoSolution;
+            if (bestRatio == 0.0) {
+                // A run of zero steps may be cycling.
+                if (++degenerate > kMaxDegeneratePivots)
+                    return kFitNoSolution;
+            } else {
+                degenerate = 0;
+            }
+            pivot(leave, enter);
+        }
+    }
+
+    double objective() const
+    {
+        double sum = 0.0;
+        for (int r = 0; r < rows_; ++r)
+            sum += cost_[basis_[r]] * xb_[r];
+        return sum;
+    }
+
+    // Replaces every artificial column still in the basis by a structural one.
+    int driveOutArtificials()
+    {
+        for (int r = 0; r < rows_; ++r) {
+            if (basis_[r] < cols_)
+                continue;
+            int enter = -1;
+            for (int j = 0; j < cols_ && enter < 0; ++j) {
+                if (!isBasic_[j] && rowEntry(r, j) > 0.0)
+                    enter = j;
+            }
+            if (enter < 0)
+                return kFitNoSolution;
+            columnInBasis(enter);
+            pivot(r, enter);
+        }
+        return kFitOk;
+    }
+
+    void solution(double* x) const
+    {
+        for (int j = 0; j < cols_; ++j)
+            x[j] = 0.0;
+        for (int r = 0; r < rows_; ++r) {
+            if (basis_[r] < cols_)
+                x[basis_[r]] = xb_[r];
+        }
+    }
+
+private:
+    double entry(int row, int col) const
+    {
+        if (col < cols_)
+            return a_[row * cols_ + col];
+        return row == col - cols_ ? 1.0 : 0.0;
+    }
+
+    // Entry of row r of the inverse-transformed matrix in column col.
+    double rowEntry(int r, int col) const
+    {
+        double sum = 0.0;
+        for (int i = 0; i < rows_; ++i)
+            sum += binv_[r * rows_ + i] * entry(i, col);
+        return sum;
+    }
+
+    void columnInBasis(int col)
+    {
+        for (int r = 0; r < rows_; ++r)
+            dir_[r] = rowEntry(r, col);
+    }
+
+    void computeReducedCosts()
+    {
+        for (int i = 0; i < rows_; ++i) {
+            double sum = 0.0;
+            for (int r = 0; r < rows_; ++r)
+                sum += cost_[basis_[r]] * binv_[r * rows_ + i];
+            price_[i] = sum;
+        }
+        for (int j = 0; j < total_; ++j)
+            reduced_[j] = cost_[j];
+        for (int i = 0; i < rows_; ++i) {
+            const double p = price_[i];
+            if (p == 0.0)
+                continue;
+            const double* row = a_ + i * cols_;
+            for (int j = 0; j < cols_; ++j)
+                reduced_[j] -= p * row[j];
+        }
+        for (int j = cols_; j < total_; ++j)
+            reduced_[j] -= price_[j - cols_];
+        for (int r = 0; r < rows_; ++r)
+            reduced_[basis_[r]] = 0.0;
+    }
+
+    void pivot(int leave, int enter)
+    {
+        const double pivotValue = dir_[leave];
+        double* pivotRow = &binv_[leave * rows_];
+        for (int c = 0; c < rows_; ++c)
+            pivotRow[c] /= pivotValue;
+        xb_[leave] /= pivotValue;
+        for (int r = 0; r < rows_; ++r) {
+            const double factor = dir_[r];
+            if (r == leave || factor == 0.0)
+                continue;
+            double* row = &binv_[r * rows_];
+            for (int c = 0; c < rows_; ++c)
+                row[c] -= factor * pivotRow[c];
+            xb_[r] -= factor * xb_[leave];
+        }
+        isBasic_[basis_[leave]] = false;
+        basis_[leave] = enter;
+        isBasic_[enter] = true;
+    }
+
+    int rows_;
+    int cols_;
+    int total_;
+    const double* a_;
+    std::vector<double> cost_;
+    std::vector<int> basis_;
+    std::vector<double> binv_;
+    std::vector<double> xb_;
+    std::vector<double> price_;
+    std::vector<double> reduced_;
+    std::vector<bool> isBasic_;
+    std::vector<double> dir_;
+};
+
+bool badProgram(int rows, int cols, const double* a, const double* b, const double* cost, const double* x)
+{
+    return rows <= 0 || rows >= cols || !a || !b || !cost || !x;
+}
+
+} // namespace
+
+int SimplexPhase2(int rows, int cols, const double* a, const double* b, const double* cost, double* x)
+{
+    if (badProgram(rows, cols, a, b, cost, x))
+        return kFitInvalid;
+    return guardMemory([&] {
+        RevisedSimplex simplex(rows, cols, 0, a, b);
+        for (int j = 0; j < cols; ++j)
+            simplex.setCost(j, cost[j]);
+        const int code = simplex.run(cols, kPhase2EnterBelow);
+        if (code == kFitOk)
+            simplex.solution(x);
+        return code;
+    });
+}
+
+int SimplexTwoPhase(int rows, int cols, const double* a, const double* b, const double* cost, double* x)
+{
+    if (badProgram(rows, cols, a, b, cost, x))
+        return kFitInvalid;
+    return guardMemory([&] {
+        RevisedSimplex simplex(rows, cols, rows, a, b);
+        for (int r = 0; r < rows; ++r)
+            simplex.setCost(cols + r, 1.0);
+        int code = simplex.run(cols, kPhase1EnterBelow);
+        if (code != kFitOk)
+            return code;
+        if (std::fabs(simplex.objective()) > kFeasibleObjective)
+            return kFitNoSolution;
+        code = simplex.driveOutArtificials();
+        if (code != kFitOk)
+            return code;
+        for (int r = 0; r < rows; ++r)
+            simplex.setCost(cols + r, 0.0);
+        for (int j = 0; j < cols; ++j)
+            simplex.setCost(j, cost[j]);
+        code = simplex.run(cols, kPhase2EnterBelow);
+        if (code == kFitOk)
+            simplex.solution(x);
+        return code;
+    });
+}
+
+} // namespace clbr

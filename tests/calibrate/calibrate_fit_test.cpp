@@ -1,0 +1,202 @@
+// The solvers, fitters and repairs, and what calibrate makes of whole calibrations.
+#include "calibrate/calibrate_curve.h"
+#include "calibrate/candidate.h"
+#include "calibrate/fit_codes.h"
+#include "calibrate/fitters.h"
+#include "calibrate/gauss.h"
+#include "calibrate/refine.h"
+#include "calibrate/report.h"
+#include "kam3_points.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+using namespace clbr;
+
+namespace {
+
+PointSets sameSets(const EntrySet& entries)
+{
+    return {entries, entries, entries};
+}
+
+std::string reportText(const char* name, const Candidate& candidate, const PointSets& sets, double tol)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    printReport(out, name, candidate, sets, tol);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+} // namespace
+
+TEST(CalibrateGauss, PivotsSolvesAndRefusesSingularSystems)
+{
+    double a[] = {0.0, 1.0, 2.0, 1.0};
+    double b[] = {1.0, 4.0};
+    double x[2] = {};
+    ASSERT_EQ(SolveGauss(2, a, b, x), kFitOk);
+    EXPECT_DOUBLE_EQ(x[0], 1.5);
+    EXPECT_DOUBLE_EQ(x[1], 1.0);
+
+    double singular[] = {1.0, 2.0, 2.0, 4.0};
+    double rhs[] = {1.0, 2.0};
+    EXPECT_EQ(SolveGauss(2, singular, rhs, x), kFitNoSolution);
+    EXPECT_EQ(SolveGauss(0, a, b, x), kFitInvalid);
+    EXPECT_EQ(SolveGauss(2, a, nullptr, x), kFitInvalid);
+}
+
+TEST(CalibratePointSets, FlatPointsGiveOneEntryAndRangesTwoOrThree)
+{
+    const TClbrPoint points[] = {
+        {5.0, 5.0, 1.0},                // flat
+        {0.0, 0.0, 2.0},                // flat at zero
+        {10.0, 12.0, 3.0},              // a range
+        {1e12, 1e12 + 1e-3, 4.0},       // flat relative to its size
+    };
+    const PointSets sets = buildPointSets(points);
+    ASSERT_EQ(sets.full.size(), 5u);
+    ASSERT_EQ(sets.middle.size(), 4u);
+    ASSERT_EQ(sets.all.size(), 6u);
+    EXPECT_EQ(sets.full[2].x, 10.0);
+    EXPECT_EQ(sets.full[3].x, 12.0);
+    EXPECT_EQ(sets.middle[2].x, 11.0);
+    EXPECT_EQ(sets.all[2].x, 10.0);
+    EXPECT_EQ(sets.all[3].x, 12.0);
+    EXPECT_EQ(sets.all[4].x, 11.0);
+    EXPECT_EQ(sets.all[4].y, 3.0);
+    EXPECT_EQ(sets.all[5].y, 4.0);
+}
+
+TEST(CalibrateFitters, ExactAndEquioscillatingSolutions)
+{
+    const EntrySet line = {{1.0, 3.0}, {2.0, 5.0}, {4.0, 9.0}, {5.0, 11.0}};
+    const EntrySet vee = {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}};
+    for (Fitter fit : {FitMinimax, FitLeastSquares, FitL1}) {
+        double coef[2] = {};
+        ASSERT_EQ(fit(line, 2, coef), kFitOk);
+        EXPECT_NEAR(coef[0], 1.0, 1e-9);
+        EXPECT_NEAR(coef[1], 2.0, 1e-9);
+        EXPECT_EQ(fit(vee, 3, coef), fit == FitLeastSquares ? kFitOk : kFitInvalid);
+        EXPECT_EQ(fit(vee, 0, coef), kFitInvalid);
+    }
+    double coef[2] = {};
+    ASSERT_EQ(FitMinimax(vee, 2, coef), kFitOk);
+    EXPECT_NEAR(coef[0], 0.5, 1e-12);
+    EXPECT_NEAR(coef[1], 0.0, 1e-12);
+    ASSERT_EQ(FitLeastSquares(vee, 2, coef), kFitOk);
+    EXPECT_NEAR(coef[0], 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(coef[1], 0.0, 1e-12);
+}
+
+TEST(CalibrateMove, MovesJustFarEnoughOrRefuses)
+{
+    const PointSets sets = sameSets({{0.0, 0.0}, {1.0, 1.0}, {2.0, 2.0}});
+    Candidate target(2);
+    target.coef = {0.0, 1.0};
+    Candidate off(2);
+    off.coef = {0.3, 1.0};
+
+    Candidate moved = off;
+    ASSERT_TRUE(MoveToward(kMoveAll, moved, target, sets, 0.1));
+    evaluate(moved, sets);
+    EXPECT_LE(moved.maxError(), 0.1);
+    EXPECT_NEAR(moved.coef[0], 0.1, 1e-9);
+
+    // A target outside the tolerance cannot repair anything.
+    Candidate poorTarget(2);
+    poorTarget.coef = {0.2, 1.0};
+    moved = off;
+    EXPECT_FALSE(MoveToward(kMoveMiddle, moved, poorTarget, sets, 0.1));
+    EXPECT_EQ(moved.coef, off.coef);
+    // The guarded kinds refuse when the candidate is already outside on the set they keep.
+    EXPECT_FALSE(MoveToward(kMoveMiddleKeep, moved, target, sets, 0.1));
+    EXPECT_FALSE(MoveToward(kMoveFullKeep, moved, target, sets, 0.1));
+}
+
+// Levels one step apart in floating point cannot be bisected; the refinement still ends.
+TEST(CalibrateRefine, BandRefinementEndsWhenTheLevelsCannotSplit)
+{
+    const PointSets sets = sameSets({{0.0, 0.0}, {1.0, 1.2}, {2.0, 1.9}, {3.0, 3.3}, {4.0, 3.9}});
+    Candidate minimax(2);
+    ASSERT_EQ(FitMinimax(sets.all, 2, minimax.coef.data()), kFitOk);
+    evaluate(minimax, sets);
+    const double low = minimax.maxError() * 1.0005;
+    const double tol = std::nextafter(low, std::numeric_limits<double>::infinity());
+    Candidate result;
+    ASSERT_EQ(RefineBand(sets, sets.all, 2, tol, low, tol, result), kFitOk);
+    EXPECT_TRUE(result.valid);
+    EXPECT_LE(result.maxError(), tol * (1.0 + 1e-9));
+}
+
+TEST(CalibrateCurve, PointsOnALineGiveThatLineAndItsReport)
+{
+    const TClbrPoint points[] = {{1.0, 1.0, 3.0}, {2.0, 2.0, 5.0}, {0.0, 0.0, 1.0}};
+    double coef[2] = {};
+    std::int32_t status = -99;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(calibrateCurve(3, points, 2, coef, 0.01, &status), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(coef[0], 1.0, 1e-9);
+    EXPECT_NEAR(coef[1], 2.0, 1e-9);
+
+    std::string expected;
+    for (const char* name : {"calibrate_1", "calibrate_2"}) {
+        expected += std::string("\n---------------------------------------\n") + name + " : OK\n"
+            "c[0] = 1.000000\nc[1] = 2.000000\nMax E: 0.000000\nPro E: 0.000000\nGROUP: 0\n"
+            "Max error: 0.000000\nPro error: 0.000000\nMax error (full set): 0.000000\n"
+            "Max error (half set): 0.000000\nSum error (full set): 0.000000\nSum error (half set): 0.000000\n";
+        for (const char* set : {"full set:\n", "middle set:\n"}) {
+            expected += set;
+            expected += "  [ 0] x:    1.0000, y:    3.0000, fn:    3.0000, err: 0.000000\n"
+                        "  [ 1] x:    2.0000, y:    5.0000, fn:    5.0000, err: 0.000000\n"
+                        "  [ 2] x:    0.0000, y:    1.0000, fn:    1.0000, err: 0.000000\n";
+        }
+    }
+    EXPECT_EQ(printed, expected);
+}
+
+TEST(CalibrateReport, MarksFullSetFromTheToleranceAndMiddleSetAboveIt)
+{
+    const PointSets sets = sameSets({{1.0, 1.5}, {2.0, 2.25}});
+    Candidate candidate(2);
+    candidate.coef = {0.0, 1.0};
+    evaluate(candidate, sets);
+    const std::string text = reportText("calibrate_1", candidate, sets, 0.5);
+    EXPECT_NE(text.find("full set:\nN [ 0] x:    1.0000, y:    1.5000, fn:    1.0000, err: 0.500000\n"
+                        "  [ 1] x:    2.0000, y:    2.2500, fn:    2.0000, err: 0.250000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("middle set:\n  [ 0] x:    1.0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Max E: 0.100000\nPro E: 0.075000\nGROUP: 0\n"), std::string::npos) << text;
+
+    Candidate failed(2);
+    EXPECT_EQ(reportText("calibrate_2", failed, sets, 0.5), "\n---------------------------------------\ncalibrate_2 : FAIL\n");
+}
+
+TEST(CalibrateCurve, SixteenNoisyPointsFitWithinTheTolerance)
+{
+    const std::vector<TClbrPoint> points = kam3Points();
+    double coef[2] = {};
+    std::int32_t status = -99;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(calibrateCurve(16, points.data(), 2, coef, kKam3Tolerance, &status), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    const PointSets sets = buildPointSets(points);
+    Candidate chosen(2);
+    chosen.coef = {coef[0], coef[1]};
+    evaluate(chosen, sets);
+    EXPECT_EQ(chosen.group(kKam3Tolerance), 0);
+    EXPECT_NEAR(coef[1], 1.0 / 0.998, 1e-3);
+}
