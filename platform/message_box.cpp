@@ -64,6 +64,15 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
 {
     if (MessageBoxHook hook = currentHook())
         return hook(caption, text, icon, buttons);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        // Widgets live in the user-interface thread only; the asking thread waits for the answer there,
+        // as it would for a system message box.
+        int answer = IdCancel;
+        QMetaObject::invokeMethod(
+            app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), parent);
     return answerOf(box.exec());
 }

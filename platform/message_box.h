@@ -13,7 +13,8 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetr
 // Answers carry the values the Windows dialog results have.
 enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
 
-// Modal box in the user-interface thread; returns the button pressed.
+// Modal box in the user-interface thread; returns the button pressed. Called from another
+// thread, that thread waits while the user-interface thread shows the box.
 int messageBox(QWidget* parent, const QString& caption, const QString& text,
                MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -91,8 +92,13 @@ std::string serialDevicePath(const std::string& portName)
         if (it != mappings().end())
             return it->second;
     }
-    if (int n = comNumber(key); n > 0)
+    if (int n = comNumber(key); n > 0) {
+        // The user's own choice for the session: ZELK_COM3=/dev/ttyUSB0 puts COM3 on a USB adapter.
+        const std::string variable = "ZELK_COM" + std::to_string(n);
+        if (const char* path = std::getenv(variable.c_str()); path && *path)
+            return path;
         return "/dev/ttyS" + std::to_string(n - 1);
+    }
     return portName;
 }
 

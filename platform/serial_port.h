@@ -7,8 +7,9 @@
 namespace platform {
 
 // Port names as the user knows them ("COM1") are mapped to device paths.
-// COMn maps to /dev/ttyS{n-1} unless remapped; a name that is already a path
-// (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal) is used as it stands.
+// COMn maps to the device set by setSerialDeviceMapping, else to the one the environment
+// variable ZELK_COMn names (ZELK_COM1=/dev/ttyUSB0), else to /dev/ttyS{n-1}; a name that is
+// already a path (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal) is used as it stands.
 std::string serialDevicePath(const std::string& portName);
 // Points one port name at another device (tests use a pseudo-terminal); an empty path removes it.
 void setSerialDeviceMapping(const std::string& portName, const std::string& devicePath);

@@ -93,6 +93,8 @@ void drawGroupBoxFrame(QPainter& painter, const QRect& rect, const QWidget* widg
 
 bool themesEnabled()
 {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false; // nothing is drawn without a widget application
     const QStyle* current = QApplication::style();
     return current && current->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0;
 }

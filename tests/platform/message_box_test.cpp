@@ -22,24 +22,26 @@ struct Shown {
     MsgButtons buttons = MsgButtons::Ok;
 };
 
-// The next message box that opens gets the button with this text pressed; what it showed is kept.
+// Presses the button of the message box that is open, or looks again shortly; what it showed is kept.
+void answerOpenBox(QMessageBox::StandardButton button, Shown* shown)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) {
+            shown->caption = box->windowTitle();
+            shown->text = box->text();
+            shown->icon = box->icon() == QMessageBox::Critical ? MsgIcon::Error : MsgIcon::None;
+            box->button(button)->click();
+            return;
+        }
+    }
+    QTimer::singleShot(10, [=] { answerOpenBox(button, shown); });
+}
+
+// The next message box that opens gets the button pressed.
 void answerNextBox(QMessageBox::StandardButton button, Shown* shown)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box && box->isVisible()) {
-                shown->caption = box->windowTitle();
-                shown->text = box->text();
-                shown->icon = box->icon() == QMessageBox::Critical ? MsgIcon::Error : MsgIcon::None;
-                box->button(button)->click();
-                return;
-            }
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [=] { answerOpenBox(button, shown); });
 }
 
 class MessageBoxTest : public ::testing::Test {
@@ -126,4 +128,19 @@ TEST_F(MessageBoxTest, HookSeesPostedBoxesFromAnyThread)
     std::thread worker([] { postMessageBox("ZELKSetup", "Can't open MB mutex (tcp thread), terminate", MsgIcon::Error); });
     worker.join();
     EXPECT_EQ(texts, QStringList({"Can't open MB mutex (tcp thread), terminate"}));
+}
+
+TEST_F(MessageBoxTest, WorkerAskingWaitsForTheAnswerFromTheInterfaceThread)
+{
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = messageBox(nullptr, "ZELKSetup", "Повторить?", MsgIcon::Question, MsgButtons::RetryCancel); });
+    Shown shown;
+    answerNextBox(QMessageBox::Retry, &shown);
+    QElapsedTimer timer;
+    timer.start();
+    while (answer == 0 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(answer, IdRetry);
+    EXPECT_EQ(shown.text, "Повторить?");
 }

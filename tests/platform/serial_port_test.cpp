@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,9 +75,13 @@ TEST(SerialDevicePath, ComNamesMapToDevices)
     EXPECT_EQ(serialDevicePath("COM"), "COM");
     EXPECT_EQ(serialDevicePath("COM0"), "COM0");
 
+    ::setenv("ZELK_COM3", "/dev/ttyACM0", 1);
+    EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyACM0");
     setSerialDeviceMapping("COM3", "/dev/ttyUSB0");
     EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyUSB0");
     setSerialDeviceMapping("com3", "");
+    EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyACM0");
+    ::unsetenv("ZELK_COM3");
     EXPECT_EQ(serialDevicePath("COM3"), "/dev/ttyS2");
 }
 
