@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -52,6 +54,17 @@ void setError(std::string* error, const std::string& what, int code)
 {
     if (error)
         *error = what + ": " + std::strerror(code);
+}
+
+// Serial devices are usually open to one group (dialout): naming it tells the user the way in.
+std::string accessHint(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    const group* owner = ::getgrgid(info.st_gid);
+    return owner && owner->gr_name ? std::string(" (the device is open to the group ") + owner->gr_name + ")"
+                                   : std::string();
 }
 
 // Milliseconds left until deadline, rounded up so that a wait never ends early; never negative.
@@ -121,7 +134,10 @@ bool SerialPort::open(const std::string& portName, std::string* error)
     // and opening never waits for a modem's carrier.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, path, errno);
+        const int code = errno;
+        setError(error, path, code);
+        if (error && code == EACCES)
+            *error += accessHint(path);
         return false;
     }
     termios2 tio{};

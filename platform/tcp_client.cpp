@@ -78,6 +78,7 @@ bool TcpClient::connect(const std::string& host, uint16_t port, int timeoutMs, s
     sockaddr_in address{};
     if (!resolve(host, port, address, error, errorCode))
         return false;
+    const std::string peer = host + ":" + std::to_string(port);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0)
         return fail(error, errorCode, errno, "socket");
@@ -87,19 +88,19 @@ bool TcpClient::connect(const std::string& host, uint16_t port, int timeoutMs, s
         int code = errno;
         if (code != EINPROGRESS) {
             ::close(fd);
-            return fail(error, errorCode, code, host);
+            return fail(error, errorCode, code, peer);
         }
         int events = pollFor(fd, POLLOUT, timeoutMs);
         if (events <= 0) {
             ::close(fd);
-            return fail(error, errorCode, events == 0 ? ETIMEDOUT : -events, host);
+            return fail(error, errorCode, events == 0 ? ETIMEDOUT : -events, peer);
         }
         socklen_t size = sizeof code;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0)
             code = errno;
         if (code != 0) {
             ::close(fd);
-            return fail(error, errorCode, code, host);
+            return fail(error, errorCode, code, peer);
         }
     }
     // Requests are small and answered one at a time: send each at once.

@@ -179,6 +179,7 @@ TEST(SerialPortOpen, FailsWithTheSystemsReason)
     ::chmod(path, 0600);
     error = openErrorAsOrdinaryUser(path);
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_NE(error.find("group"), std::string::npos) << error;
     ::unlink(path);
 }
 

@@ -144,11 +144,12 @@ TEST(TcpClient, RefusedPortFailsAtOnce)
     TcpClient client;
     std::string error;
     int code = 0;
+    const uint16_t port = closedPort();
     auto start = Clock::now();
-    EXPECT_FALSE(client.connect("127.0.0.1", closedPort(), 3000, &error, &code));
+    EXPECT_FALSE(client.connect("127.0.0.1", port, 3000, &error, &code));
     EXPECT_LT(msSince(start), 1500);
     EXPECT_EQ(code, ECONNREFUSED);
-    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_EQ(error, "127.0.0.1:" + std::to_string(port) + ": Connection refused");
     EXPECT_FALSE(client.isOpen());
     uint8_t buffer[4];
     EXPECT_LT(client.send(buffer, sizeof buffer, 10), 0);
