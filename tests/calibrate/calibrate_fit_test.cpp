@@ -6,6 +6,7 @@
 #include "calibrate/gauss.h"
 #include "calibrate/refine.h"
 #include "calibrate/report.h"
+#include "calibrate/simplex.h"
 #include "kam3_points.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,42 @@ TEST(CalibrateGauss, PivotsSolvesAndRefusesSingularSystems)
     EXPECT_EQ(SolveGauss(2, a, nullptr, x), kFitInvalid);
 }
 
+// Beale's program cycles through zero steps under the largest-reduced-cost rule; the run of
+// degenerate pivots is cut off instead of looping for ever.
+TEST(CalibrateSimplex, CyclingProgramEndsAsNoSolution)
+{
+    // Columns x4 x5 x6 x7, then the slack basis x1 x2 x3.
+    const double a[] = {0.25, -8.0, -1.0, 9.0, 1.0, 0.0, 0.0,
+                        0.5, -12.0, -0.5, 3.0, 0.0, 1.0, 0.0,
+                        0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    const double b[] = {0.0, 0.0, 1.0};
+    const double cost[] = {-0.75, 20.0, -0.5, 6.0, 0.0, 0.0, 0.0};
+    double x[7] = {};
+    EXPECT_EQ(SimplexPhase2(3, 7, a, b, cost, x), kFitNoSolution);
+    EXPECT_EQ(SimplexPhase2(3, 3, a, b, cost, x), kFitInvalid);
+    EXPECT_EQ(SimplexTwoPhase(3, 7, a, nullptr, cost, x), kFitInvalid);
+}
+
+TEST(CalibrateSimplex, TwoPhaseFindsTheOptimumOrReportsInfeasible)
+{
+    // minimise -x - y with x + y + s = 4, x - y = 1: the optimum lies on x + y = 4.
+    const double a[] = {1.0, 1.0, 1.0,
+                        1.0, -1.0, 0.0};
+    const double b[] = {4.0, 1.0};
+    const double cost[] = {-1.0, -1.0, 0.0};
+    double x[3] = {};
+    ASSERT_EQ(SimplexTwoPhase(2, 3, a, b, cost, x), kFitOk);
+    EXPECT_NEAR(x[0], 2.5, 1e-12);
+    EXPECT_NEAR(x[1], 1.5, 1e-12);
+    EXPECT_NEAR(x[2], 0.0, 1e-12);
+
+    // x + y + s = 1 and x + y = 3 exclude each other.
+    const double none[] = {1.0, 1.0, 1.0,
+                           1.0, 1.0, 0.0};
+    const double rhs[] = {1.0, 3.0};
+    EXPECT_EQ(SimplexTwoPhase(2, 3, none, rhs, cost, x), kFitNoSolution);
+}
+
 TEST(CalibratePointSets, FlatPointsGiveOneEntryAndRangesTwoOrThree)
 {
     const TClbrPoint points[] = {
@@ -82,7 +119,7 @@ TEST(CalibrateFitters, ExactAndEquioscillatingSolutions)
     const EntrySet line = {{1.0, 3.0}, {2.0, 5.0}, {4.0, 9.0}, {5.0, 11.0}};
     const EntrySet vee = {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}};
     for (Fitter fit : {FitMinimax, FitLeastSquares, FitL1}) {
-        double coef[2] = {};
+        double coef[3] = {};
         ASSERT_EQ(fit(line, 2, coef), kFitOk);
         EXPECT_NEAR(coef[0], 1.0, 1e-9);
         EXPECT_NEAR(coef[1], 2.0, 1e-9);
