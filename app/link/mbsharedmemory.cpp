@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 TMbSharedMemory MbSharedMemory{};
-volatile uint8_t LineStatusRead = 0;
+std::atomic<uint8_t> LineStatusRead{0};
 
 char* GetMemorySemaphoreName(char* buffer)
 {

@@ -5,6 +5,7 @@
 //
 // Every 16-bit word that comes from the wire is kept big-endian, as received.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 // One position's register areas as the leading block reports them (four big-endian words).
@@ -66,7 +67,7 @@ struct TMbSharedMemory {
 // The one process-wide exchange record, all zero at start.
 extern TMbSharedMemory MbSharedMemory;
 // Set by the worker once the line status block of the current connection has been read.
-extern volatile uint8_t LineStatusRead;
+extern std::atomic<uint8_t> LineStatusRead;
 
 // Names of the process's named objects, written into the caller's buffer of 100 characters.
 constexpr int kMbObjectNameSize = 100;
@@ -78,4 +79,19 @@ char* GetMbMutexName(char* buffer);
 constexpr bool IsSlotFaultByte(uint8_t status)
 {
     return status > 15 || (status & 0x03) == 0x03 || (status & 0x0C) == 0x0C;
+}
+
+// Register words travel big-endian; these move one between wire order and host order.
+inline uint16_t WireToHost(uint16_t wire)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&wire);
+    return static_cast<uint16_t>((b[0] << 8) | b[1]);
+}
+inline uint16_t HostToWire(uint16_t host)
+{
+    uint16_t wire;
+    auto* b = reinterpret_cast<uint8_t*>(&wire);
+    b[0] = static_cast<uint8_t>(host >> 8);
+    b[1] = static_cast<uint8_t>(host);
+    return wire;
 }

@@ -1,0 +1,23 @@
+#pragma once
+// One Modbus RTU exchange on a serial port: purge, write the request, read the answer
+// byte by byte. The end of a frame is a silence of one time unit.
+#include <atomic>
+#include <cstdint>
+
+namespace platform { class SerialPort; }
+
+class ComTransport {
+public:
+    static constexpr int kMaxAnswer = 270;
+
+    // timeUnit: t in ms; the first byte may take 4t, every later one t.
+    ComTransport(platform::SerialPort& port, int32_t timeUnit) : Port(port), TimeUnit(timeUnit) {}
+
+    // Answer length in rx (room for kMaxAnswer bytes), 0 when nothing came, -1 when the
+    // request could not be written. stop ends the read early.
+    int Transact(const uint8_t* tx, int length, uint8_t* rx, const std::atomic<bool>& stop);
+
+private:
+    platform::SerialPort& Port;
+    int32_t TimeUnit;
+};

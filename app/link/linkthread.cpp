@@ -1,0 +1,319 @@
+#include "app/link/linkthread.h"
+
+#include "app/link/linkmessages.h"
+#include "platform/named_objects.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+constexpr int kStartPauseMs = 200;
+constexpr int kCyclePauseMs = 20;
+} // namespace
+
+TLinkThread::TLinkThread(uint8_t* tx, uint8_t* rx, int tcpFraming, uint8_t addr,
+                         SleepFunction sleep, const ObjectTexts& texts)
+    : TxBuf(tx), RxBuf(rx), TcpFraming(tcpFraming), Addr(addr), SleepFn(std::move(sleep))
+{
+    char name[kMbObjectNameSize];
+    Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
+    if (!Semaphore) {
+        PostLinkMessage(texts.semaphoreText, texts.semaphoreErrorIcon ? LinkIcon::Error : LinkIcon::None);
+        Terminate();
+        return;
+    }
+    Mutex = platform::openMutex(GetMbMutexName(name));
+    if (!Mutex) {
+        PostLinkMessage(texts.mutexText, texts.mutexErrorIcon ? LinkIcon::Error : LinkIcon::None);
+        Terminate();
+    }
+}
+
+TLinkThread::~TLinkThread()
+{
+    StopThread();
+}
+
+void TLinkThread::StopThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TLinkThread::Resume()
+{
+    if (!Thread.joinable())
+        Thread = std::thread([this] { Execute(); });
+}
+
+void TLinkThread::Terminate()
+{
+    {
+        std::lock_guard<std::mutex> guard(WakeLock);
+        TerminateFlag.store(true);
+    }
+    Wake.notify_all();
+}
+
+void TLinkThread::WaitFor()
+{
+    if (Thread.joinable() && Thread.get_id() != std::this_thread::get_id())
+        Thread.join();
+}
+
+void TLinkThread::Sleep(int ms)
+{
+    if (SleepFn) {
+        SleepFn(ms);
+        return;
+    }
+    // A pause ends early when the worker is told to stop: nothing after it matters then.
+    std::unique_lock<std::mutex> lock(WakeLock);
+    Wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return TerminateFlag.load(); });
+}
+
+bool TLinkThread::Lock()
+{
+    if (Semaphore->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled)
+        return true;
+    PostSemaphoreTimeout();
+    return false;
+}
+
+bool TLinkThread::TakeCopies()
+{
+    if (!Lock())
+        return false;
+    const TMbSharedMemory& m = MbSharedMemory;
+    In.S0 = m.State;
+    In.T = m.Target;
+    In.Slot = m.Selection.Slot;
+    In.Channel = m.Selection.Channel;
+    In.InStart = WireToHost(m.Selection.InStart);
+    In.OutStart = WireToHost(m.Selection.OutStart);
+    In.InCount = WireToHost(m.Selection.InCount);
+    In.OutCount = WireToHost(m.Selection.OutCount);
+    std::memcpy(In.Payload, m.Payload, sizeof In.Payload);
+    In.WriteReg = m.WriteReg;
+    In.WriteValue = m.WriteValue;
+    In.OutImage7 = In.OutStart + 7 < kMbRegCount ? m.Regs[In.OutStart + 7] : 0;
+    Semaphore->release();
+    return true;
+}
+
+void TLinkThread::Execute()
+{
+    Sleep(kStartPauseMs);
+    Func = std::make_unique<MbFunc>();
+    Func->Init(TxBuf, RxBuf, TcpFraming, Addr, Semaphore);
+
+    while (!Terminated()) {
+        const bool mutexHeld = Mutex->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled;
+        auto endCycle = [&] {
+            if (mutexHeld)
+                Mutex->release();
+        };
+        if (CycleCount <= 8)
+            ++CycleCount;
+        if (!TakeCopies()) {
+            endCycle();
+            Terminate();
+            break;
+        }
+
+        const int length = BuildRequest(In.S0);
+        if (length > 0) {
+            const int n = Transact(length);
+            if (n < 0) {
+                TransportFailed();
+                if (Lock()) {
+                    MbSharedMemory.ErrorCount = kErrorCountDead;
+                    Semaphore->release();
+                }
+                endCycle();
+                Terminate();
+                break;
+            }
+            if (n < 3 || Terminated()) {
+                if (!Lock()) {
+                    endCycle();
+                    Terminate();
+                    break;
+                }
+                if (MbSharedMemory.ErrorCount < kErrorCountLimit)
+                    ++MbSharedMemory.ErrorCount;
+                Semaphore->release();
+            } else {
+                const int32_t s = AnswerStep(In.S0, n);
+                bool written = !Func->SemaphoreFailed() && Lock();
+                if (written) {
+                    // A State the user-interface side wrote during the cycle wins, except
+                    // for the leave sequence, which must run to its end.
+                    const int32_t r = MbSharedMemory.State;
+                    if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
+                        MbSharedMemory.State = s;
+                    Semaphore->release();
+                }
+                if (!written) {
+                    endCycle();
+                    Terminate();
+                    break;
+                }
+            }
+        }
+        // The mutex is released even when the worker was told to stop: a driver that
+        // waits for it must not find it held by a thread that is gone.
+        endCycle();
+        if (!Terminated())
+            Sleep(kCyclePauseMs);
+    }
+
+    Func.reset();
+    ExecuteEnded();
+}
+
+bool TLinkThread::TakeTarget(int32_t& s)
+{
+    if (ActiveTarget.load() == In.T)
+        return false;
+    ActiveTarget.store(In.T);
+    s = In.T;
+    return true;
+}
+
+bool TLinkThread::Poll(int32_t& s)
+{
+    if (CycleCount < 8)
+        return false;
+    ResumeState = In.S0;
+    s = 240;
+    return true;
+}
+
+bool TLinkThread::ReadIntoRegs(uint16_t start, int n)
+{
+    // The image ends at register 2047: whatever lies beyond is not kept.
+    if (start >= kMbRegCount)
+        return Func->CheckRead(nullptr, 0, n);
+    return Func->CheckRead(&MbSharedMemory.Regs[start], (kMbRegCount - start) * sizeof(uint16_t), n);
+}
+
+int TLinkThread::BuildRequest(int32_t s)
+{
+    MbFunc& f = *Func;
+    switch (s) {
+    case 0: return f.ReqLineStatus();
+    case 4: return f.ReqSlotState();
+    case 6: return f.ReqRead0881();
+    case 8: return f.ReqWrite0881(kServiceValue0881);
+    case 10: return f.ReqServiceMode();
+    case 12: return f.ReqModeEcho();
+    case 14:
+    case 16:
+    case 20:
+    case 40: return f.ReqHeartbeat();
+    // Written back exactly as read: the saved word is in wire order, the builder takes host order.
+    case 32:
+    case 34: return f.ReqWrite0881(WireToHost(SavedReg0881));
+    case 36: return f.ReqWorkingMode();
+    case 38: return f.ReqModeEcho();
+    case 48:
+    case 52: return f.BuildRead(In.InStart, In.InCount);
+    case 35:
+    case 54: return f.BuildRead(In.OutStart, In.OutCount);
+    case 94: return f.BuildWrite(In.WriteReg, 1, &In.WriteValue);
+    case 240: return f.ReqSlotState();
+    default: return BuildServiceRequest(s);
+    }
+}
+
+int32_t TLinkThread::AnswerStep(int32_t s0, int n)
+{
+    MbFunc& f = *Func;
+    int32_t s = s0;
+    switch (s0) {
+    case 0:
+        if (f.CheckLineStatus(n)) {
+            LineStatusRead.store(1);
+            s = 4;
+        }
+        break;
+    case 4:
+        if (f.CheckSlotState(n))
+            s = 6;
+        break;
+    case 6:
+        if (f.CheckRead0881(&SavedReg0881, n))
+            s = 8;
+        break;
+    case 8:
+        if (f.CheckWrite0881(n))
+            s = 10;
+        break;
+    case 10:
+        if (f.CheckWriteMode(n))
+            s = 12;
+        break;
+    case 12:
+        if (f.CheckServiceMode(n))
+            s = 14;
+        break;
+    case 14:
+        f.CheckHeartbeat(n);
+        s = 16;
+        break;
+    case 16:
+        f.CheckHeartbeat(n);
+        if (!Poll(s))
+            TakeTarget(s);
+        break;
+    case 20:
+        f.CheckHeartbeat(n);
+        s = 16;
+        break;
+    case 32:
+        s = 34;
+        break;
+    case 34:
+        if (f.CheckWrite0881(n))
+            s = 36;
+        break;
+    case 36:
+        if (f.CheckWriteMode(n))
+            s = 38;
+        break;
+    case 38:
+        if (f.CheckWorkingMode(n))
+            s = 40;
+        break;
+    case 40:
+        f.CheckHeartbeat(n);
+        break;
+    case 48:
+        if (ReadIntoRegs(In.InStart, n))
+            s = 35;
+        break;
+    case 35:
+        if (ReadIntoRegs(In.OutStart, n))
+            s = 52;
+        break;
+    case 52:
+    case 54:
+        ReadIntoRegs(s0 == 52 ? In.InStart : In.OutStart, n);
+        if (!Poll(s) && !TakeTarget(s))
+            s = s0 == 52 ? 54 : 52;
+        break;
+    case 94:
+        TakeTarget(s);
+        break;
+    case 240:
+        f.CheckSlotState(n);
+        CycleCount = 0;
+        s = ResumeState;
+        break;
+    default:
+        ServiceAnswer(s0, n, s);
+        break;
+    }
+    return s;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// What both link workers share: the thread, the named objects, the bus cycle and the
+// state machine. The two workers differ only in their transport (Transact).
+#include "app/link/mbfunc.h"
+#include "app/link/mbsharedmemory.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+class NamedMutex;
+class NamedSemaphore;
+}
+
+class TLinkThread {
+public:
+    // Every pause of the worker goes through one function so tests can shorten them.
+    using SleepFunction = std::function<void(int ms)>;
+
+    TLinkThread(const TLinkThread&) = delete;
+    TLinkThread& operator=(const TLinkThread&) = delete;
+    virtual ~TLinkThread();
+
+    // Starts a worker that was created suspended; does nothing when it already runs.
+    void Resume();
+    // Asks the worker to end after its current step.
+    void Terminate();
+    bool Terminated() const { return TerminateFlag.load(); }
+    // Waits until Execute has returned (at once when the thread never started).
+    void WaitFor();
+    // Used while holding MbMutex by a driver that forces block polling.
+    void SetActiveTarget(int32_t target) { ActiveTarget.store(target); }
+
+protected:
+    struct ObjectTexts {
+        const char* semaphoreText;
+        bool semaphoreErrorIcon;
+        const char* mutexText;
+        bool mutexErrorIcon;
+    };
+    TLinkThread(uint8_t* tx, uint8_t* rx, int tcpFraming, uint8_t addr,
+                SleepFunction sleep, const ObjectTexts& texts);
+
+    // Sends the request of length bytes in the transmit buffer and returns the answer's
+    // length in the receive buffer, or a negative value when the transport failed.
+    virtual int Transact(int length) = 0;
+    // Reports a transport failure (queued message) and releases the transport.
+    virtual void TransportFailed() = 0;
+    // Called as the last step of Execute.
+    virtual void ExecuteEnded() {}
+
+    void Sleep(int ms);
+    const std::atomic<bool>& StopFlag() const { return TerminateFlag; }
+    // Derived destructors call it first, so that Execute never runs into a half-destroyed worker.
+    void StopThread();
+
+    std::shared_ptr<platform::NamedSemaphore> Semaphore;
+    std::shared_ptr<platform::NamedMutex> Mutex;
+    int32_t CycleCount = 0;
+    uint16_t SavedReg0881 = 0;  // wire order, as read
+    std::atomic<int32_t> ActiveTarget{0};
+    int32_t ResumeState = 0;
+
+private:
+    // The copies one cycle works on, taken under MemorySemaphore.
+    struct CycleInput {
+        int32_t S0 = 0;
+        int32_t T = 0;
+        int32_t Slot = 0;
+        int32_t Channel = 0;
+        uint16_t InStart = 0, OutStart = 0, InCount = 0, OutCount = 0;  // host order
+        uint8_t Payload[kMbPayloadSize] = {};
+        uint16_t WriteReg = 0;    // host order
+        uint16_t WriteValue = 0;  // wire order
+        uint16_t OutImage7 = 0;   // Regs[OutStart + 7], wire order (KAN-3 set-point)
+    };
+
+    void Execute();
+    bool Lock();
+    bool TakeCopies();
+    int BuildRequest(int32_t s);
+    int32_t AnswerStep(int32_t s0, int n);
+    int BuildServiceRequest(int32_t s);
+    bool ServiceAnswer(int32_t s0, int n, int32_t& s);
+    bool TakeTarget(int32_t& s);
+    bool Poll(int32_t& s);
+    bool ReadIntoRegs(uint16_t start, int n);
+    bool ReadIntoBuffer(int n);
+    bool EchoCheck(int n, uint16_t second);
+    bool DoubleEcho(int n);
+    void CopyBufferToRegs();
+
+    uint8_t* TxBuf;
+    uint8_t* RxBuf;
+    int TcpFraming;
+    uint8_t Addr;
+    SleepFunction SleepFn;
+    std::unique_ptr<MbFunc> Func;
+    CycleInput In;
+
+    // Service sequences: the last pair sent, the answer buffer and the write index.
+    uint16_t PairFirst = 0, PairSecond = 0;  // host order
+    uint16_t AnswerBuf[10] = {};
+    size_t AnswerRegs = 0;
+    int32_t WriteIndex = 0;
+    int32_t WriteEnd = 0;
+
+    std::thread Thread;
+    std::atomic<bool> TerminateFlag{false};
+    std::mutex WakeLock;
+    std::condition_variable Wake;
+};

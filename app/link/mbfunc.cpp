@@ -1,0 +1,222 @@
+#include "app/link/mbfunc.h"
+
+#include "app/link/linkmessages.h"
+#include "app/link/mbsharedmemory.h"
+#include "platform/named_objects.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kFnRead = 3;
+constexpr uint8_t kFnWrite = 16;
+constexpr int kTcpHeader = 7;   // MBAP header up to and including the unit identifier
+constexpr uint8_t kTcpUnit = 0xFF;
+
+void PutBe16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+uint16_t GetBe16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+} // namespace
+
+uint16_t MbCrc16(const uint8_t* data, size_t size)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+void MbFunc::Init(uint8_t* tx, uint8_t* rx, int tcp, uint8_t addr,
+                  std::shared_ptr<platform::NamedSemaphore> semaphore)
+{
+    Tx = tx;
+    Rx = rx;
+    Tcp = tcp;
+    Addr = addr;
+    Semaphore = std::move(semaphore);
+}
+
+bool MbFunc::IsSlotFault(uint8_t status)
+{
+    return IsSlotFaultByte(status);
+}
+
+int MbFunc::Frame(int pduLength)
+{
+    if (Tcp) {
+        Tx[0] = static_cast<uint8_t>(TransId);
+        Tx[1] = static_cast<uint8_t>(TransId >> 8);
+        SentTransId = TransId;
+        ++TransId;
+        Tx[2] = 0;
+        Tx[3] = 0;
+        PutBe16(Tx + 4, static_cast<uint16_t>(pduLength + 1));
+        Tx[6] = kTcpUnit;
+        return kTcpHeader + pduLength;
+    }
+    Tx[0] = Addr;
+    const int length = 1 + pduLength;
+    const uint16_t crc = MbCrc16(Tx, static_cast<size_t>(length));
+    Tx[length] = static_cast<uint8_t>(crc);
+    Tx[length + 1] = static_cast<uint8_t>(crc >> 8);
+    return length + 2;
+}
+
+int MbFunc::BuildRead(uint16_t start, uint16_t count)
+{
+    uint8_t* pdu = Tx + (Tcp ? kTcpHeader : 1);
+    pdu[0] = kFnRead;
+    PutBe16(pdu + 1, start);
+    PutBe16(pdu + 3, count);
+    RequestCount = count;
+    return Frame(5);
+}
+
+int MbFunc::BuildWrite(uint16_t start, uint16_t count, const void* data)
+{
+    uint8_t* pdu = Tx + (Tcp ? kTcpHeader : 1);
+    pdu[0] = kFnWrite;
+    PutBe16(pdu + 1, start);
+    PutBe16(pdu + 3, count);
+    pdu[5] = static_cast<uint8_t>(count * 2);
+    std::memcpy(pdu + 6, data, static_cast<size_t>(count) * 2);
+    RequestCount = 0;
+    return Frame(6 + count * 2);
+}
+
+int MbFunc::ReqWrite0881(uint16_t hostValue)
+{
+    const uint16_t wire = HostToWire(hostValue);
+    return BuildWrite(kReg0881, 1, &wire);
+}
+
+int MbFunc::ReqServiceMode()
+{
+    const uint16_t wire = HostToWire(kModeService);
+    return BuildWrite(kRegMode, 1, &wire);
+}
+
+int MbFunc::ReqWorkingMode()
+{
+    const uint16_t wire = HostToWire(kModeWorking);
+    return BuildWrite(kRegMode, 1, &wire);
+}
+
+bool MbFunc::WellFramed(int n) const
+{
+    if (Tcp) {
+        if (n < kTcpHeader)
+            return false;
+        const uint16_t id = static_cast<uint16_t>(Rx[0] | (Rx[1] << 8));
+        return id == SentTransId && Rx[2] == 0 && Rx[3] == 0 && Rx[6] == kTcpUnit
+               && GetBe16(Rx + 4) == n - 6;
+    }
+    const uint16_t crc = MbCrc16(Rx, static_cast<size_t>(n - 2));
+    return Rx[n - 2] == static_cast<uint8_t>(crc) && Rx[n - 1] == static_cast<uint8_t>(crc >> 8);
+}
+
+bool MbFunc::Lock()
+{
+    if (Semaphore && Semaphore->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled)
+        return true;
+    LockFailed = true;
+    PostSemaphoreTimeout();
+    return false;
+}
+
+bool MbFunc::Finish(bool ok, bool wellFramed, const uint8_t* data, size_t bytes, void* dest, size_t destBytes)
+{
+    if (!Lock())
+        return false;
+    if (ok) {
+        // The answer's byte count is the block's word; never copy more than was asked
+        // for or than the destination holds.
+        Copied = std::min({bytes, static_cast<size_t>(RequestCount) * 2, destBytes});
+        if (Copied)
+            std::memcpy(dest, data, Copied);
+        MbSharedMemory.ErrorCount = 0;
+        MbSharedMemory.ExceptionReply = 0;
+    } else {
+        if (MbSharedMemory.ErrorCount < kErrorCountLimit)
+            ++MbSharedMemory.ErrorCount;
+        const int fnAt = Tcp ? kTcpHeader : 1;
+        if (wellFramed && (Rx[fnAt] & 0x80))
+            MbSharedMemory.ExceptionReply = 1;
+    }
+    Semaphore->release();
+    return ok;
+}
+
+bool MbFunc::CheckRead(void* dest, size_t destBytes, int n)
+{
+    Copied = 0;
+    const bool framed = WellFramed(n);
+    bool ok = false;
+    const uint8_t* data = nullptr;
+    size_t bytes = 0;
+    if (framed) {
+        if (Tcp)
+            ok = n >= 9 && Rx[7] == kFnRead && Rx[8] + 9 == n;
+        else
+            ok = Rx[0] == Addr && Rx[1] == kFnRead && Rx[2] + 5 == n;
+        if (ok) {
+            data = Rx + (Tcp ? 9 : 3);
+            bytes = Rx[Tcp ? 8 : 2];
+        }
+    }
+    // A TCP answer of only the header has no function code to judge.
+    const bool exceptionVisible = framed && n > (Tcp ? kTcpHeader : 1);
+    return Finish(ok, exceptionVisible, data, bytes, dest, destBytes);
+}
+
+bool MbFunc::CheckWrite(uint16_t start, uint16_t count, int n)
+{
+    const bool framed = WellFramed(n);
+    bool ok = false;
+    if (framed) {
+        if (Tcp)
+            ok = n == 12 && Rx[7] == kFnWrite && GetBe16(Rx + 8) == start && GetBe16(Rx + 10) == count;
+        else
+            ok = n == 8 && Rx[0] == Addr && Rx[1] == kFnWrite && GetBe16(Rx + 2) == start
+                 && GetBe16(Rx + 4) == count;
+    }
+    const bool exceptionVisible = framed && n > (Tcp ? kTcpHeader : 1);
+    return Finish(ok, exceptionVisible, nullptr, 0, nullptr, 0);
+}
+
+bool MbFunc::CheckLineStatus(int n)
+{
+    return CheckRead(&MbSharedMemory.LineStatus, sizeof MbSharedMemory.LineStatus, n);
+}
+
+bool MbFunc::CheckSlotState(int n)
+{
+    if (!CheckRead(MbSharedMemory.SlotState, sizeof MbSharedMemory.SlotState, n))
+        return false;
+    if (!Lock())
+        return false;
+    for (int p = 0; p < 16; ++p)
+        MbSharedMemory.SlotFault[p] = IsSlotFault(MbSharedMemory.SlotState[p ^ 1]) ? 1 : 0;
+    Semaphore->release();
+    return true;
+}
+
+bool MbFunc::CheckModeEcho(uint16_t expected, int n)
+{
+    uint16_t word = 0;
+    if (!CheckRead(&word, sizeof word, n))
+        return false;
+    return Copied == sizeof word && WireToHost(word) == expected;
+}

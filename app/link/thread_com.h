@@ -1,0 +1,24 @@
+#pragma once
+// Link worker over Modbus RTU on the serial port ComHandle, which the main window opens,
+// configures and closes.
+#include "app/link/comtransport.h"
+#include "app/link/linkthread.h"
+
+class Tthread_com final : public TLinkThread {
+public:
+    // Runs at once. timeUnit: the time unit t in ms of the port's speed.
+    Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep = {});
+    ~Tthread_com() override;
+
+    static constexpr int kBufferSize = 300;
+
+private:
+    int Transact(int length) override;
+    void TransportFailed() override;
+
+    int32_t TimeUnit;
+    uint8_t RtuAddr;
+    uint8_t TxBuf[kBufferSize] = {};
+    uint8_t RxBuf[kBufferSize] = {};
+    ComTransport Transport;
+};

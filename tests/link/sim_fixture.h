@@ -1,0 +1,42 @@
+#pragma once
+// A simulated line on a pseudo-terminal and on a loopback socket, and the named objects
+// the link needs, for the link tests.
+#include "app/link/mbsharedmemory.h"
+#include "platform/named_objects.h"
+#include "tests/sim/line.h"
+#include "tests/sim/pty_server.h"
+#include "tests/sim/responder.h"
+#include "tests/sim/tcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class SimFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[kMbObjectNameSize];
+        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
+        mutex = platform::createMutex(GetMbMutexName(name), false);
+        ASSERT_TRUE(semaphore && mutex);
+        MbSharedMemory = {};
+        LineStatusRead.store(0);
+        std::string error;
+        ASSERT_TRUE(pty.start(&error)) << error;
+        ASSERT_TRUE(tcp.start("127.0.0.1", 0, &error)) << error;
+    }
+
+    void TearDown() override
+    {
+        tcp.stop();
+        pty.stop();
+    }
+
+    zelksim::Line line;
+    zelksim::Responder responder{line, 1};
+    zelksim::PtyServer pty{responder};
+    zelksim::TcpServer tcp{responder};
+    std::shared_ptr<platform::NamedSemaphore> semaphore;
+    std::shared_ptr<platform::NamedMutex> mutex;
+};

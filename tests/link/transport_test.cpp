@@ -1,0 +1,165 @@
+// Both transports against the simulator: a real pseudo-terminal and a real loopback socket.
+#include "app/link/comtransport.h"
+#include "app/link/mbfunc.h"
+#include "app/link/tcptransport.h"
+#include "platform/serial_port.h"
+#include "tests/link/sim_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msSince(Clock::time_point start)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+constexpr int kTimeUnit = 20;
+
+class ComTransportTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        ASSERT_TRUE(port.open(pty.devicePath()));
+        ASSERT_TRUE(port.configure(38400, 1));
+        func.Init(tx, rx, 0, 1, semaphore);
+    }
+
+    int transact(int length) { return transport.Transact(tx, length, rx, stop); }
+
+    platform::SerialPort port;
+    ComTransport transport{port, kTimeUnit};
+    std::atomic<bool> stop{false};
+    MbFunc func;
+    uint8_t tx[300] = {};
+    uint8_t rx[300] = {};
+};
+
+TEST_F(ComTransportTest, ReadsTheLineStatusBlockAndWrites0881)
+{
+    const int n = transact(func.ReqLineStatus());
+    ASSERT_EQ(n, 5 + 170);
+    ASSERT_TRUE(func.CheckLineStatus(n));
+    EXPECT_EQ(WireToHost(MbSharedMemory.LineStatus.InTotal), line.layout(9).inStart + line.layout(9).inCount);
+    EXPECT_EQ(WireToHost(MbSharedMemory.LineStatus.Types[2]), 42);
+
+    ASSERT_TRUE(func.CheckWrite0881(transact(func.ReqWrite0881(0x4321))));
+    EXPECT_EQ(line.reg(0x0881), 0x4321);
+}
+
+TEST_F(ComTransportTest, SilenceGivesNothingAfterFourTimeUnits)
+{
+    responder.silenceNext(1);
+    const auto start = Clock::now();
+    EXPECT_EQ(transact(func.ReqHeartbeat()), 0);
+    const int elapsed = msSince(start);
+    EXPECT_GE(elapsed, 4 * kTimeUnit);
+    EXPECT_LT(elapsed, 2 * 4 * kTimeUnit + 100);
+}
+
+TEST_F(ComTransportTest, AnAnswerLongerThan270BytesIsCut)
+{
+    responder.trailingNext(1, 120);
+    EXPECT_EQ(transact(func.ReqLineStatus()), ComTransport::kMaxAnswer);
+}
+
+TEST_F(ComTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
+{
+    responder.delayNext(1, 6 * kTimeUnit);
+    EXPECT_EQ(transact(func.ReqRead0881()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(6 * kTimeUnit));
+    const int n = transact(func.ReqModeEcho());
+    uint16_t mode = 0;
+    ASSERT_TRUE(func.CheckRead(&mode, sizeof mode, n));
+    EXPECT_EQ(WireToHost(mode), 6);
+}
+
+TEST_F(ComTransportTest, AWriteToAClosedPortFails)
+{
+    port.close();
+    EXPECT_LT(transact(func.ReqHeartbeat()), 0);
+}
+
+constexpr int kReplyTimeout = 200;
+
+class TcpTransportTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        ASSERT_TRUE(transport.Connect("127.0.0.1", tcp.port()));
+        func.Init(tx, rx, 100, 0, semaphore);
+    }
+
+    int transact(int length) { return transport.Transact(tx, length, rx, sizeof rx); }
+
+    TcpTransport transport{kReplyTimeout};
+    MbFunc func;
+    uint8_t tx[500] = {};
+    uint8_t rx[500] = {};
+};
+
+TEST_F(TcpTransportTest, ReadsTheLineStatusBlockAndWrites0881)
+{
+    const int n = transact(func.ReqLineStatus());
+    ASSERT_EQ(n, 9 + 170);
+    ASSERT_TRUE(func.CheckLineStatus(n));
+    EXPECT_EQ(WireToHost(MbSharedMemory.LineStatus.OutBase), WireToHost(MbSharedMemory.LineStatus.InTotal));
+
+    ASSERT_TRUE(func.CheckWrite0881(transact(func.ReqWrite0881(0x4321))));
+    EXPECT_EQ(line.reg(0x0881), 0x4321);
+}
+
+TEST_F(TcpTransportTest, SilenceGivesNothingAfterTheReplyTimeout)
+{
+    responder.silenceNext(1);
+    const auto start = Clock::now();
+    EXPECT_EQ(transact(func.ReqHeartbeat()), 0);
+    const int elapsed = msSince(start);
+    EXPECT_GE(elapsed, kReplyTimeout);
+    EXPECT_LT(elapsed, 2 * kReplyTimeout);
+}
+
+TEST_F(TcpTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
+{
+    responder.delayNext(1, kReplyTimeout + 100);
+    EXPECT_EQ(transact(func.ReqRead0881()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int n = transact(func.ReqModeEcho());
+    uint16_t mode = 0;
+    ASSERT_TRUE(func.CheckRead(&mode, sizeof mode, n));
+    EXPECT_EQ(WireToHost(mode), 6);
+}
+
+TEST_F(TcpTransportTest, AClosedConnectionIsFirstAMissingAnswerThenAFailure)
+{
+    responder.closeNext();
+    EXPECT_EQ(transact(func.ReqHeartbeat()), 0);
+    int result = 0;
+    for (int i = 0; i < 5 && result >= 0; ++i)
+        result = transact(func.ReqHeartbeat());
+    EXPECT_LT(result, 0);
+}
+
+TEST(TcpTransportConnect, FailsWhenNothingListens)
+{
+    // A port that was free a moment ago.
+    zelksim::Line line;
+    zelksim::Responder responder(line);
+    uint16_t freePort = 0;
+    {
+        zelksim::TcpServer server(responder);
+        std::string error;
+        ASSERT_TRUE(server.start("127.0.0.1", 0, &error));
+        freePort = server.port();
+    }
+    TcpTransport transport(kReplyTimeout);
+    EXPECT_FALSE(transport.Connect("127.0.0.1", freePort));
+    EXPECT_FALSE(transport.IsOpen());
+}
+
+} // namespace

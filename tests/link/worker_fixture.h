@@ -1,0 +1,178 @@
+#pragma once
+// A link worker of either kind running against the simulator, with the worker's pauses
+// shortened and its message boxes collected.
+#include "app/link/linkglobals.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+#include "platform/message_box.h"
+#include "tests/link/sim_fixture.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+enum class Link { Rtu, Tcp };
+
+inline std::string linkName(const ::testing::TestParamInfo<Link>& info)
+{
+    return info.param == Link::Rtu ? "Rtu" : "Tcp";
+}
+
+class WorkerFixture : public SimFixture, public ::testing::WithParamInterface<Link> {
+protected:
+    static constexpr int kTimeUnit = 10;
+    static constexpr int kReplyTimeout = 150;
+    static constexpr int kSleepDivisor = 10;
+
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon icon,
+                                           platform::MsgButtons) {
+            std::lock_guard lock(messagesMutex);
+            messages.push_back({text.toStdString(), icon});
+            return 1;
+        });
+    }
+
+    void TearDown() override
+    {
+        stopWorker();
+        platform::setMessageBoxHook({});
+        SimFixture::TearDown();
+    }
+
+    // The worker's pauses, a tenth as long (at least 1 ms): the sequences keep their order.
+    static void fastSleep(int ms)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::max(1, ms / kSleepDivisor) : 0));
+    }
+
+    // Starts a worker the way the main window does, from State 0 and Target 0 unless set.
+    void startWorker(TLinkThread::SleepFunction sleep = fastSleep)
+    {
+        if (GetParam() == Link::Rtu) {
+            ASSERT_TRUE(ComHandle.open(pty.devicePath()));
+            ASSERT_TRUE(ComHandle.configure(38400, 1));
+            com = std::make_unique<Tthread_com>(1, kTimeUnit, sleep);
+            worker = com.get();
+        } else {
+            tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", kReplyTimeout, tcp.port(), sleep);
+            ASSERT_TRUE(tcpWorker->Connect());
+            tcpWorker->Resume();
+            worker = tcpWorker.get();
+        }
+    }
+
+    void stopWorker()
+    {
+        if (com) {
+            com->Terminate();
+            com.reset();
+            ComHandle.close();
+        }
+        if (tcpWorker) {
+            tcpWorker->Terminate();
+            for (int i = 0; i < 100 && !tcpWorker->Finished(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            tcpWorker->Disconnect();
+            tcpWorker.reset();
+        }
+        worker = nullptr;
+    }
+
+    // Reads or writes the exchange record the way the user-interface side does.
+    template <typename F>
+    auto shared(F f)
+    {
+        EXPECT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
+        struct Release {
+            platform::NamedSemaphore& s;
+            ~Release() { s.release(); }
+        } release{*semaphore};
+        return f(MbSharedMemory);
+    }
+
+    int32_t state() { return shared([](TMbSharedMemory& m) { return m.State; }); }
+    void setTarget(int32_t t) { shared([t](TMbSharedMemory& m) { m.Target = t; }); }
+    void setStateAndTarget(int32_t s)
+    {
+        shared([s](TMbSharedMemory& m) {
+            m.State = s;
+            m.Target = s;
+        });
+    }
+
+    // Waits until pred holds (checked every 2 ms), at most timeoutMs.
+    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return pred();
+    }
+    bool waitForState(int32_t s, int timeoutMs = 5000)
+    {
+        return waitUntil([&] { return state() == s; }, timeoutMs);
+    }
+
+    // Selects a position for block polling as TForm1::SelectChannel does.
+    void select(int position, int32_t channel = 0)
+    {
+        const zelksim::SlotLayout l = line.layout(position);
+        shared([&](TMbSharedMemory& m) {
+            m.Selection = {position, channel, HostToWire(l.inStart), HostToWire(l.outStart),
+                           HostToWire(l.inCount), HostToWire(l.outCount)};
+        });
+    }
+
+    // Runs the worker into the idle service state and forgets the requests so far.
+    void enterService()
+    {
+        startWorker();
+        ASSERT_TRUE(waitForState(16));
+        responder.takeLog();
+    }
+
+    struct Message {
+        std::string text;
+        platform::MsgIcon icon;
+    };
+    std::vector<Message> takeMessages()
+    {
+        std::lock_guard lock(messagesMutex);
+        return std::exchange(messages, {});
+    }
+
+    std::unique_ptr<Tthread_com> com;
+    std::unique_ptr<Tthread_tcp> tcpWorker;
+    TLinkThread* worker = nullptr;
+    std::mutex messagesMutex;
+    std::vector<Message> messages;
+};
+
+// Request PDUs as the simulator logs them.
+using Pdu = std::vector<uint8_t>;
+inline Pdu readPdu(uint16_t start, uint16_t count)
+{
+    return {3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), static_cast<uint8_t>(count >> 8),
+            static_cast<uint8_t>(count)};
+}
+inline Pdu writePdu(uint16_t start, std::vector<uint16_t> values)
+{
+    Pdu p{16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), 0,
+          static_cast<uint8_t>(values.size()), static_cast<uint8_t>(values.size() * 2)};
+    for (uint16_t v : values) {
+        p.push_back(static_cast<uint8_t>(v >> 8));
+        p.push_back(static_cast<uint8_t>(v));
+    }
+    return p;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Modbus RTU front end of the simulator on a pseudo-terminal: the master opens devicePath().
+#include "tests/sim/responder.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace zelksim {
+
+class PtyServer {
+public:
+    explicit PtyServer(Responder& responder) : responder_(responder) {}
+    ~PtyServer() { stop(); }
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    bool start(std::string* error);
+    void stop();
+    const std::string& devicePath() const { return path_; }
+
+private:
+    void loop();
+
+    Responder& responder_;
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the master side never sees a hang-up
+    std::string path_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+} // namespace zelksim

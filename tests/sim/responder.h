@@ -1,0 +1,75 @@
+#pragma once
+// Modbus framing of the simulated leading block (RTU and TCP) with the fault knobs the
+// tests turn, and an optional trace of every frame. The in-process front end: tests may
+// hand it frames directly; the TCP and pseudo-terminal front ends do the same.
+#include "tests/sim/line.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace zelksim {
+
+uint16_t crc16(const uint8_t* data, size_t size);
+
+// Length of the RTU request at the start of buf, 0 while not yet known (too few bytes),
+// or -1 when the function is one the line does not frame by length.
+int rtuRequestLength(const uint8_t* buf, size_t have);
+
+class Responder {
+public:
+    struct Reply {
+        std::vector<uint8_t> bytes;  // empty: no answer
+        int delayMs = 0;             // send it this late
+        bool close = false;          // close the connection instead of answering
+    };
+
+    explicit Responder(Line& line, uint8_t address = 1) : line_(line), address_(address) {}
+
+    Reply answerRtu(const uint8_t* frame, size_t size);
+    Reply answerTcp(const uint8_t* adu, size_t size);
+
+    // Fault knobs; each applies to the next n requests that reach the line.
+    void silenceNext(int n);
+    void badCrcNext(int n);
+    void exceptionNext(int n, uint8_t code = 4);
+    void wrongTransactionNext(int n);
+    // Read answers carry two registers more than asked for, with a matching byte count.
+    void oversizedNext(int n);
+    // Bytes appended after the answer (for answers longer than a master reads).
+    void trailingNext(int n, int bytes);
+    void delayNext(int n, int ms);
+    // TCP: the connection is closed at the next request.
+    void closeNext();
+
+    // Request PDUs (function code first) in the order received.
+    std::vector<std::vector<uint8_t>> takeLog();
+    size_t requestCount() const;
+
+    void setTrace(std::FILE* out) { trace_ = out; }
+    void trace(const char* what, const uint8_t* data, size_t size);
+    Line& line() { return line_; }
+
+private:
+    struct Knobs {
+        int silence = 0, badCrc = 0, exception = 0, wrongTransaction = 0, oversized = 0;
+        int trailing = 0, trailingBytes = 0, delay = 0, delayMs = 0;
+        uint8_t exceptionCode = 4;
+        bool close = false;
+    };
+    // Takes this request's share of the knobs.
+    Knobs take();
+    std::vector<uint8_t> answerPdu(const uint8_t* pdu, size_t size, const Knobs& k);
+
+    Line& line_;
+    uint8_t address_;
+    std::FILE* trace_ = nullptr;
+    mutable std::mutex mutex_;
+    Knobs knobs_;
+    std::vector<std::vector<uint8_t>> log_;
+    size_t count_ = 0;
+};
+
+} // namespace zelksim

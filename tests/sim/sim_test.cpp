@@ -1,0 +1,220 @@
+// The simulator as a plain Modbus client sees it: the line model, and zelksim over TCP and RTU.
+#include "tests/sim/line.h"
+#include "tests/sim/options.h"
+#include "tests/sim/responder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes readPdu(uint16_t start, uint16_t count)
+{
+    return {3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), static_cast<uint8_t>(count >> 8),
+            static_cast<uint8_t>(count)};
+}
+
+uint16_t word(const Bytes& answer, size_t index, size_t dataAt)
+{
+    return static_cast<uint16_t>((answer[dataAt + 2 * index] << 8) | answer[dataAt + 2 * index + 1]);
+}
+
+TEST(SimLine, LineStatusBlockIsConsistentWithTheAreas)
+{
+    zelksim::Line line;
+    const Bytes answer = line.handlePdu(readPdu(0x08A4, 85).data(), 5);
+    ASSERT_EQ(answer.size(), 2u + 170);
+    const uint16_t inTotal = word(answer, 2, 2), outBase = word(answer, 3, 2), outTotal = word(answer, 4, 2);
+    EXPECT_EQ(outBase, inTotal);
+    uint16_t in = 0, out = outBase;
+    for (int p = 0; p < 16; ++p) {
+        EXPECT_EQ(word(answer, 5 + p, 2), zelksim::Line::defaultTypes()[p]);
+        if (!word(answer, 5 + p, 2))
+            continue;
+        EXPECT_EQ(word(answer, 21 + 4 * p, 2), in) << p;
+        EXPECT_EQ(word(answer, 23 + 4 * p, 2), out) << p;
+        in = static_cast<uint16_t>(in + word(answer, 22 + 4 * p, 2));
+        out = static_cast<uint16_t>(out + word(answer, 24 + 4 * p, 2));
+    }
+    EXPECT_EQ(in, inTotal);
+    EXPECT_EQ(out - outBase, outTotal);
+}
+
+TEST(SimLine, AnswersTheModeRegistersAndTheHeartbeat)
+{
+    zelksim::Line line;
+    struct Row {
+        Bytes request;
+        Bytes answer;
+    };
+    const std::vector<Row> rows = {
+        {readPdu(0, 0), {3, 0}},
+        {{16, 0x08, 0x80, 0, 1, 2, 0, 7}, {16, 0x08, 0x80, 0, 1}},
+        {readPdu(0x0885, 1), {3, 2, 0, 7}},
+        {{16, 0x08, 0x81, 0, 1, 2, 0xAB, 0xCD}, {16, 0x08, 0x81, 0, 1}},
+        {readPdu(0x0881, 1), {3, 2, 0xAB, 0xCD}},
+        {{16, 0x00, 0x00, 0, 1, 2, 0, 1}, {0x90, 2}},   // an input register is not writable
+        {{5, 0, 0, 0xFF, 0}, {0x85, 1}},                // an unknown function
+        {readPdu(0, 126), {0x83, 3}},                   // more than a read may carry
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(line.handlePdu(row.request.data(), row.request.size()), row.answer);
+}
+
+TEST(SimOptions, ParsesTheCommandLine)
+{
+    const char* argv[] = {"zelksim", "--tcp", "127.0.0.2:1502", "--rtu", "--addr", "7", "--line", "4,34,0,40", "--trace"};
+    zelksim::Options o;
+    std::string error;
+    ASSERT_TRUE(zelksim::parseOptions(9, const_cast<char**>(argv), &o, &error)) << error;
+    EXPECT_TRUE(o.tcp && o.rtu && o.trace);
+    EXPECT_EQ(o.tcpAddress, "127.0.0.2");
+    EXPECT_EQ(o.tcpPort, 1502);
+    EXPECT_EQ(o.rtuAddress, 7);
+    EXPECT_EQ(o.types[1], 34);
+    EXPECT_EQ(o.types[3], 40);
+    EXPECT_EQ(o.types[4], 0);
+    const char* bad[] = {"zelksim", "--addr", "300"};
+    EXPECT_FALSE(zelksim::parseOptions(3, const_cast<char**>(bad), &o, &error));
+}
+
+// zelksim as a separate process; its first output lines name the pseudo-terminal and the port.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> args)
+    {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), ZELKSIM_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, ZELKSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~SimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            exitCode();
+        }
+        ::close(out_);
+    }
+    std::string line()
+    {
+        std::string text;
+        char c;
+        pollfd p{out_, POLLIN, 0};
+        while (::poll(&p, 1, 5000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n')
+            text += c;
+        return text;
+    }
+    int exitCode()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+Bytes exchange(int fd, const Bytes& request, size_t expected)
+{
+    EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    Bytes answer;
+    uint8_t buf[300];
+    pollfd p{fd, POLLIN, 0};
+    while (answer.size() < expected && ::poll(&p, 1, 2000) > 0) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        answer.insert(answer.end(), buf, buf + n);
+    }
+    return answer;
+}
+
+TEST(Zelksim, AnswersAPlainModbusTcpClient)
+{
+    SimProcess sim({"--tcp", "127.0.0.1:0", "--line", "4,38"});
+    const std::string first = sim.line();
+    ASSERT_EQ(first.rfind("tcp 127.0.0.1:", 0), 0u) << first;
+    const int port = std::stoi(first.substr(first.rfind(':') + 1));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // Transaction 0x0102, unit 0xFF: read InTotal, OutBase, OutTotal and the first two types.
+    const Bytes answer = exchange(fd, {0x02, 0x01, 0, 0, 0, 6, 0xFF, 3, 0x08, 0xA6, 0, 5}, 9 + 10);
+    ASSERT_EQ(answer.size(), 19u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 9), (Bytes{0x02, 0x01, 0, 0, 0, 13, 0xFF, 3, 10}));
+    EXPECT_EQ(word(answer, 0, 9), 9);   // KAN-3 inputs
+    EXPECT_EQ(word(answer, 1, 9), 9);
+    EXPECT_EQ(word(answer, 2, 9), 9);   // KAN-3 outputs
+    EXPECT_EQ(word(answer, 3, 9), 4);
+    EXPECT_EQ(word(answer, 4, 9), 38);
+    ::close(fd);
+}
+
+TEST(Zelksim, AnswersOverItsPseudoTerminal)
+{
+    SimProcess sim({"--rtu", "--addr", "5"});
+    const std::string path = sim.line();
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    Bytes request = {5, 3, 0x08, 0x85, 0, 1};
+    const uint16_t crc = zelksim::crc16(request.data(), request.size());
+    request.push_back(static_cast<uint8_t>(crc));
+    request.push_back(static_cast<uint8_t>(crc >> 8));
+    const Bytes answer = exchange(fd, request, 7);
+    ASSERT_EQ(answer.size(), 7u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 5), (Bytes{5, 3, 2, 0, 6}));
+    EXPECT_EQ(zelksim::crc16(answer.data(), 5), answer[5] | (answer[6] << 8));
+    ::close(fd);
+}
+
+TEST(Zelksim, ReportsAPortItCannotBind)
+{
+    SimProcess first({"--tcp", "127.0.0.1:0"});
+    const std::string line = first.line();
+    const std::string port = line.substr(line.rfind(':') + 1);
+    SimProcess second({"--tcp", "127.0.0.1:" + port});
+    EXPECT_EQ(second.exitCode(), 1);
+}
+
+} // namespace

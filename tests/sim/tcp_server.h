@@ -1,0 +1,43 @@
+#pragma once
+// Modbus TCP front end of the simulator: a listening socket and one thread per connection.
+#include "tests/sim/responder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zelksim {
+
+class TcpServer {
+public:
+    explicit TcpServer(Responder& responder) : responder_(responder) {}
+    ~TcpServer() { stop(); }
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    // Binds and listens (port 0 picks a free port). False with the reason in *error.
+    bool start(const std::string& address, uint16_t port, std::string* error);
+    void stop();
+    uint16_t port() const { return port_; }
+    // Connections accepted so far.
+    int connections() const { return accepted_.load(); }
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    Responder& responder_;
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+    std::thread acceptThread_;
+    std::mutex clientsMutex_;
+    std::list<std::thread> clientThreads_;
+    std::list<int> clientFds_;
+};
+
+} // namespace zelksim
