@@ -34,6 +34,11 @@ const Expected kExpected[] = {
     {"ovkCard_KWT7", 40, kRoleIo, "KWT-7", 6, 4, 2, 8, 2},
 };
 
+void PrintTo(const Expected& e, std::ostream* os)
+{
+    *os << e.plugin;
+}
+
 // One loaded plug-in with the exports the host binds.
 struct CardPlugin {
     platform::DynamicLibrary library;

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/dynamic_library.h"
 
@@ -13,21 +14,44 @@ inline std::string pluginPath(const std::string& name)
     return platform::programDirectory() + "/" + name + ".so";
 }
 
-// The names a plug-in exports (defined dynamic symbols, as "nm -D --defined-only" lists them).
+// The lines a command prints.
+inline std::vector<std::string> commandLines(const std::string& command)
+{
+    std::vector<std::string> lines;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return lines;
+    char line[512];
+    while (fgets(line, sizeof line, pipe) != nullptr)
+        lines.emplace_back(line);
+    pclose(pipe);
+    return lines;
+}
+
+// The names a plug-in exports (defined dynamic symbols, as "nm -D --defined-only" lists
+// them), without the section markers the linker adds to every library with data.
 inline std::set<std::string> exportedSymbols(const std::string& name)
 {
+    const std::set<std::string> linkerMarkers = {"__bss_start", "_edata", "_end"};
     std::set<std::string> names;
-    const std::string command = "nm -D --defined-only '" + pluginPath(name) + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return names;
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
+    for (const std::string& line : commandLines("nm -D --defined-only '" + pluginPath(name) + "'")) {
         std::istringstream fields(line);
         std::string address, kind, symbol;
-        if (fields >> address >> kind >> symbol)
+        if (fields >> address >> kind >> symbol && !linkerMarkers.contains(symbol))
             names.insert(symbol);
     }
-    pclose(pipe);
     return names;
+}
+
+// The shared libraries a plug-in needs (its NEEDED entries).
+inline std::vector<std::string> neededLibraries(const std::string& name)
+{
+    std::vector<std::string> needed;
+    for (const std::string& line : commandLines("objdump -p '" + pluginPath(name) + "'")) {
+        std::istringstream fields(line);
+        std::string tag, library;
+        if (fields >> tag >> library && tag == "NEEDED")
+            needed.push_back(library);
+    }
+    return needed;
 }
