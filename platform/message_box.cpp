@@ -65,7 +65,12 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
     if (MessageBoxHook hook = currentHook())
         return hook(caption, text, icon, buttons);
     QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
+    if (!qobject_cast<QApplication*>(app)) {
+        // No widgets in this process: keep the message rather than lose it, and answer as Escape would.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return buttons == MsgButtons::Ok ? IdOk : IdCancel;
+    }
+    if (QThread::currentThread() != app->thread()) {
         // Widgets live in the user-interface thread only; the asking thread waits for the answer there,
         // as it would for a system message box.
         int answer = IdCancel;
@@ -85,8 +90,7 @@ void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        // Nowhere to show it: keep the message rather than lose it.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        messageBox(nullptr, caption, text, icon, MsgButtons::Ok); // reports it without a dialog
         return;
     }
     QMetaObject::invokeMethod(
