@@ -11,11 +11,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// This C library's pidfd header does not declare its functions for C++ itself.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 extern char** environ;
 
