@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace platform;
 
 TEST(DynamicLibrary, ProgramDirectoryIsWhereTheExecutableLies)
 {
-    EXPECT_EQ(programDirectory(), ZELK_TEST_BIN_DIR);
+    EXPECT_EQ(std::filesystem::canonical(programDirectory()), std::filesystem::canonical(ZELK_TEST_BIN_DIR));
 }
 
 TEST(DynamicLibrary, FindsALibraryWhateverTheLetterCase)
