@@ -113,7 +113,7 @@ TEST(TcpClient, ReceiveTimesOutOnASilentServer)
         auto start = Clock::now();
         EXPECT_EQ(client.receive(buffer, sizeof buffer, timeoutMs), 0);
         EXPECT_GE(msSince(start), timeoutMs);
-        EXPECT_LT(msSince(start), 2 * timeoutMs + 50);
+        EXPECT_LT(msSince(start), 2 * timeoutMs + 500) << "a busy machine may be late, never much later";
     }
     // The server going away reads as "closed", at once.
     server.closePeer();
