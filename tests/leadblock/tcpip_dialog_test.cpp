@@ -1,0 +1,268 @@
+// The TCP/IP settings dialog, offscreen: checks at OK, Cancel, and the dialog run by the
+// plug-in's export inside the host's application object.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "common/ex_controls.h"
+#include "leadblock/tcpip_params.h"
+#include "leadblock/tcpipproperties.h"
+#include "platform/message_box.h"
+#include "tests/leadblock/os_plugin.h"
+
+namespace {
+
+struct Shown {
+    QString caption, text;
+    platform::MsgIcon icon;
+    platform::MsgButtons buttons;
+};
+
+class TcpIpDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setMessageBoxHook([this](const QString& caption, const QString& text, platform::MsgIcon icon,
+                                           platform::MsgButtons buttons) {
+            shown.push_back({caption, text, icon, buttons});
+            return answer;
+        });
+    }
+    void TearDown() override { platform::setMessageBoxHook({}); }
+
+    // Runs the dialog over the block; act works on it while it is shown. A dialog that
+    // act left open is cancelled, so a failing check cannot hang the test.
+    int run(uint8_t* block, bool two, const std::function<void()>& act)
+    {
+        QTimer::singleShot(0, &dialog, [&] {
+            act();
+            if (dialog.isVisible()) {
+                leftOpen = true;
+                dialog.reject();
+            }
+        });
+        return dialog.Execute(block, two, nullptr);
+    }
+    void fill(QLineEdit* edit, const char* text) { edit->setText(QString::fromLatin1(text)); }
+
+    TPropertiesTcpIp dialog;
+    std::vector<Shown> shown;
+    int answer = platform::IdYes;
+    bool leftOpen = false;
+};
+
+TEST_F(TcpIpDialogTest, ZeroBlockIsRefusedAtTheFirstAddress)
+{
+    uint8_t block[64] = {};
+    bool visibleAfterOk = false;
+    const int result = run(block, true, [&] {
+        EXPECT_EQ(dialog.windowTitle(), "Свойства: TCP/IP");
+        for (QLineEdit* edit : {dialog.IpEdit1, dialog.MaskEdit1, dialog.RouterEdit1, dialog.IpEdit2,
+                                dialog.MaskEdit2, dialog.RouterEdit2})
+            EXPECT_EQ(edit->text(), "0.0.0.0");
+        dialog.OKButton->click();
+        visibleAfterOk = dialog.isVisible();
+        EXPECT_EQ(dialog.focusWidget(), dialog.IpEdit1);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(visibleAfterOk);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Свойства: TCP/IP");
+    EXPECT_EQ(shown[0].text, "0.0.0.0 - неверный IP-адрес.");
+    EXPECT_EQ(shown[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 64), std::vector<uint8_t>(64, 0));
+}
+
+TEST_F(TcpIpDialogTest, EachAddressHasItsOwnMessage)
+{
+    struct Step {
+        QLineEdit* TPropertiesTcpIp::*edit;
+        const char* bad;
+        const char* message;
+    };
+    const Step steps[] = {
+        {&TPropertiesTcpIp::MaskEdit1, "0.0.0.0", "0.0.0.0 - неверная маска подсети."},
+        {&TPropertiesTcpIp::RouterEdit1, "10.0.0.255", "10.0.0.255 - неверный IP-адрес основного шлюза."},
+        {&TPropertiesTcpIp::IpEdit2, "10.1.2", "10.1.2 - неверный IP-адрес."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.message);
+        shown.clear();
+        uint8_t block[64] = {};
+        run(block, true, [&] {
+            fill(dialog.IpEdit1, "10.0.0.1");
+            fill(dialog.MaskEdit1, "255.0.0.0");
+            fill(dialog.RouterEdit1, "0.0.0.0");
+            fill(dialog.IpEdit2, "10.0.0.2");
+            fill(dialog.MaskEdit2, "255.0.0.0");
+            fill(dialog.RouterEdit2, "10.0.0.254");
+            fill(dialog.*step.edit, step.bad);
+            dialog.OKButton->click();
+            EXPECT_EQ(dialog.focusWidget(), dialog.*step.edit);
+        });
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, step.message);
+        EXPECT_TRUE(leftOpen);
+        leftOpen = false;
+    }
+}
+
+TEST_F(TcpIpDialogTest, OkWritesTheAddressesAndKeepsTheReservedWords)
+{
+    uint8_t block[64];
+    std::memset(block, 0x5A, sizeof block);
+    const int result = run(block, true, [&] {
+        fill(dialog.IpEdit1, "192.168.1.10");
+        fill(dialog.MaskEdit1, "255.255.255.0");
+        fill(dialog.RouterEdit1, "0.0.0.0");
+        fill(dialog.IpEdit2, "10.0.0.2");
+        fill(dialog.MaskEdit2, "255.0.0.0");
+        fill(dialog.RouterEdit2, "10.0.0.1");
+        dialog.OKButton->click();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(shown.empty());
+    const TTcpIpExtParams one = readIface(block, 0), two = readIface(block, 1);
+    EXPECT_EQ(addressText(one.Ip), "192.168.1.10");
+    EXPECT_EQ(addressText(one.Mask), "255.255.255.0");
+    EXPECT_EQ(addressText(one.Router), "0.0.0.0");
+    EXPECT_EQ(addressText(two.Ip), "10.0.0.2");
+    EXPECT_EQ(addressText(two.Router), "10.0.0.1");
+    for (int i = 0; i < 2; ++i)
+        for (uint16_t w : (i == 0 ? one : two).Reserved)
+            EXPECT_EQ(w, 0x5A5A);
+}
+
+TEST_F(TcpIpDialogTest, CancelChangesNothing)
+{
+    uint8_t block[64] = {};
+    for (int k = 0; k < 64; k += 2)
+        block[k] = uint8_t(k / 2 + 1);
+    uint8_t before[64];
+    std::memcpy(before, block, sizeof block);
+    const int result = run(block, true, [&] {
+        EXPECT_EQ(dialog.IpEdit1->text(), "1.2.3.4");
+        EXPECT_EQ(dialog.RouterEdit2->text(), "25.26.27.28");
+        fill(dialog.IpEdit1, "192.168.1.10");
+        dialog.CancelButton->click();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(std::memcmp(block, before, sizeof block), 0);
+}
+
+TEST_F(TcpIpDialogTest, EqualAddressesAskFirst)
+{
+    uint8_t block[64] = {};
+    auto fillEqual = [&] {
+        fill(dialog.IpEdit1, "10.0.0.5");
+        fill(dialog.MaskEdit1, "255.0.0.0");
+        fill(dialog.RouterEdit1, "0.0.0.0");
+        fill(dialog.IpEdit2, "10.0.0.5");
+        fill(dialog.MaskEdit2, "255.0.0.0");
+        fill(dialog.RouterEdit2, "0.0.0.0");
+    };
+    answer = platform::IdNo;
+    EXPECT_EQ(run(block, true, [&] {
+        fillEqual();
+        dialog.OKButton->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), dialog.IpEdit2);
+    }), 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "IP-адреса интерфейсов совпадают.\n\nПродолжить?");
+    EXPECT_EQ(shown[0].icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(shown[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(block[0], 0);
+
+    answer = platform::IdYes;
+    EXPECT_EQ(run(block, true, [&] {
+        fillEqual();
+        dialog.OKButton->click();
+    }), 0);
+    EXPECT_EQ(readIface(block, 1).Ip[3], 5);
+}
+
+TEST_F(TcpIpDialogTest, OneInterfaceHidesTheSecondAndLeavesItsBytes)
+{
+    uint8_t block[64];
+    std::memset(block, 0, 32);
+    std::memset(block + 32, 0x77, 32);
+    bool secondVisible = true;
+    EXPECT_EQ(run(block, false, [&] {
+        secondVisible = dialog.GroupBox2->isVisible();
+        fill(dialog.IpEdit1, "10.0.0.1");
+        fill(dialog.MaskEdit1, "255.0.0.0");
+        fill(dialog.RouterEdit1, "10.0.0.254");
+        dialog.OKButton->click();
+    }), 0);
+    EXPECT_FALSE(secondVisible);
+    EXPECT_EQ(readIface(block, 0).Router[3], 254);
+    EXPECT_EQ(block[32], 0x77);
+    EXPECT_EQ(block[63], 0x77);
+}
+
+// The plug-in's export runs the dialog over the host window inside the host's
+// application object.
+TEST(TcpIpDialogExport, RunsOverTheHostWindow)
+{
+    OsPluginLib lib("ovkOS_MBTCP2_ksm3_6");
+    ASSERT_TRUE(lib.bound());
+    auto* instance = static_cast<TPropertiesTcpIp**>(lib.library.symbol("PropertiesTcpIp"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(*instance, nullptr);
+
+    QWidget host;
+    host.show();
+    uint8_t block[64] = {};
+    QWidget* seenParent = nullptr;
+    bool instanceSet = false;
+    auto act = [&](bool ok) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        seenParent = modal->parentWidget();
+        instanceSet = static_cast<QWidget*>(*instance) == modal;
+        if (!ok) {
+            modal->findChild<QPushButton*>("CancelButton")->click();
+            return;
+        }
+        const char* texts[6][2] = {{"IpEdit1", "172.16.0.10"}, {"MaskEdit1", "255.255.0.0"},
+                                   {"RouterEdit1", "172.16.0.1"}, {"IpEdit2", "10.0.0.10"},
+                                   {"MaskEdit2", "255.0.0.0"}, {"RouterEdit2", "0.0.0.0"}};
+        for (const auto& t : texts)
+            modal->findChild<QLineEdit*>(t[0])->setText(t[1]);
+        modal->findChild<QPushButton*>("OKButton")->click();
+        if (modal->isVisible())
+            modal->findChild<QPushButton*>("CancelButton")->click();
+    };
+
+    QTimer::singleShot(0, [&] { act(false); });
+    EXPECT_EQ(lib.setupExtParams(64, block, &host), 1);
+    EXPECT_EQ(block[0], 0);
+
+    QTimer::singleShot(0, [&] { act(true); });
+    EXPECT_EQ(lib.setupExtParams(64, block, &host), 0);
+    EXPECT_EQ(seenParent, &host);
+    EXPECT_TRUE(instanceSet);
+    EXPECT_EQ(*instance, nullptr);
+    EXPECT_EQ(addressText(readIface(block, 0).Ip), "172.16.0.10");
+    EXPECT_EQ(addressText(readIface(block, 1).Mask), "255.0.0.0");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
