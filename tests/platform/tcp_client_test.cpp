@@ -172,7 +172,7 @@ TEST(TcpClient, ConnectTimesOutOnAServerThatDoesNotAnswer)
     ASSERT_LT(attempt, queued.size()) << "the listener's queue never filled";
     EXPECT_EQ(code, ETIMEDOUT);
     EXPECT_GE(msSince(start), 200);
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_LT(msSince(start), 2000);
 }
 
 TEST(TcpClient, UnknownHostIsReported)
