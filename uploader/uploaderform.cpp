@@ -1,0 +1,512 @@
+#include "uploader/uploaderform.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+
+#include "common/ex_controls.h"
+#include "leadblock/ovkos.h"
+#include "platform/message_box.h"
+#include "uploader/upload_errors.h"
+#include "uploader/upload_messages.h"
+
+namespace uploader {
+
+namespace {
+
+const char* const kCaptions[] = {
+    "Загрузка основного кода OVK-N2",
+    "Загрузка конфигурации OVK-N2",
+    "Загрузка стартового кода OVK-N2",
+};
+constexpr int kDesignTop = 32;     // Panel1 on the form itself
+constexpr int kEmbeddedTop = 64;   // Panel1 below the host dialog's connection-type group
+constexpr int kOffScreen = -20000;
+constexpr int kStopWaitRounds = 100;
+constexpr int kStopWaitStepMs = 20;
+
+QString stateText(int percent) { return QString("Выполнено %1%...").arg(percent); }
+
+template <typename W> W* placed(W* widget, int left, int top, int width = -1, int height = -1)
+{
+    widget->move(left, top);
+    if (width > 0 || height > 0) {
+        const QSize hint = widget->sizeHint();
+        widget->resize(width > 0 ? width : hint.width(), height > 0 ? height : hint.height());
+    }
+    return widget;
+}
+
+} // namespace
+
+TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(parent), backend_(backend)
+{
+    setWindowTitle(kCaptions[KindConfiguration]);
+    setFixedSize(305, 306);
+
+    Label1 = placed(new QLabel("Проткол:", this), 23, 12);
+    lbProtocol = placed(new QLabel("Modbus RTU", this), 84, 12);
+    btClose = placed(new QPushButton("Закрыть", this), 217, 271, 75, 25);
+    btClose->setAutoDefault(false);
+    connect(btClose, &QPushButton::clicked, this, &TfLoader::reject);
+
+    Panel1 = placed(new QWidget(this), 0, kDesignTop, 305, 240);
+
+    gbTCP = placed(new TThemedGroupBox(" Параметры ", Panel1), 12, 4, 281, 113);
+    edTCP_Addr = placed(new QLineEdit(gbTCP), 120, 20, 145, 21);
+    L_TCP_Addr = placed(new QLabel("IP-&адрес:", gbTCP), 16, 24);
+    L_TCP_Addr->setBuddy(edTCP_Addr);
+
+    gbRTU = placed(new TThemedGroupBox(" Параметры ", Panel1), 12, 4, 281, 113);
+    cbRTU_Com = placed(new QComboBox(gbRTU), 120, 20, 145, 21);
+    cbRTU_Com->setMaxVisibleItems(4);
+    L_RTU_COM = placed(new QLabel("СОМ-&порт:", gbRTU), 16, 24);
+    L_RTU_COM->setBuddy(cbRTU_Com);
+    cbRTU_Baud = placed(new QComboBox(gbRTU), 120, 48, 145, 21);
+    cbRTU_Baud->addItems({"1200", "38400"});
+    L_RTU_Baud = placed(new QLabel("&Скорость:", gbRTU), 16, 52);
+    L_RTU_Baud->setBuddy(cbRTU_Baud);
+    edRTU_Addr = placed(new QLineEdit("1", gbRTU), 120, 76, 127, 21);
+    edRTU_Addr->setMaxLength(3);
+    L_RTU_Addr = placed(new QLabel("&Адрес:", gbRTU), 16, 80);
+    L_RTU_Addr->setBuddy(edRTU_Addr);
+    UpDown1 = placed(new QSpinBox(gbRTU), 247, 76, 18, 21);
+    UpDown1->setRange(1, 247);
+    UpDown1->setWrapping(false);
+    UpDown1->setFocusPolicy(Qt::NoFocus);
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int value) { edRTU_Addr->setText(QString::number(value)); });
+    connect(edRTU_Addr, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QSignalBlocker block(UpDown1);
+        UpDown1->setValue(text.toInt());
+    });
+
+    gbProgress = placed(new TThemedGroupBox(" Запись ", Panel1), 12, 124, 281, 105);
+    L_State = placed(new QLabel(gbProgress), 16, 24, 249, 17);
+    ProgressBar = placed(new QProgressBar(gbProgress), 16, 44, 249, 17);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    btStart = placed(new QPushButton("Старт", gbProgress), 104, 70, 75, 25);
+    btStart->setEnabled(false);
+    btStop = placed(new QPushButton("Стоп", gbProgress), 190, 70, 75, 25);
+    btStop->setEnabled(false);
+    connect(btStart, &QPushButton::clicked, this, &TfLoader::btStartClick);
+    connect(btStop, &QPushButton::clicked, this, &TfLoader::btStopClick);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(1);
+    connect(Timer, &QTimer::timeout, this, &TfLoader::TimerTimer);
+
+    for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
+        edit->installEventFilter(this);
+    FocusEdit = edRTU_Addr;
+    FormCreate();
+}
+
+TfLoader::~TfLoader()
+{
+    stopWorker();
+    // The panel may live in the host's dialog by now; it goes with the form.
+    delete Panel1.data();
+}
+
+void TfLoader::FormCreate()
+{
+    for (int port = 1; port <= 255; ++port)
+        cbRTU_Com->addItem(QString("COM%1").arg(port));
+}
+
+void TfLoader::stopWorker()
+{
+    // No call of the worker waits for this thread any more, and the reboot wait ends.
+    channel_.close();
+    if (!worker_.joinable())
+        return;
+    // The stop is repeated until the worker has ended: a run that is only starting clears
+    // the stop flag once.
+    while (!workerEnded_) {
+        backend_.engine->AbortUpload();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker_.join();
+}
+
+void TfLoader::prepareCommon(int transport)
+{
+    UploadTransport = transport;
+    gbRTU->move(12, 4);
+    gbTCP->move(12, 4);
+    L_State->clear();
+    btStart->setEnabled(true);
+    btStop->setEnabled(false);
+}
+
+void TfLoader::setInputsEnabled(bool enabled)
+{
+    edTCP_Addr->setEnabled(enabled);
+    edRTU_Addr->setEnabled(enabled);
+    cbRTU_Com->setEnabled(enabled);
+    cbRTU_Baud->setEnabled(enabled);
+}
+
+void TfLoader::PrepareEmbedded(int transport, int kind, int32_t rtuAddr, int32_t comPort, int32_t baudCode,
+                               const QString& ipAddr, uint8_t newRtuAddr, uint8_t rs485Baud, uint8_t rs232Baud)
+{
+    if (!UploadDump)
+        return;
+    prepareCommon(transport);
+    params_.NewRtuAddr = newRtuAddr;
+    params_.RS485Baud = rs485Baud;
+    params_.RS232Baud = rs232Baud;
+    edTCP_Addr->setText(ipAddr);
+    edRTU_Addr->setText(QString::number(rtuAddr));
+    {
+        const QSignalBlocker block(UpDown1);
+        UpDown1->setValue(rtuAddr);
+    }
+    cbRTU_Com->setCurrentIndex(comPort >= 1 && comPort <= 255 ? comPort - 1 : 0);
+    cbRTU_Baud->setCurrentIndex(baudCode == 3 ? 0 : 1);
+
+    setInputsEnabled(true);
+    FBusy = 0;
+    ProgressBar->setValue(0);
+    L_State->clear();
+    if (kind < KindMainCode || kind > KindStartCode)
+        return;
+    FKind = kind;
+    setWindowTitle(kCaptions[kind]);
+    if (transport == TransportRtu) {
+        gbTCP->setEnabled(false);
+        gbTCP->hide();
+        gbRTU->show();
+        gbRTU->setEnabled(true);
+        QWidget::setTabOrder(gbRTU, gbProgress);
+        lbProtocol->setText("Modbus RTU");
+        FocusEdit = edRTU_Addr;
+    } else if (transport == TransportTcp) {
+        gbRTU->hide();
+        gbRTU->setEnabled(false);
+        gbTCP->setEnabled(true);
+        gbTCP->show();
+        QWidget::setTabOrder(gbTCP, gbProgress);
+        lbProtocol->setText("Modbus TCP");
+        FocusEdit = edTCP_Addr;
+    } else {
+        return;
+    }
+    QWidget::setTabOrder(gbProgress, btClose);
+    move(kOffScreen, kOffScreen);
+    show();
+    Panel1->move(0, kEmbeddedTop);
+}
+
+void TfLoader::PrepareModal(int transport, int kind)
+{
+    prepareCommon(transport);
+    params_.NewRtuAddr = kNoNewRtuAddr;
+    params_.RS485Baud = kNoNewRtuAddr;
+    params_.RS232Baud = kNoNewRtuAddr;
+    edTCP_Addr->clear();
+    edRTU_Addr->clear();
+    cbRTU_Com->setCurrentIndex(0);
+    cbRTU_Baud->setCurrentIndex(1);
+    setInputsEnabled(true);
+    FBusy = 0;
+    ProgressBar->setValue(0);
+    if (kind < KindMainCode || kind > KindStartCode)
+        return;
+    FKind = kind;
+    setWindowTitle(kCaptions[kind]);
+    const bool rtu = transport == TransportRtu;
+    if (!rtu && transport != TransportTcp)
+        return;
+    gbTCP->setVisible(!rtu);
+    gbTCP->setEnabled(!rtu);
+    gbRTU->setVisible(rtu);
+    gbRTU->setEnabled(rtu);
+    lbProtocol->setText(rtu ? "Modbus RTU" : "Modbus TCP");
+    FocusEdit = rtu ? edRTU_Addr : edTCP_Addr;
+}
+
+bool TfLoader::IsValidIp(const QString& text)
+{
+    if (text.size() < 6 || text.size() > 15)
+        return false;
+    QString rest = text;
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        const int dot = rest.indexOf('.');
+        if (dot < 1 || dot > 3)
+            return false;
+        parts << rest.left(dot);
+        rest = rest.mid(dot + 1);
+    }
+    parts << rest;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value >= 255)
+            return false;
+    }
+    const int first = parts[0].toInt();
+    if (first == 127 || first == 254 || first == 255)
+        return false;
+    const in_addr_t address = ::inet_addr(text.toLatin1().constData());
+    return address != INADDR_NONE && address != 0;
+}
+
+void TfLoader::error(const QString& text)
+{
+    platform::messageBox(this, windowTitle(), text, platform::MsgIcon::Error);
+}
+
+bool TfLoader::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool tcp = watched == edTCP_Addr;
+    if (e->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.size() == 1) {
+            const QChar c = text[0];
+            const bool control = c == '\b' || c == '\t' || c == '\r' || c == '\n' || c == QChar(0x1B);
+            if (!(c.isDigit() && c.unicode() < 0x80) && !(tcp && c == '.') && !control)
+                return true;
+        }
+    } else if (e->type() == QEvent::FocusOut) {
+        // Checked once the focus has settled on its new owner (the error box takes it again).
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, tcp ? "edTCP_AddrExit" : "edRTU_AddrExit", Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfLoader::edTCP_AddrExit()
+{
+    if (btClose->hasFocus() || edTCP_Addr->text().isEmpty())
+        return;
+    if (!IsValidIp(edTCP_Addr->text())) {
+        error(QString("Неправильно задан IP-адрес устройства (%1)").arg(edTCP_Addr->text()));
+        edTCP_Addr->setFocus();
+    }
+}
+
+namespace {
+
+bool validRtuAddress(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 1 && value <= 254;
+}
+
+} // namespace
+
+void TfLoader::edRTU_AddrExit()
+{
+    if (btClose->hasFocus() || edRTU_Addr->text().isEmpty())
+        return;
+    if (!validRtuAddress(edRTU_Addr->text())) {
+        error(QString("Введен недопустимый адрес устройства (%1).").arg(edRTU_Addr->text()));
+        edRTU_Addr->setFocus();
+    }
+}
+
+void TfLoader::btStartClick()
+{
+    if (!UploadDump)
+        return;
+    if (UploadTransport == TransportRtu) {
+        if (edRTU_Addr->text().isEmpty())
+            return error("Не введен адрес устройства.");
+        if (cbRTU_Com->currentIndex() < 0)
+            return error("Не выбран СОМ-порт.");
+        if (cbRTU_Baud->currentIndex() < 0)
+            return error("Не выбрана скорость СОМ-порта.'");
+        // Address 0 is a broadcast: every block on the bus would enter its loader.
+        if (!validRtuAddress(edRTU_Addr->text()))
+            return error(QString("Введен недопустимый адрес устройства (%1).").arg(edRTU_Addr->text()));
+        params_.Address = edRTU_Addr->text().toInt();
+        params_.ComPort = cbRTU_Com->currentIndex() + 1;
+        params_.BaudCode = cbRTU_Baud->currentIndex() == 0 ? 3 : 9;
+    } else {
+        if (edTCP_Addr->text().isEmpty())
+            return error("Не указан IP-адрес устройства");
+        const QByteArray ip = edTCP_Addr->text().toLatin1();
+        std::memset(params_.DeviceIp, 0, sizeof params_.DeviceIp);
+        std::memcpy(params_.DeviceIp, ip.constData(), std::min<size_t>(ip.size(), sizeof params_.DeviceIp - 1));
+    }
+    btStart->setEnabled(false);
+    btClose->setEnabled(false);
+    ProgressBar->setValue(0);
+    L_State->setText(stateText(0));
+
+    params_.Valid = 1;
+    params_.Kind = FKind;
+    params_.BankCount = UploadDump->Count;
+    for (int i = 0; i < kMaxBanks; ++i) {
+        const bool used = i < UploadDump->Count;
+        params_.BankData[i] = used ? UploadDump->Data[i] : nullptr;
+        params_.BankSize[i] = used ? int32_t(UploadDump->Size[i]) : 0;
+    }
+
+    FBusy = 0;
+    UploadResult = -1;
+    if (worker_.joinable())
+        worker_.join(); // the previous worker ended before its end-of-upload handling ran
+    workerEnded_ = false;
+    worker_ = std::thread([this] {
+        UploadWorker();
+        workerEnded_ = true;
+    });
+}
+
+// The worker thread: every control change goes through the channel to the form's thread.
+void TfLoader::UploadWorker()
+{
+    FBusy = 1;
+    channel_.call([this] {
+        btStop->setEnabled(true);
+        setInputsEnabled(false);
+    });
+    const TUploadParams params = params_;
+    const TUploadNotify notify{[this](int32_t position) {
+        channel_.call([this, position] {
+            UploadProgressEvent progress(position);
+            QCoreApplication::sendEvent(this, &progress);
+        });
+    }};
+    UploadResult = backend_.engine->ProgramBlock(params, ExpectedType, notify, *backend_.link);
+    FBusy = 0;
+
+    if (UploadResult == 0) {
+        channel_.call([this] {
+            btStop->setEnabled(false);
+            L_State->setText("Перезагрузка блока, ждите...");
+        });
+        if (!channel_.sleep(backend_.rebootWaitMs))
+            return;
+        channel_.post([this] {
+            platform::messageBox(this, windowTitle(), "Запись конфигурация успешно завершена.",
+                                 platform::MsgIcon::Information);
+            L_State->clear();
+            ProgressBar->setValue(0);
+            Timer->start();
+        });
+        return;
+    }
+    channel_.post([this] { Timer->start(); });
+}
+
+void TfLoader::TimerTimer()
+{
+    Timer->stop();
+    if (FBusy || UploadResult < 0)
+        return;
+    const int32_t result = UploadResult;
+    if (result == 0) {
+        L_State->setText(" ");
+    } else if (result == 20) {
+        L_State->setText("Запись прервана пользователем");
+    } else {
+        L_State->setText("Ошибка записи");
+        error(QString::fromStdString(UploadErrorText(result)));
+    }
+    btStop->setEnabled(false);
+    btStart->setEnabled(true);
+    btClose->setEnabled(true);
+    setInputsEnabled(true);
+}
+
+void TfLoader::btStopClick()
+{
+    if (!FBusy)
+        return;
+    if (platform::messageBox(this, windowTitle(), "Остановть загрузку?", platform::MsgIcon::Question,
+                             platform::MsgButtons::YesNo) != platform::IdYes)
+        return;
+    if (!FBusy)
+        return;
+    backend_.engine->AbortUpload();
+    btStop->setEnabled(false);
+    // The worker may itself be waiting for this thread (progress): serve it meanwhile.
+    for (int round = 0; round < kStopWaitRounds && FBusy; ++round) {
+        channel_.runWaitingCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitStepMs));
+    }
+}
+
+void TfLoader::WMUploadProgress(int32_t position)
+{
+    const int count = std::clamp(params_.BankCount, 0, kMaxBanks);
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += params_.BankSize[i];
+    int64_t done = total;
+    int64_t before = 0;
+    for (int i = 0; i < count; ++i) {
+        if (int64_t(i) * kBankStride <= position && position < int64_t(i + 1) * kBankStride) {
+            const int64_t offset = position - int64_t(i) * kBankStride;
+            done = offset <= params_.BankSize[i] ? before + offset : before + params_.BankSize[i];
+            break;
+        }
+        before += params_.BankSize[i];
+    }
+    const int percent = total > 0 ? int(done * 100 / total) : 0;
+    ProgressBar->setValue(percent);
+    L_State->setText(stateText(percent));
+}
+
+int TfLoader::WMUploadState() const
+{
+    if (!btStart->isEnabled())
+        return kUploadRunning;
+    return L_State->text() == " " ? kUploadSucceeded : kUploadReady;
+}
+
+bool TfLoader::event(QEvent* e)
+{
+    if (e->type() == WM_UPLOAD_STATE) {
+        static_cast<UploadStateEvent*>(e)->setAnswer(WMUploadState());
+        return true;
+    }
+    if (e->type() == WM_UPLOAD_PROGRESS) {
+        WMUploadProgress(static_cast<UploadProgressEvent*>(e)->position());
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate)
+        raise();
+    return QDialog::event(e);
+}
+
+void TfLoader::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (FocusEdit)
+        FocusEdit->setFocus();
+}
+
+void TfLoader::closeEvent(QCloseEvent* e)
+{
+    if (btClose->isEnabled())
+        QDialog::closeEvent(e);
+    else
+        e->ignore();
+}
+
+void TfLoader::reject()
+{
+    if (btClose->isEnabled())
+        QDialog::reject();
+}
+
+} // namespace uploader
