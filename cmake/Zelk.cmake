@@ -9,7 +9,7 @@ endfunction()
 
 # A static library of our own code, shared by a deliverable and its tests.
 function(zelk_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;QT" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(A_QT)
