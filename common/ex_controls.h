@@ -12,6 +12,7 @@ class QPainter;
 
 // A group box whose frame and caption are drawn with the themed group-box element.
 class TThemedGroupBox : public QGroupBox {
+    Q_OBJECT
 public:
     explicit TThemedGroupBox(QWidget* parent = nullptr);
     explicit TThemedGroupBox(const QString& title, QWidget* parent = nullptr);
@@ -30,6 +31,7 @@ private:
 
 // A splitter whose handles, when beveled and themed, show a 1-pixel themed border.
 class TThemedSplitter : public QSplitter {
+    Q_OBJECT
 public:
     explicit TThemedSplitter(QWidget* parent = nullptr);
     explicit TThemedSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
@@ -49,6 +51,7 @@ private:
 
 // A tree view that takes the explorer look (hot tracking of rows) when themes are on.
 class TThemedTreeView : public QTreeWidget {
+    Q_OBJECT
 public:
     explicit TThemedTreeView(QWidget* parent = nullptr);
 

@@ -45,9 +45,8 @@ public:
             rects_.append(rect);
         setGeometry(parentWidget()->rect());
         raise();
-        update(rect);
-        if (rects_.isEmpty())
-            deleteLater();
+        setVisible(!rects_.isEmpty());
+        parentWidget()->update(rect);
     }
 
 protected:

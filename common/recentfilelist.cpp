@@ -316,13 +316,15 @@ QString TRecentFileList::GetFileHint(int index) const
     return formatHint(menuItemHint_, Files(index));
 }
 
-QMenu* TRecentFileList::container()
+QMenu* TRecentFileList::container(bool create)
 {
     if (!menuItem_)
         return nullptr;
     if (menuPosition_ == mpSubMenu && !menuItem_->isSeparator()) {
         if (QMenu* menu = menuItem_->menu())
             return menu;
+        if (!create)
+            return nullptr;
         // The anchor becomes a sub-menu that this list owns.
         ownSubMenu_ = new QMenu;
         menuItem_->setMenu(ownSubMenu_);
@@ -343,7 +345,7 @@ QAction* TRecentFileList::makeItem(QMenu* menu)
 
 void TRecentFileList::rebuild(bool removeOnly)
 {
-    QMenu* menu = container();
+    QMenu* menu = container(!removeOnly);
     if (!menu)
         return;
     const QList<QAction*> existing = menu->actions();

@@ -16,6 +16,7 @@ enum TRecentMenuPosition { mpAbove, mpBelow, mpSubMenu };
 enum TRecentMenuStyle { msFileList, msFavorites };
 
 class TRecentFileList : public QObject {
+    Q_OBJECT
 public:
     explicit TRecentFileList(QObject* owner = nullptr);
     ~TRecentFileList() override;
@@ -89,7 +90,7 @@ private:
     void save(const Store& store) const;
     void deleteEntry(int index);
     void trimTo(int count);
-    QMenu* container();
+    QMenu* container(bool create);
     void rebuild(bool removeOnly = false);
     void itemClicked(QAction* item);
     QAction* makeItem(QMenu* menu);

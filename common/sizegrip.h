@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class TSizeGrip : public QWidget {
+    Q_OBJECT
 public:
     explicit TSizeGrip(QWidget* parent = nullptr);
 

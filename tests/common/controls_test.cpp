@@ -1,4 +1,5 @@
 #include "common/ex_controls.h"
+#include "common/extwin32.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,6 +9,11 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <QMenu>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -182,4 +188,56 @@ TEST_F(Controls, TreeViewTakesTheExplorerLookOnlyWithThemes)
     plain.ensurePolished();
     EXPECT_EQ(withoutThemes.viewport()->testAttribute(Qt::WA_Hover), plain.viewport()->testAttribute(Qt::WA_Hover));
     EXPECT_EQ(withoutThemes.hasMouseTracking(), plain.hasMouseTracking());
+}
+
+TEST_F(Controls, OwnWindows)
+{
+    TThemedGroupBox window(QStringLiteral("box"));
+    window.setWindowTitle(QStringLiteral("Параметры"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(common::GetWindowClass(&window), QStringLiteral("TThemedGroupBox"));
+    EXPECT_EQ(common::GetWindowText(&window), QStringLiteral("Параметры"));
+    // The user-interface thread is the main thread: its id is the process id.
+    EXPECT_EQ(common::FindVisibleWindows(::getpid()), 1);
+    QWidget* found = nullptr;
+    EXPECT_TRUE(common::FindThreadWindow(::getpid(), QStringLiteral("TThemedGroupBox"), found));
+    EXPECT_EQ(found, &window);
+    EXPECT_FALSE(common::FindThreadWindow(::getpid(), QStringLiteral("TSizeGrip"), found));
+
+    EXPECT_FALSE(common::IsTopMostWindow(&window));
+    common::SetTopMostWindow(nullptr, &window, true, false);
+    EXPECT_TRUE(common::IsTopMostWindow(&window));
+    EXPECT_TRUE(window.isVisible());
+    common::SetTopMostWindow(nullptr, &window, false, false);
+    EXPECT_FALSE(common::IsTopMostWindow(&window));
+
+    // Asked from a worker: a user-interface thread that runs its loop answers in time.
+    EXPECT_FALSE(common::IsHungWindow(&window)); // our own thread's window never counts as hung
+    std::atomic<int> answer{-1};
+    std::thread asking([&] { answer = common::IsHungWindow(&window) ? 1 : 0; });
+    while (answer < 0)
+        QApplication::processEvents();
+    asking.join();
+    EXPECT_EQ(answer, 0);
+    std::thread blocked([&] { answer = common::IsHungWindow(&window) ? 1 : 0; });
+    blocked.join(); // the loop does not run meanwhile
+    EXPECT_EQ(answer, 1);
+    QApplication::processEvents();
+}
+
+TEST_F(Controls, DeletingAMenuSeparator)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("a"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("b"));
+    QAction* second = menu.addSeparator();
+    menu.addAction(QStringLiteral("c"));
+    EXPECT_FALSE(common::DeleteMenuSeparator(&menu, 2));
+    EXPECT_TRUE(common::DeleteMenuSeparator(&menu, 0));
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions().at(2), second);
+    EXPECT_TRUE(common::DeleteMenuSeparator(&menu, 0));
+    EXPECT_EQ(menu.actions().size(), 3);
 }
