@@ -1,0 +1,239 @@
+// The engine with its real links against the simulator's loader, over loopback TCP and a
+// pseudo-terminal: images and multi-bank dumps are written byte for byte.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <memory>
+
+#include "leadblock/config_image.h"
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "tests/sim/loader/loader_servers.h"
+#include "uploader/access_word.h"
+#include "uploader/block_programmer.h"
+#include "uploader/rtu_link.h"
+#include "uploader/tcp_link.h"
+
+namespace uploader::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr const char* kPort = "COM42";
+
+// Settings of a folder of the test's own: the access word is read from there.
+class SettingsFolder : public ::testing::Environment {
+public:
+    void SetUp() override { platform::setSettingsRoot(dir_.path()); }
+    void TearDown() override { platform::setSettingsRoot({}); }
+
+private:
+    QTemporaryDir dir_;
+};
+const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new SettingsFolder);
+
+// A configuration image made as the leading-block plug-ins make it.
+Bytes configImage(int interfaces, uint16_t leadType)
+{
+    TCardParams cards[16] = {};
+    cards[0].Type = leadType;
+    cards[1] = {64, 2, {}, {}, 0, 0, 0, 4, 0, nullptr, 0, 0};
+    cards[3] = {42, 2, {}, {}, 0, 0, 0, 2, 1, nullptr, 0, 0};
+    uint8_t ext[64];
+    for (size_t i = 0; i < sizeof ext; ++i)
+        ext[i] = uint8_t(0xC0 + i);
+    TLineConfig line{};
+    line.Type = leadType;
+    line.Cards = cards;
+    line.ExtSize = sizeof ext;
+    line.ExtParams = ext;
+    Bytes image(configImageSize(interfaces));
+    buildConfigImage(line, interfaces, image.data());
+    return image;
+}
+
+// Synthetic bank contents without 0xFF, so that only the padding past a bank looks like it.
+Bytes synthetic(size_t size, int seed)
+{
+    Bytes bank(size);
+    for (size_t i = 0; i < size; ++i)
+        bank[i] = uint8_t((i * 13 + size_t(seed) * 7) % 251);
+    return bank;
+}
+
+class EndToEnd : public ::testing::TestWithParam<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        if (GetParam() == LinkKind::Tcp) {
+            ASSERT_TRUE(tcp_.start("127.0.0.1", 0, &error)) << error;
+            link_ = std::make_unique<TcpLink>(tcp_.port());
+        } else {
+            ASSERT_TRUE(pty_.start(&error)) << error;
+            platform::setSerialDeviceMapping(kPort, pty_.devicePath());
+            link_ = std::make_unique<RtuLink>();
+        }
+    }
+    void TearDown() override { platform::setSerialDeviceMapping(kPort, ""); }
+
+    TUploadParams params(const std::vector<Bytes>& banks)
+    {
+        TUploadParams p;
+        std::strcpy(p.DeviceIp, "127.0.0.1");
+        p.ComPort = 42;
+        p.Address = 1;
+        p.BaudCode = 9;
+        p.Valid = 1;
+        p.BankCount = int32_t(banks.size());
+        for (size_t i = 0; i < banks.size(); ++i) {
+            p.BankData[i] = banks[i].data();
+            p.BankSize[i] = int32_t(banks[i].size());
+        }
+        return p;
+    }
+
+    // One run; the user stops it once the progress has reached stopAt.
+    int32_t run(const std::vector<Bytes>& banks, uint16_t expectedType = kNoTypeCheck, int32_t stopAt = -1)
+    {
+        BlockProgrammer engine(accessWord());
+        const TUploadNotify notify{[&](int32_t position) {
+            progress_.push_back(position);
+            if (stopAt >= 0 && position >= stopAt)
+                engine.AbortUpload();
+        }};
+        return engine.ProgramBlock(params(banks), expectedType, notify, *link_);
+    }
+
+    void expectHeld(const std::vector<Bytes>& banks)
+    {
+        for (size_t i = 0; i < banks.size(); ++i)
+            EXPECT_EQ(loader_.bytes(uint32_t(i) << 16, banks[i].size()), banks[i]) << "bank " << i;
+    }
+
+    zelksim::Line line_;
+    zelksim::Responder responder_{line_, 1};
+    zelksim::Loader loader_{line_};
+    zelksim::LoaderTcpServer tcp_{loader_};
+    zelksim::LoaderPtyServer pty_{responder_, loader_, 1};
+    std::unique_ptr<BlockTransport> link_;
+    std::vector<int32_t> progress_;
+};
+
+TEST_P(EndToEnd, ConfigurationImagesBecomeWhatTheLineReports)
+{
+    for (int interfaces : {1, 2}) {
+        const uint16_t lead = uint16_t(6 + interfaces);
+        const std::vector<Bytes> dump = {configImage(interfaces, lead)};
+        progress_.clear();
+        ASSERT_EQ(run(dump, line_.reg(0x08A9)), 0) << interfaces;
+        expectHeld(dump);
+        ASSERT_FALSE(progress_.empty());
+        EXPECT_EQ(progress_.back(), int32_t(dump[0].size()));
+        // The block restarted with the image: its line status block is what the line reports.
+        const size_t offset = configImageLineStatusOffset(interfaces);
+        for (int i = 0; i < zelksim::kLineStatusWords; ++i)
+            ASSERT_EQ(line_.reg(uint16_t(0x08A4 + i)), uint16_t(dump[0][offset + 2 * i] << 8 | dump[0][offset + 2 * i + 1]));
+        EXPECT_EQ(line_.reg(0x08A9), lead);
+    }
+    EXPECT_EQ(loader_.completed(), 2);
+}
+
+TEST_P(EndToEnd, SeveralBanksWithBankChanges)
+{
+    // Over RTU every reply ends with 100 ms of silence, so the banks there are short.
+    const bool tcp = GetParam() == LinkKind::Tcp;
+    zelksim::Loader::Knobs knobs;
+    knobs.busyEvery = tcp ? 0 : 3;
+    loader_.setKnobs(knobs);
+    const std::vector<Bytes> dump = tcp ? std::vector<Bytes>{synthetic(65471, 1), synthetic(300, 2), synthetic(100, 3)}
+                                        : std::vector<Bytes>{synthetic(200, 1), synthetic(100, 2)};
+    ASSERT_EQ(run(dump), 0);
+    expectHeld(dump);
+    EXPECT_EQ(progress_.back(), int32_t(dump.size() - 1) * 65536 + int32_t(dump.back().size()));
+    // The master skips the padding after a bank's data with a bank change; over TCP the
+    // last block of 65471 bytes already reaches the next bank, so only bank 1 needs one.
+    EXPECT_EQ(loader_.bankChanges(), 1);
+}
+
+TEST_P(EndToEnd, WrongBlockTypeFails)
+{
+    zelksim::Loader::Knobs knobs;
+    knobs.wrongType = true;
+    loader_.setKnobs(knobs);
+    EXPECT_EQ(run({configImage(1, 7)}, line_.reg(0x08A9)), 5001);
+    EXPECT_EQ(loader_.completed(), 0);
+}
+
+TEST_P(EndToEnd, StopEndsTheRunWith20)
+{
+    EXPECT_EQ(run({synthetic(600, 1)}, kNoTypeCheck, 128), 20);
+    EXPECT_EQ(loader_.completed(), 0);
+    // The link is free again: the next run completes.
+    EXPECT_EQ(run({synthetic(300, 1)}), 0);
+}
+
+TEST_P(EndToEnd, RefusedAccessWord)
+{
+    zelksim::Loader::Knobs knobs;
+    knobs.refuseAccess = true;
+    loader_.setKnobs(knobs);
+    EXPECT_EQ(run({configImage(1, 7)}), GetParam() == LinkKind::Tcp ? 102 : 21);
+}
+
+TEST_P(EndToEnd, AccessWordIsASettingSharedWithTheLoader)
+{
+    platform::SettingsStore settings;
+    ASSERT_TRUE(settings.writeInteger(kAccessWordSection, kAccessWordName, 0x1357));
+    settings.flush();
+    const std::vector<Bytes> dump = {configImage(1, 7)};
+    EXPECT_EQ(run(dump), 0);
+    // A master with another word is refused before anything is erased.
+    BlockProgrammer stranger(kDefaultAccessWord);
+    EXPECT_NE(stranger.ProgramBlock(params(dump), kNoTypeCheck, {}, *link_), 0);
+    settings.deleteValue(kAccessWordSection, kAccessWordName);
+    settings.flush();
+}
+
+TEST_P(EndToEnd, DroppedDataReply)
+{
+    zelksim::Loader::Knobs knobs;
+    knobs.dropDataReply = 2;
+    loader_.setKnobs(knobs);
+    const std::vector<Bytes> dump = {synthetic(320, 4)};
+    if (GetParam() == LinkKind::Rtu) {
+        // RTU asks where to go on and completes.
+        EXPECT_EQ(run(dump), 0);
+        expectHeld(dump);
+    } else {
+        EXPECT_EQ(run(dump), 101);
+    }
+}
+
+TEST(EndToEndTcp, ConnectionClosedMidUpload)
+{
+    zelksim::Line line;
+    zelksim::Loader loader(line);
+    zelksim::LoaderTcpServer server(loader);
+    std::string error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, &error)) << error;
+    zelksim::Loader::Knobs knobs;
+    knobs.closeAtDataBlock = 2;
+    loader.setKnobs(knobs);
+    const Bytes bank = synthetic(600, 5);
+    TUploadParams p;
+    std::strcpy(p.DeviceIp, "127.0.0.1");
+    p.Valid = 1;
+    p.BankCount = 1;
+    p.BankData[0] = bank.data();
+    p.BankSize[0] = int32_t(bank.size());
+    TcpLink link(server.port());
+    BlockProgrammer engine(accessWord());
+    EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, link), 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Rtu),
+                         [](const auto& info) { return info.param == LinkKind::Tcp ? "Tcp" : "Rtu"; });
+
+} // namespace
+} // namespace uploader::test
