@@ -99,15 +99,16 @@ TEST_P(CardPluginTest, DescribesItsBlock)
     for (int r = 0; r < p->ChanCount; ++r) {
         const TChanParams& c = p->Chans[r];
         SCOPED_TRACE("row " + std::to_string(r));
-        ASSERT_LE(c.Dir, 1);
+        // Packed fields are copied out before the checks take them by reference.
+        ASSERT_LE(uint8_t(c.Dir), 1);
         ++(c.Dir == kChanIn ? in : out);
         const int32_t area = c.Dir == kChanIn ? p->InRegCount : p->OutRegCount;
         const uint32_t width = c.ValType == kValLong ? 2 : 1;
-        EXPECT_LE(c.RegOffset + width, uint32_t(area));
+        EXPECT_LE(uint32_t(c.RegOffset + width), uint32_t(area));
         if (c.ValType == kValDiscrete) {
             EXPECT_EQ(std::popcount(c.BitMask), 1);
         } else {
-            EXPECT_EQ(c.BitMask, 0);
+            EXPECT_EQ(uint16_t(c.BitMask), 0);
         }
         EXPECT_TRUE(c.ValType == kValDiscrete || c.ValType == kValWord || c.ValType == kValInt
                     || c.ValType == kValLong);
@@ -152,7 +153,7 @@ TEST(CardPlugin, OwnershipAndArgumentChecks)
     EXPECT_NE(a, b);
     EXPECT_NE(a->Chans, b->Chans);
     a->Chans[0].BitMask = 0x8000;
-    EXPECT_EQ(b->Chans[0].BitMask, 0x0001);
+    EXPECT_EQ(uint16_t(b->Chans[0].BitMask), 0x0001);
     EXPECT_EQ(plugin.freeParams(&a), 0);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(plugin.freeParams(&a), 0);  // a second free of the same variable is harmless

@@ -51,12 +51,13 @@ TEST(CardTables, RowsMatchTheBlockDescriptions)
         ASSERT_NE(table, nullptr);
         ASSERT_LT(size_t(r.row), table->chans.size());
         const TChanParams& c = table->chans[r.row];
-        EXPECT_EQ(c.Dir, r.dir);
-        EXPECT_EQ(c.ValType, r.valType);
-        EXPECT_EQ(c.RegOffset, r.regOffset);
-        EXPECT_EQ(c.BitMask, r.bitMask);
-        EXPECT_EQ(c.Number, r.number);
-        EXPECT_EQ(c.Service, r.service);
+        // Packed fields are copied out before the checks take them by reference.
+        EXPECT_EQ(uint8_t(c.Dir), r.dir);
+        EXPECT_EQ(uint32_t(c.ValType), r.valType);
+        EXPECT_EQ(uint32_t(c.RegOffset), r.regOffset);
+        EXPECT_EQ(uint16_t(c.BitMask), r.bitMask);
+        EXPECT_EQ(uint32_t(c.Number), r.number);
+        EXPECT_EQ(uint8_t(c.Service), r.service);
         EXPECT_EQ(platform::cp1251ToUtf8(c.Name), r.name);
     }
 }
@@ -100,7 +101,7 @@ TEST(CardTables, ServiceBlocksFitTheChannelService)
         const uint32_t maxNumber = type == 40 ? 3 : 15;
         for (const TChanParams& c : table->chans) {
             if (c.Dir == kChanIn) {
-                EXPECT_LE(c.Number, maxNumber);
+                EXPECT_LE(uint32_t(c.Number), maxNumber);
             }
         }
     }

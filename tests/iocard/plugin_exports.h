@@ -29,7 +29,8 @@ inline std::vector<std::string> commandLines(const std::string& command)
 }
 
 // The names a plug-in exports (defined dynamic symbols, as "nm -D --defined-only" lists
-// them), without the section markers the linker adds to every library with data.
+// them), without the section markers the linker adds to every library with data and the
+// markers the address sanitizer adds beside exported data.
 inline std::set<std::string> exportedSymbols(const std::string& name)
 {
     const std::set<std::string> linkerMarkers = {"__bss_start", "_edata", "_end"};
@@ -37,7 +38,8 @@ inline std::set<std::string> exportedSymbols(const std::string& name)
     for (const std::string& line : commandLines("nm -D --defined-only '" + pluginPath(name) + "'")) {
         std::istringstream fields(line);
         std::string address, kind, symbol;
-        if (fields >> address >> kind >> symbol && !linkerMarkers.contains(symbol))
+        if (fields >> address >> kind >> symbol && !linkerMarkers.contains(symbol)
+            && !symbol.starts_with("__odr_asan"))
             names.insert(symbol);
     }
     return names;

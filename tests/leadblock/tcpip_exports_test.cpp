@@ -2,6 +2,8 @@
 // through their exports.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <cstddef>
 #include <cstring>
 
@@ -139,10 +141,12 @@ TEST(TcpIpExports, SetupRefusesBadBlocksAndNeedsAnApplication)
 {
     OsPluginLib ksm36("ovkOS_MBTCP2_ksm3_6");
     ASSERT_TRUE(ksm36.bound());
+    // This program has no application object (it links the class library as the host does,
+    // but makes none): the plug-in must not make one.
+    ASSERT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
     uint8_t block[64] = {};
     EXPECT_EQ(ksm36.setupExtParams(64, nullptr, nullptr), -2);
     EXPECT_EQ(ksm36.setupExtParams(63, block, nullptr), -2);
-    // This program has no application object: the plug-in must not make one.
     EXPECT_EQ(ksm36.setupExtParams(64, block, nullptr), -1);
 
     OsPluginLib ksm8("ovkOS_MBTCP_ksm8");
