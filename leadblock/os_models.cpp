@@ -25,7 +25,7 @@ const OsModel& osModelKno5()
     // The extra types are the meter counter cards the model also serves (bytes 00 10 00 11).
     static const OsModel model{4, "OVK-N2 RTU modem",
         "ОС для блока KNO-5. Интерфейс связи: Modbus RTU. Поддерживается только стандартный ввод-вывод"
-        " и нестандартные карты счетчиков электросчетчика",
+        " и нестандартные счетные карты электросчетчика",
         {4}, {0x1000, 0x1100}, {1}, 32, kMbTypeBase, 0, false};
     return model;
 }

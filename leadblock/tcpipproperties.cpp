@@ -26,7 +26,6 @@ TThemedGroupBox* addressGroup(const QString& title, const QStringList& labels, Q
     for (int k = 0; k < 3; ++k) {
         edits[k] = new QLineEdit(box);
         edits[k]->setObjectName(QString::fromLatin1(names[k]) + namePrefix);
-        edits[k]->setMaxLength(15);
         auto* label = new QLabel(labels[k], box);
         label->setBuddy(edits[k]);
         grid->addWidget(label, k, 0);
