@@ -66,7 +66,7 @@ void TThemedGroupBox::paintThemed(QPainter& painter)
     platform::drawThemedElement(painter, platform::ThemedElement::GroupBoxFrame, frame, this);
     painter.restore();
     if (!caption.isEmpty())
-        style()->drawItemText(&painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+        style()->drawItemText(&painter, caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
                               palette(), isEnabled(), title(), QPalette::WindowText);
 }
 

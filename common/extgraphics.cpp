@@ -14,16 +14,26 @@ namespace {
 
 // 8 x 8 checkerboard: black where x and y are both even or both odd. Inverting with it
 // (XOR with white) touches only the white squares.
-const QImage& checkerboard()
+QImage makeCheckerboard(bool invertBlackSquares)
 {
-    static const QImage pattern = [] {
-        QImage image(8, 8, QImage::Format_RGB32);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                image.setPixel(x, y, (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu);
-        return image;
-    }();
-    return pattern;
+    QImage image(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, ((x + y) % 2 == 0) == invertBlackSquares ? 0xFFFFFFFFu : 0xFF000000u);
+    return image;
+}
+
+// A painter's default colours put the pattern's black squares in black (kept) and its white
+// ones in white (inverted); the window form paints white text on black, which swaps them.
+void invertCheckerboard(QPainter& painter, const QRect& rect, bool invertBlackSquares)
+{
+    static const QImage plain = makeCheckerboard(false);
+    static const QImage swapped = makeCheckerboard(true);
+    painter.save();
+    painter.setBrushOrigin(0, 0);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(rect, QBrush(invertBlackSquares ? swapped : plain));
+    painter.restore();
 }
 
 // Holds the drag rectangles shown over a window and repaints them above its children.
@@ -54,7 +64,7 @@ protected:
     {
         QPainter painter(this);
         for (const QRect& rect : rects_)
-            PaintResizeRectDC(painter, rect);
+            invertCheckerboard(painter, rect, true);
     }
 
 private:
@@ -106,11 +116,7 @@ void PaintResizeRect(QWidget* window, const QRect& rect)
 
 void PaintResizeRectDC(QPainter& painter, const QRect& rect)
 {
-    painter.save();
-    painter.setBrushOrigin(0, 0);
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.fillRect(rect, QBrush(checkerboard()));
-    painter.restore();
+    invertCheckerboard(painter, rect, false);
 }
 
 void PaintToolBarBtnFrame(QPainter& painter, const QRect& rect, bool pressed)

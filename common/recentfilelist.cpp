@@ -71,7 +71,7 @@ void TRecentFileList::SetMaxFiles(int value)
         return;
     const bool shrinks = value < maxFiles_;
     maxFiles_ = value;
-    if (shrinks && FileCount() > value) {
+    if (shrinks) {
         trimTo(value);
         Changed();
     }
@@ -146,35 +146,30 @@ QAction* TRecentFileList::FileMenuItem(int index) const
     return index >= 0 && index < FileCount() ? entries_.at(index).item.data() : nullptr;
 }
 
-void TRecentFileList::deleteEntry(int index)
-{
-    entries_.removeAt(index);
-}
-
 void TRecentFileList::trimTo(int count)
 {
     while (FileCount() > count)
-        deleteEntry(FileCount() - 1);
+        entries_.removeLast();
 }
 
 void TRecentFileList::Add(const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
+    // Every deletion is a change of its own.
     if (menuStyle_ == msFileList) {
         for (int i = FileCount() - 1; i >= 0; --i)
             if (entries_.at(i).fileName.compare(fileName, Qt::CaseInsensitive) == 0)
-                deleteEntry(i);
-        while (FileCount() >= maxFiles_)
-            deleteEntry(maxFiles_ - 1);
-        entries_.prepend({fileName, nullptr});
-    } else {
-        if (IndexOf(fileName) >= 0)
-            return;
-        while (FileCount() >= maxFiles_)
-            deleteEntry(maxFiles_ - 1);
-        entries_.append({fileName, nullptr});
+                Delete(i);
+    } else if (IndexOf(fileName) >= 0) {
+        return;
     }
+    while (FileCount() >= maxFiles_)
+        Delete(maxFiles_ - 1);
+    if (menuStyle_ == msFileList)
+        entries_.prepend({fileName, nullptr});
+    else
+        entries_.append({fileName, nullptr});
     Changed();
 }
 
@@ -182,7 +177,7 @@ void TRecentFileList::Delete(int index)
 {
     if (index < 0 || index >= FileCount())
         return;
-    deleteEntry(index);
+    entries_.removeAt(index);
     Changed();
 }
 

@@ -88,7 +88,6 @@ private:
 
     void load(const Store& store);
     void save(const Store& store) const;
-    void deleteEntry(int index);
     void trimTo(int count);
     QMenu* container(bool create);
     void rebuild(bool removeOnly = false);

@@ -43,20 +43,25 @@ TEST(RecentFileList, AddingKeepsOneEntryAtTheTopAndDropsTheOldest)
     list.Add(QStringLiteral("/A.ZCF")); // letter case ignored
     EXPECT_EQ(files(list), (QStringList{QStringLiteral("/A.ZCF"), QStringLiteral("/b.zcf")}));
     list.Add(QString());
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 4); // three additions and the deletion of the old spelling
 
     list.Clear();
     for (int i = 1; i <= 6; ++i)
         list.Add(name(i));
     EXPECT_EQ(files(list), (QStringList{name(6), name(5), name(4), name(3), name(2)}));
 
+    changes = 0;
     list.SetMaxFiles(3);
     EXPECT_EQ(files(list), (QStringList{name(6), name(5), name(4)}));
+    EXPECT_EQ(changes, 1);
+    list.Add(name(7)); // a full list: the oldest goes, then the new one comes
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(files(list), (QStringList{name(7), name(6), name(5)}));
     list.SetMaxFiles(0); // ignored
     EXPECT_EQ(list.MaxFiles(), 3);
     list.Remove(name(5));
     list.Delete(7);
-    EXPECT_EQ(files(list), (QStringList{name(6), name(4)}));
+    EXPECT_EQ(files(list), (QStringList{name(7), name(6)}));
 }
 
 TEST(RecentFileList, FavouritesKeepTheirOrder)
