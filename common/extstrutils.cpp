@@ -254,7 +254,10 @@ int ExpandParamList(QStringList& list, char* destination, int maxLength)
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (!list.at(i).contains(QLatin1Char('=')))
             list.removeAt(i);
-    list.sort();
+    // The class library's string list sorts without regard to letter case, in the user's locale.
+    std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(localeUpper(a), localeUpper(b)) < 0;
+    });
     if (!destination || maxLength <= 0)
         return 0;
     const QByteArray bytes = platform::toCp1251(list.join(QStringLiteral("\r\n")));

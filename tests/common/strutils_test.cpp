@@ -120,13 +120,13 @@ TEST(StrUtils, ParamLists)
     ExtractParamList(QStringView(u"a=1\r\nb\nc=3\0ignored", 19).toString(), list);
     EXPECT_EQ(list, (QStringList{str("a=1"), str("b"), str("c=3")}));
 
-    QStringList params{str("z=26"), str("no value"), str("a=1"), str("имя=знач")};
+    QStringList params{str("z=26"), str("no value"), str("B=2"), str("a=1"), str("имя=знач")};
     char buffer[64];
     std::memset(buffer, 'X', sizeof buffer);
     const int copied = ExpandParamList(params, buffer, sizeof buffer);
-    EXPECT_EQ(params, (QStringList{str("a=1"), str("z=26"), str("имя=знач")}));
-    EXPECT_EQ(copied, 19);
-    EXPECT_STREQ(buffer, "a=1\r\nz=26\r\n\xE8\xEC\xFF=\xE7\xED\xE0\xF7");
+    EXPECT_EQ(params, (QStringList{str("a=1"), str("B=2"), str("z=26"), str("имя=знач")}));
+    EXPECT_EQ(copied, 24);
+    EXPECT_STREQ(buffer, "a=1\r\nB=2\r\nz=26\r\n\xE8\xEC\xFF=\xE7\xED\xE0\xF7");
 
     // The buffer's length bounds every byte written, the terminating zero included.
     QStringList longer{str("key=value"), str("k2=v2")};
