@@ -145,7 +145,7 @@ void TPropertiesTcpIp::OKButtonClick()
     if (showIface2_ && std::equal(work_[0].Ip, work_[0].Ip + 4, work_[1].Ip)) {
         const int answer = platform::messageBox(this, windowTitle(),
             QStringLiteral("IP-адреса интерфейсов совпадают.\n\nПродолжить?"), platform::MsgIcon::Warning,
-            platform::MsgButtons::YesNo);
+            platform::MsgButtons::YesNo, platform::IdNo);
         if (answer != platform::IdYes) {
             IpEdit2->setFocus();
             return;

@@ -58,9 +58,24 @@ int answerOf(int button)
     }
 }
 
+QMessageBox::StandardButton buttonOf(int answer)
+{
+    switch (answer) {
+    case IdOk: return QMessageBox::Ok;
+    case IdCancel: return QMessageBox::Cancel;
+    case IdAbort: return QMessageBox::Abort;
+    case IdRetry: return QMessageBox::Retry;
+    case IdIgnore: return QMessageBox::Ignore;
+    case IdYes: return QMessageBox::Yes;
+    case IdNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
 } // namespace
 
-int messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons)
+int messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+               int defaultAnswer)
 {
     if (MessageBoxHook hook = currentHook())
         return hook(caption, text, icon, buttons);
@@ -75,10 +90,12 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
         // as it would for a system message box.
         int answer = IdCancel;
         QMetaObject::invokeMethod(
-            app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons); }, Qt::BlockingQueuedConnection);
+            app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons, defaultAnswer); }, Qt::BlockingQueuedConnection);
         return answer;
     }
     QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), parent);
+    if (defaultAnswer != 0)
+        box.setDefaultButton(buttonOf(defaultAnswer));
     return answerOf(box.exec());
 }
 

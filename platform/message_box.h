@@ -14,9 +14,10 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetr
 enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
 
 // Modal box in the user-interface thread; returns the button pressed. Called from another
-// thread, that thread waits while the user-interface thread shows the box.
+// thread, that thread waits while the user-interface thread shows the box. defaultAnswer names
+// the preselected button by its answer (IdNo, ...); 0 leaves the first one preselected.
 int messageBox(QWidget* parent, const QString& caption, const QString& text,
-               MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+               MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok, int defaultAnswer = 0);
 
 // From any thread: queues a box for the user-interface thread and returns at once
 // (a worker must never block on the user-interface thread). Shown without an owner.

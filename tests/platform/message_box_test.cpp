@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -20,6 +21,7 @@ struct Shown {
     QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
+    QMessageBox::StandardButton preselected = QMessageBox::NoButton;
 };
 
 // Presses the button of the message box that is open, or looks again shortly; what it showed is kept.
@@ -31,6 +33,8 @@ void answerOpenBox(QMessageBox::StandardButton button, Shown* shown)
             shown->caption = box->windowTitle();
             shown->text = box->text();
             shown->icon = box->icon() == QMessageBox::Critical ? MsgIcon::Error : MsgIcon::None;
+            if (box->defaultButton())
+                shown->preselected = box->standardButton(box->defaultButton());
             box->button(button)->click();
             return;
         }
@@ -91,6 +95,14 @@ TEST_F(MessageBoxTest, DialogAnswersCarryTheWindowsValues)
         EXPECT_EQ(shown.text, "Text");
         EXPECT_EQ(shown.icon, MsgIcon::Error);
     }
+}
+
+TEST_F(MessageBoxTest, TheAskedButtonIsPreselected)
+{
+    Shown shown;
+    answerNextBox(QMessageBox::Yes, &shown);
+    EXPECT_EQ(messageBox(nullptr, "Caption", "Continue?", MsgIcon::Warning, MsgButtons::YesNo, IdNo), IdYes);
+    EXPECT_EQ(shown.preselected, QMessageBox::No);
 }
 
 TEST_F(MessageBoxTest, WorkerPostsWithoutWaitingAndTheBoxOpensInTheInterfaceThread)
