@@ -39,6 +39,8 @@ public:
     int run(int enterable, double enterBelow)
     {
         int degenerate = 0;
+        int stalled = 0;
+        double lowest = objective();
         for (;;) {
             computeReducedCosts();
             int enter = -1;
@@ -62,14 +64,25 @@ public:
             }
             if (leave < 0)
                 return kFitNoSolution;
-            if (bestRatio == 0.0) {
-                // A run of zero steps may be cycling.
+            // A run of zero steps may be cycling. A negative ratio is a zero one seen through
+            // rounding.
+            if (bestRatio <= 0.0) {
                 if (++degenerate > kMaxDegeneratePivots)
                     return kFitNoSolution;
             } else {
                 degenerate = 0;
             }
             pivot(leave, enter);
+            // Every step that is not zero lowers the objective. When rounding has spoilt the
+            // reduced costs (badly scaled readings), steps can go round in a circle without
+            // lowering it: a run of pivots that reach no new lowest objective ends the same way.
+            const double value = objective();
+            if (value < lowest) {
+                lowest = value;
+                stalled = 0;
+            } else if (++stalled > kMaxDegeneratePivots) {
+                return kFitNoSolution;
+            }
         }
     }
 

@@ -237,3 +237,31 @@ TEST(CalibrateCurve, SixteenNoisyPointsFitWithinTheTolerance)
     EXPECT_EQ(chosen.group(kKam3Tolerance), 0);
     EXPECT_NEAR(coef[1], 1.0 / 0.998, 1e-3);
 }
+
+// Readings near 4e8 with three coefficients put 1.6e17 into the programs: rounding spoils the
+// reduced costs and the simplex would go round a circle of non-zero steps for ever.
+TEST(CalibrateCurve, BadlyScaledReadingsStillEnd)
+{
+    const TClbrPoint points[] = {
+        {-410707630.53136438, -410482899.2415691, -300482911.923962},
+        {-340127292.19494307, -340034865.7598902, -228928343.61989722},
+        {-269447328.75534177, -269173254.89389634, -163512685.62151483},
+        {-201384682.58369365, -201013935.51061371, -106641872.99669294},
+        {-134487486.80439675, -134487486.80439675, -56599943.049306817},
+        {-66628425.358046852, -66628425.358046852, -11641619.142585093},
+        {3777678.2208584561, 4197853.5530761369, 28933145.911062248},
+        {74894643.700036645, 75380461.211308926, 63322706.992591649},
+        {143310030.78002957, 143766867.98437282, 90243436.100763142},
+        {207878850.16363901, 207878850.16363901, 110160157.23705052},
+        {278513189.20384973, 279165709.8628059, 126040200.51164502},
+        {349614109.93353975, 349614109.93353975, 135339947.93036047},
+        {414139466.27469045, 414139466.27469045, 138337631.97917512},
+    };
+    double coef[3] = {};
+    std::int32_t status = -99;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(calibrateCurve(13, points, 3, coef, 93683.232956195265, &status), 0);
+    testing::internal::GetCapturedStdout();
+    for (double c : coef)
+        EXPECT_TRUE(std::isfinite(c));
+}
