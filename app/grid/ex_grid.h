@@ -11,7 +11,10 @@
 #include <QAbstractScrollArea>
 #include <QStringList>
 #include <QPointer>
+#include <QRegion>
+#include <vector>
 #include <functional>
+#include <exception>
 #include <memory>
 
 class QMenu;
@@ -19,6 +22,14 @@ class QAction;
 class TGridEdit;
 
 class TCustomGridView;
+class QHelpEvent;
+
+// What a cell tip shows: the text, where it goes and where the mouse may stay.
+struct TGridTipsInfo {
+    QString Text;
+    TRect TipsRect;
+    TRect CursorRect;
+};
 
 // Event types: the sender first, then by-reference parameters a handler may change.
 using TGridTextEvent = std::function<void(TCustomGridView*, const TGridCell&, QString&)>;
@@ -62,6 +73,8 @@ using TGridSortImageEvent = std::function<void(TCustomGridView*, TGridHeaderSect
 using TGridHintEvent = std::function<void(TCustomGridView*, QString&)>;
 using TGridColorEvent = std::function<void(TCustomGridView*, TColor&)>;
 using TGridNotifyEvent = std::function<void(TCustomGridView*)>;
+using TGridKeyEvent = std::function<void(TCustomGridView*, int&, TShiftState)>;
+using TGridKeyPressEvent = std::function<void(TCustomGridView*, QChar&)>;
 
 class TCustomGridView : public QAbstractScrollArea {
     Q_OBJECT
@@ -233,6 +246,81 @@ public:
     bool IsCellFocused(const TGridCell& cell) const;
     bool IsCellHighlighted(const TGridCell& cell) const;
     virtual void CancelCellTips();
+
+    // ---- painting ----
+    virtual void Paint();
+    virtual void PaintCells();
+    virtual void PaintCell(const TGridCell& cell, TRect rect);
+    virtual void DefaultDrawCell(const TGridCell& cell, TRect rect);
+    virtual void PaintText(TGridCanvas& canvas, const TRect& rect, int dx, int dy, TAlignment alignment,
+                           bool wantReturns, bool wordWrap, const QString& text);
+    virtual TRect GetTextRect(TGridCanvas& canvas, const TRect& rect, int dx, int dy, TAlignment alignment,
+                              bool wantReturns, bool wordWrap, const QString& text);
+    virtual TRect GetCellTextBounds(const TGridCell& cell);
+    virtual void PaintCheck(const TRect& rect, TGridCheckKind kind, TCheckBoxState state, bool enabled);
+    virtual void PaintFocus();
+    virtual bool IsGridHintVisible() const;
+    virtual QString GetGridHint();
+    virtual void PaintGridLines();
+    virtual void PaintFreeField();
+    virtual void PaintFixed();
+    virtual void PaintFixedGrid();
+    virtual void Paint3DFrame(const TRect& rect, unsigned edges);
+    virtual TColor GetGridLineColor(TColor color);
+    virtual TColor GetFixedGridColor();
+    virtual TColor GetFixedDividerColor();
+    virtual void PaintHeaders(bool drawFixed);
+    virtual void PaintHeaderSections(TGridHeaderSections* sections, bool drawFixed);
+    virtual void PaintHeader(TGridHeaderSection* section, const TRect& rect);
+    virtual void GetHeaderColors(TGridHeaderSection* section, TGridCanvas& canvas);
+    virtual void DefaultDrawHeader(TGridHeaderSection* section, TRect rect);
+    virtual void PaintHeaderBackground(const TRect& rect, TColor color, TGridPaintStates states);
+    virtual int GetHeaderImage(TGridHeaderSection* section);
+    virtual bool IsHeaderHasImage(TGridHeaderSection* section);
+    virtual bool IsHeaderPressed(TGridHeaderSection* section) const;
+    virtual TGridSortDirection GetSortDirection(TGridHeaderSection* section);
+    virtual void GetSortImage(TGridHeaderSection* section, QPixmap& image);
+    void PaintDotGridLines(const std::vector<TPoint>& points);
+
+    // ---- keyboard and mouse ----
+    virtual void KeyDown(int& key, TShiftState shift);
+    virtual void KeyPress(QChar& key);
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Returns whether the wheel was used.
+    virtual bool MouseWheel(bool down, TShiftState shift);
+
+    // ---- column sizing, header clicks, header menu, cell tips ----
+    TGridHeaderSection* GetResizeSectionAt(int x, int y);
+    int GetColumnMaxWidth(int col);
+    void StartColResize(TGridHeaderSection* section, int x, int y);
+    void StepColResize(int x, int y);
+    void StopColResize(bool abort);
+    void StartHeaderClick(TGridHeaderSection* section, int x, int y);
+    void StepHeaderClick(int x, int y);
+    void StopHeaderClick(bool abort);
+    void HeaderMenuClick(int tag);
+    virtual void ColumnResizing(int column, int& width);
+    virtual void ColumnResize(int column, int& width);
+    virtual void ColumnAutoSize(int column, int& width);
+    virtual void HeaderClicking(TGridHeaderSection* section, bool& allowClick);
+    virtual void HeaderClick(TGridHeaderSection* section);
+    virtual void CellTips(const TGridCell& cell, bool& allowTips);
+    virtual TRect GetTipsRect(const TGridCell& cell);
+    virtual QString GetTipsText(const TGridCell& cell);
+    virtual TRect GetCellHintRect(const TGridCell& cell);
+    // The tip decision for the mouse at pos: false when no tip is to be shown.
+    bool DecideCellTips(const TPoint& pos, TGridTipsInfo& info);
+    // Shows the header menu for a click at pos; false when the header has none there.
+    virtual bool DoContextPopup(const QPoint& pos);
+    QMenu* HeaderPopupMenu();
+    bool ColResizing() const { return colResizing_; }
+    int ColResizePos() const { return colResizePos_; }
+    bool HeaderClickActive() const { return headerClickActive_; }
+    TGridHeaderSection* HotSection() const { return hotSection_; }
+    const TGridCell& TipsCell() const { return tipsCell_; }
+    const QString& TipsText() const { return tipsText_; }
 
     // ---- public properties ----
     QString Cells(int col, int row) { return GetCellText(GridCell(col, row)); }
@@ -430,6 +518,8 @@ public:
     TGridHintEvent OnGetGridHint;
     TGridNotifyEvent OnHeaderDetailsClick;
     TGridColorEvent OnGetGridColor;
+    TGridKeyEvent OnKeyDown;
+    TGridKeyPressEvent OnKeyPress;
 
 protected:
     // The one place repaint requests reach the window.
@@ -440,6 +530,27 @@ protected:
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // Paint-time helpers: the pass's painter, what is left of the clip, the cell canvas.
+    bool RectVisible(const TRect& rect) const;
+    void ExcludeClipRect(const TRect& rect);
+    void FillRect(const TRect& rect, TColor color);
+    void DrawLines(const std::vector<TPoint>& points, TColor color, int width);
+    static void DrawFocusRect(QPainter& painter, const TRect& rect);
+    static void HandleDrawException(const std::exception& error);
+    QPainter* painter_ = nullptr;
+    QRegion paintClip_;
+    TGridCanvas canvas_;
 
     // Handlers of the owned sub-objects.
     void ColumnsChange();
@@ -461,6 +572,35 @@ protected:
     TGridEdit* edit_ = nullptr;
 
 private:
+    bool DialogTakesKey(int key) const;
+    void HeaderMouseDown(TShiftState shift, int x, int y);
+    TRect ResizeLineRect() const;
+    void InvalidateResizeLine();
+    void PaintResizeLineIfShown();
+    bool ShowTipsAt(QHelpEvent* event);
+    void UpdateMouseCursor(const QPoint& pos);
+
+    bool colResizing_ = false;
+    TGridHeaderSection* colResizeSection_ = nullptr;
+    int colResizeIndex_ = 0;
+    int colResizeLevel_ = 0;
+    int colResizeOffset_ = 0;
+    TRect colResizeRect_;
+    int colResizePos_ = 0;
+    int colResizeMinWidth_ = 0;
+    int colResizeMaxWidth_ = 0;
+    int colResizeCount_ = 0;
+    TGridHeaderSection* headerClickSection_ = nullptr;
+    TRect headerClickRect_;
+    bool headerClickPressed_ = false;
+    bool headerClickActive_ = false;
+    TGridHeaderSection* hotSection_ = nullptr;
+    int hotColumn_ = 0;
+    int hotLevel_ = 0;
+    TGridCell tipsCell_{-1, -1};
+    QString tipsText_;
+    QPointer<QMenu> headerPopupMenu_;
+
     void ApplyBorder();
     void ConnectWindowBar(TScrollBarKind kind);
     void WindowBarAction(TScrollBarKind kind, int action);

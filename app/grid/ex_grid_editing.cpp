@@ -61,4 +61,3 @@ void TCustomGridView::ChangeEditMode()
     if (OnChangeEditMode) OnChangeEditMode(this);
 }
 
-void TCustomGridView::CancelCellTips() {}

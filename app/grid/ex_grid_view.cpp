@@ -4,6 +4,8 @@
 #include "common/extgraphics.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -356,10 +358,25 @@ void TCustomGridView::scrollContentsBy(int, int)
 
 bool TCustomGridView::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
+    switch (event->type()) {
+    case QEvent::Resize: {
         const bool handled = QAbstractScrollArea::viewportEvent(event);
         Resize();
         return handled;
+    }
+    case QEvent::ToolTip:
+        if (ShowTipsAt(static_cast<QHelpEvent*>(event))) return true;
+        break;
+    case QEvent::Leave:
+        if (hotSection_) {
+            hotSection_ = nullptr;
+            InvalidateSection(hotColumn_, hotLevel_);
+        }
+        break;
+    case QEvent::MouseMove:
+        UpdateMouseCursor(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+    default: break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

@@ -1,7 +1,12 @@
 // Speed of the grid: geometry of a full page at the top and at the end of 10,000 rows.
 #include "app/grid/ex_grid.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,6 +48,67 @@ void GeometryPass(benchmark::State& state)
     }
 }
 
+constexpr int kRows = 10000;
+constexpr int kCols = 12;
+
+QString CellText(int col, int row) { return QStringLiteral("R%1 C%2").arg(row).arg(col); }
+
+// One full repaint of a 1920 x 1080 grid of 10,000 rows x 12 columns.
+void RepaintGrid(benchmark::State& state)
+{
+    App();
+    TGridView grid;
+    for (int i = 0; i < kCols; ++i) grid.Columns()->Add()->SetWidth(150);
+    grid.Rows()->SetCount(kRows);
+    grid.OnGetCellText = [](TCustomGridView*, const TGridCell& c, QString& v) { v = CellText(c.Col, c.Row); };
+    grid.resize(1920, 1080);
+    grid.show();
+    QApplication::processEvents();
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        grid.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
+class TableModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& = {}) const override { return kRows; }
+    int columnCount(const QModelIndex& = {}) const override { return kCols; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole) return {};
+        return CellText(index.column(), index.row());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+        return QStringLiteral("C%1").arg(section);
+    }
+};
+
+// The same page through Qt's own table view, for comparison.
+void RepaintTableView(benchmark::State& state)
+{
+    App();
+    TableModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(18);
+    view.horizontalHeader()->setDefaultSectionSize(150);
+    view.resize(1920, 1080);
+    view.show();
+    QApplication::processEvents();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
 } // namespace
 
 BENCHMARK(GeometryPass)->Arg(0)->Arg(9990)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RepaintGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintTableView)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,7 @@ inline void AddColumns(TCustomGridView& grid, std::initializer_list<int> widths)
 inline void ShowGrid(TCustomGridView& grid, int width, int height)
 {
     grid.SetBorderStyle(bsNone);
+    grid.UpdateRows();
     grid.resize(width, height);
     grid.show();
     QApplication::processEvents();

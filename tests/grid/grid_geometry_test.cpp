@@ -166,12 +166,17 @@ TEST(GridGeometry, TenThousandRowsScrollToTheEndWithoutRowWork)
     grid.OnGetCellText = [&](TCustomGridView*, const TGridCell&, QString&) { ++textRequests; };
     grid.Rows()->SetCount(10000);
     ShowGrid(grid, 300, 200);
+    textRequests = 0;
     grid.VertScrollBar()->SetPosition(INT_MAX);
     const int page = grid.VertScrollBar()->PageStep();
     EXPECT_EQ(grid.TopRow(), 10000 - page);
     EXPECT_EQ(grid.TopRow() + grid.VisibleRowCount() - 1, 9999);
     EXPECT_EQ(grid.GetRowAt(0, grid.GetGridRect().Top), 10000 - page);
     EXPECT_EQ(textRequests, 0);
+    // Painting the new page asks for the visible cells only.
+    grid.viewport()->repaint();
+    EXPECT_GT(textRequests, 0);
+    EXPECT_LE(textRequests, grid.VisibleRowCount() * grid.VisibleColCount());
 }
 
 TEST(GridGeometry, NewGridDefaults)

@@ -1,0 +1,136 @@
+#include "app/grid/report/vx_filters.h"
+
+#include "common/extfileutils.h"
+#include "common/extwin32.h"
+#include "platform/text.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cerrno>
+
+const char* const vxHomeUrl = "https://www.vexolant.com";
+
+void vxRegisterStandardFilters()
+{
+    vxRegisterExportFilter(QStringLiteral("txt"), QStringLiteral("Текст (разделитель - табуляция)"),
+                           &vxFilterClass<TvxTXTExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("csv"), QStringLiteral("Текст (разделитель - запятая)"),
+                           &vxFilterClass<TvxCSVExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("xlsx"), QStringLiteral("Книги Excel"), &vxFilterClass<TvxXLSExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("xls"), QStringLiteral("Книги Excel 97-2003"),
+                           &vxFilterClass<TvxXLSExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("docx"), QStringLiteral("Документ Word"), &vxFilterClass<TvxDOCExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("doc"), QStringLiteral("Документ Word 97-2003"),
+                           &vxFilterClass<TvxDOCExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("htm"), QStringLiteral("Web-страница"), &vxFilterClass<TvxHTMLExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("html"), QStringLiteral("Web-страница"), &vxFilterClass<TvxHTMLExportFilter>);
+    vxRegisterExportFilter(QStringLiteral("xml"), QStringLiteral("Файл XML"), &vxFilterClass<TvxXMLExportFilter>);
+}
+
+// ---- TvxExportFilter ----
+
+void TvxExportFilter::DoError(const QString& message)
+{
+    if (report_)
+        report_->DoError(message);
+}
+
+void TvxExportFilter::DoMessage(const QString& message)
+{
+    if (report_)
+        report_->DoMessage(message);
+}
+
+void TvxExportFilter::DoProgress(int percent)
+{
+    if (report_)
+        report_->DoProgress(percent);
+}
+
+void TvxExportFilter::CreateBakFile(const QString& fileName)
+{
+    if (common::CreateBakFile(fileName))
+        return;
+    const int code = errno;
+    throw EvxError(QStringLiteral("Не удается создать резервную копию файла.\rОшибка %1.\r%2")
+                       .arg(code)
+                       .arg(common::GetSystemErrorStr(code, {fileName})));
+}
+
+void TvxExportFilter::ForEachRecord(const std::function<void()>& row)
+{
+    TvxDataSet* dataSet = report_->DataSet();
+    const int records = dataSet->RecordCount();
+    int number = 1;
+    dataSet->First();
+    while (!dataSet->EOF()) {
+        row();
+        if (records > 0)
+            DoProgress(int(int64_t(number) * 100 / records));
+        ++number;
+        dataSet->Next();
+    }
+}
+
+QStringList TvxExportFilter::RecordTexts()
+{
+    TvxColumns& columns = report_->Columns();
+    QStringList texts;
+    texts.reserve(columns.Count());
+    for (int i = 0; i < columns.Count(); ++i)
+        texts.append(MaskCellText(report_->DataSet()->GetColumnCell(i, columns[i])));
+    return texts;
+}
+
+QStringList TvxExportFilter::MaskedTitles()
+{
+    TvxColumns& columns = report_->Columns();
+    QStringList titles;
+    titles.reserve(columns.Count());
+    for (int i = 0; i < columns.Count(); ++i)
+        titles.append(MaskCellText(columns[i]->Caption));
+    return titles;
+}
+
+// ---- shared helpers ----
+
+TvxBusyCursor::TvxBusyCursor()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown_ = true;
+    }
+}
+
+TvxBusyCursor::~TvxBusyCursor()
+{
+    if (shown_)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void vxSaveLines(const QString& fileName, const QStringList& lines)
+{
+    TvxBusyCursor busy;
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        bytes += platform::toCp1251(line);
+        bytes += "\r\n";
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+QString vxColorHex(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return QStringLiteral("%1%2%3")
+        .arg(rgb & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((rgb >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}

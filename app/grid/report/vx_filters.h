@@ -1,0 +1,114 @@
+#pragma once
+// The export filters a report writes files with, one class per format.
+#include "app/grid/report/vx_report.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TvxExportFilter {
+public:
+    explicit TvxExportFilter(TvxReport* report) : report_(report) {}
+    virtual ~TvxExportFilter() = default;
+
+    TvxReport* Report() const { return report_; }
+
+    virtual void DoError(const QString& message);
+    virtual void DoMessage(const QString& message);
+    virtual void DoProgress(int percent);
+    virtual QString MaskCellText(const QString& text) { return text; }
+    // Moves an existing target file to its backup name; fails with the system's reason.
+    virtual void CreateBakFile(const QString& fileName);
+    virtual void ExportReport(const QString& /*fileName*/) {}
+
+protected:
+    // Calls row for every record from the first, reporting progress after each.
+    void ForEachRecord(const std::function<void()>& row);
+    // The masked cell texts of the current record.
+    QStringList RecordTexts();
+    QStringList MaskedTitles();
+
+private:
+    TvxReport* report_;
+};
+
+template <class Filter>
+std::unique_ptr<TvxExportFilter> vxFilterClass(TvxReport* report)
+{
+    return std::make_unique<Filter>(report);
+}
+
+// Tab-separated lines in Windows-1251, CR LF after each; texts are not quoted.
+class TvxTXTExportFilter : public TvxExportFilter {
+public:
+    using TvxExportFilter::TvxExportFilter;
+    void ExportReport(const QString& fileName) override;
+
+    QChar Separator = QChar(9);
+};
+
+class TvxCSVExportFilter : public TvxTXTExportFilter {
+public:
+    explicit TvxCSVExportFilter(TvxReport* report) : TvxTXTExportFilter(report) { Separator = QLatin1Char(','); }
+    QString MaskCellText(const QString& text) override;
+};
+
+// Spreadsheet: .xlsx written directly; other extensions converted from it by the office
+// application.
+class TvxXLSExportFilter : public TvxExportFilter {
+public:
+    using TvxExportFilter::TvxExportFilter;
+    void ExportReport(const QString& fileName) override;
+};
+
+// Word-processor document: .docx written directly; other extensions converted from it by
+// the office application.
+class TvxDOCExportFilter : public TvxExportFilter {
+public:
+    using TvxExportFilter::TvxExportFilter;
+    QString MaskCellText(const QString& text) override;
+    void ExportReport(const QString& fileName) override;
+};
+
+class TvxHTMLExportFilter : public TvxExportFilter {
+public:
+    using TvxExportFilter::TvxExportFilter;
+    QString MaskCellText(const QString& text) override;
+    void ExportReport(const QString& fileName) override;
+};
+
+class TvxXMLExportFilter : public TvxExportFilter {
+public:
+    using TvxExportFilter::TvxExportFilter;
+    QString MaskCellText(const QString& text) override;
+    void ExportReport(const QString& fileName) override;
+    // A column caption made into an attribute name unique among the columns before it.
+    QString MaskColTitle(int columnIndex, const QString& caption);
+};
+
+// The web address of the filters' makers, in the HTML and XML files.
+extern const char* const vxHomeUrl;
+
+// Registers the filters above; the registry does it on first use.
+void vxRegisterStandardFilters();
+
+// ---- shared by the filters ----
+
+// The wait cursor while a filter reads or writes, where there is a screen to show it.
+class TvxBusyCursor {
+public:
+    TvxBusyCursor();
+    ~TvxBusyCursor();
+    TvxBusyCursor(const TvxBusyCursor&) = delete;
+    TvxBusyCursor& operator=(const TvxBusyCursor&) = delete;
+
+private:
+    bool shown_ = false;
+};
+
+// Lines saved in Windows-1251, each ended with CR LF, under the busy cursor.
+void vxSaveLines(const QString& fileName, const QStringList& lines);
+// RRGGBB of a colour, upper-case hexadecimal.
+QString vxColorHex(TColor color);
