@@ -107,6 +107,18 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
     Timer->setInterval(1);
     connect(Timer, &QTimer::timeout, this, &TfLoader::TimerTimer);
 
+    // The names of the form's controls, by which the host and the tests find them.
+    const std::pair<QObject*, const char*> names[] = {
+        {Label1, "Label1"}, {lbProtocol, "lbProtocol"}, {btClose, "btClose"}, {Panel1, "Panel1"},
+        {gbTCP, "gbTCP"}, {L_TCP_Addr, "L_TCP_Addr"}, {edTCP_Addr, "edTCP_Addr"}, {gbRTU, "gbRTU"},
+        {L_RTU_COM, "L_RTU_COM"}, {cbRTU_Com, "cbRTU_Com"}, {L_RTU_Baud, "L_RTU_Baud"}, {cbRTU_Baud, "cbRTU_Baud"},
+        {L_RTU_Addr, "L_RTU_Addr"}, {edRTU_Addr, "edRTU_Addr"}, {UpDown1, "UpDown1"}, {gbProgress, "gbProgress"},
+        {L_State, "L_State"}, {ProgressBar, "ProgressBar"}, {btStart, "btStart"}, {btStop, "btStop"}, {Timer, "Timer"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(name);
+    setObjectName("fLoader");
+
     for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
         edit->installEventFilter(this);
     FocusEdit = edRTU_Addr;
@@ -292,7 +304,8 @@ bool TfLoader::eventFilter(QObject* watched, QEvent* e)
 
 void TfLoader::edTCP_AddrExit()
 {
-    if (btClose->hasFocus() || edTCP_Addr->text().isEmpty())
+    // An edit that lost the focus because Start disabled it has not been left by the user.
+    if (btClose->hasFocus() || !edTCP_Addr->isEnabled() || edTCP_Addr->text().isEmpty())
         return;
     if (!IsValidIp(edTCP_Addr->text())) {
         error(QString("Неправильно задан IP-адрес устройства (%1)").arg(edTCP_Addr->text()));
@@ -313,7 +326,7 @@ bool validRtuAddress(const QString& text)
 
 void TfLoader::edRTU_AddrExit()
 {
-    if (btClose->hasFocus() || edRTU_Addr->text().isEmpty())
+    if (btClose->hasFocus() || !edRTU_Addr->isEnabled() || edRTU_Addr->text().isEmpty())
         return;
     if (!validRtuAddress(edRTU_Addr->text())) {
         error(QString("Введен недопустимый адрес устройства (%1).").arg(edRTU_Addr->text()));

@@ -1,0 +1,232 @@
+// The upload form TfLoader with the real engine against the simulator's loader over TCP.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "leadblock/ovkos.h"
+#include "platform/message_box.h"
+#include "tests/sim/loader/loader_servers.h"
+#include "uploader/access_word.h"
+#include "uploader/tcp_link.h"
+#include "uploader/upload_errors.h"
+#include "uploader/upload_messages.h"
+#include "uploader/uploaderform.h"
+
+namespace uploader::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(IsValidIp, Table)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"192.168.100.200", true}, {"10.0.0.1", true}, {"1.2.3.4", true},
+        {"127.0.0.1", false}, {"254.1.1.1", false}, {"255.1.1.1", false},
+        {"10.0.1", false}, {"10..0.1", false}, {"10.0.0.255", false}, {"10.0.0.0", true},
+        {"1.2.3", false}, {"1234.1.1.1", false}, {"0.0.0.0", false}, {"10.0.0.", false},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(TfLoader::IsValidIp(text), valid) << text;
+}
+
+struct Box {
+    QString caption, text;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(server_.start("127.0.0.1", 0, &error)) << error;
+        link_ = std::make_unique<TcpLink>(server_.port());
+        platform::setMessageBoxHook([this](const QString& caption, const QString& text, platform::MsgIcon,
+                                           platform::MsgButtons buttons) {
+            boxes_.push_back({caption, text});
+            return buttons == platform::MsgButtons::YesNo ? platform::IdYes : platform::IdOk;
+        });
+        setDump(Bytes(288, 0x11));
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        platform::setMessageBoxHook({});
+    }
+
+    void setDump(Bytes bank)
+    {
+        bank_ = std::move(bank);
+        dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {uint32_t(bank_.size()), 0, 0}};
+    }
+    void makeForm(int transport, int rebootWaitMs = 50, uint16_t expectedType = kNoTypeCheck)
+    {
+        form_ = std::make_unique<TfLoader>(UploadBackend{&engine_, link_.get(), rebootWaitMs});
+        form_->UploadDump = &dump_;
+        form_->ExpectedType = expectedType;
+        form_->PrepareEmbedded(transport, KindConfiguration, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
+    }
+    template <typename T> T* child(const char* name) { return form_->findChild<T*>(name); }
+    QString stateLine() { return child<QLabel>("L_State")->text(); }
+    int state()
+    {
+        UploadStateEvent e;
+        QCoreApplication::sendEvent(form_.get(), &e);
+        return e.answer();
+    }
+    // Pumps events until pred holds; false after timeoutMs.
+    template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    // A click that leaves the focus where it is: the loader's 127.0.0.1 in the address edit
+    // would be refused when the edit is left.
+    void start() { child<QPushButton>("btStart")->click(); }
+
+    zelksim::Line line_;
+    zelksim::Loader loader_{line_};
+    zelksim::LoaderTcpServer server_{loader_};
+    BlockProgrammer engine_{accessWord()};
+    std::unique_ptr<TcpLink> link_;
+    Bytes bank_;
+    TConfigDump dump_{};
+    std::unique_ptr<TfLoader> form_;
+    std::vector<Box> boxes_;
+};
+
+TEST_F(FormTest, AddressEditsTakeOnlyTheirCharacters)
+{
+    makeForm(TransportRtu);
+    auto* rtu = child<QLineEdit>("edRTU_Addr");
+    rtu->clear();
+    QTest::keyClicks(rtu, "1a0.");
+    EXPECT_EQ(rtu->text(), "10");
+    makeForm(TransportTcp);
+    auto* tcp = child<QLineEdit>("edTCP_Addr");
+    tcp->clear();
+    QTest::keyClicks(tcp, "1x2.3-");
+    EXPECT_EQ(tcp->text(), "12.3");
+}
+
+TEST_F(FormTest, PreparedHalvesAndSettings)
+{
+    makeForm(TransportRtu);
+    EXPECT_TRUE(child<QWidget>("gbRTU")->isVisibleTo(form_.get()));
+    EXPECT_FALSE(child<QWidget>("gbTCP")->isVisibleTo(form_.get()));
+    EXPECT_EQ(child<QLabel>("lbProtocol")->text(), "Modbus RTU");
+    EXPECT_EQ(child<QComboBox>("cbRTU_Baud")->currentText(), "38400");
+    EXPECT_EQ(child<QComboBox>("cbRTU_Com")->count(), 255);
+    EXPECT_EQ(child<QWidget>("Panel1")->y(), 64);
+    EXPECT_EQ(state(), kUploadReady);
+}
+
+TEST_F(FormTest, StartRefusesAnAddressOutsideTheRange)
+{
+    makeForm(TransportRtu);
+    for (const char* address : {"0", "255"}) {
+        boxes_.clear();
+        child<QLineEdit>("edRTU_Addr")->setText(address);
+        start();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, QString("Введен недопустимый адрес устройства (%1).").arg(address));
+        EXPECT_EQ(state(), kUploadReady);
+    }
+    EXPECT_EQ(server_.connections(), 0);
+}
+
+TEST_F(FormTest, SuccessfulUploadStatesAndProgress)
+{
+    makeForm(TransportTcp);
+    EXPECT_EQ(state(), kUploadReady);
+    start();
+    EXPECT_EQ(state(), kUploadRunning);
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(state(), kUploadSucceeded);
+    EXPECT_EQ(loader_.completed(), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "Загрузка конфигурации OVK-N2");
+    EXPECT_EQ(boxes_[0].text, "Запись конфигурация успешно завершена.");
+
+    // Progress of the run's dump: 64 of 288 bytes.
+    UploadProgressEvent progress(64);
+    QCoreApplication::sendEvent(form_.get(), &progress);
+    EXPECT_EQ(child<QProgressBar>("ProgressBar")->value(), 22);
+    EXPECT_EQ(stateLine(), "Выполнено 22%...");
+}
+
+TEST_F(FormTest, FailureShowsItsText)
+{
+    zelksim::Loader::Knobs knobs;
+    knobs.wrongType = true;
+    loader_.setKnobs(knobs);
+    makeForm(TransportTcp, 50, line_.reg(0x08A9));
+    start();
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(state(), kUploadReady);
+    EXPECT_EQ(stateLine(), "Ошибка записи");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.toStdString(), UploadErrorText(5001));
+}
+
+TEST_F(FormTest, StopEndsWithItsStateLine)
+{
+    setDump(Bytes(65471, 0x22));
+    zelksim::Loader::Knobs knobs;
+    knobs.busyEvery = 0;
+    loader_.setKnobs(knobs);
+    makeForm(TransportTcp);
+    start();
+    ASSERT_TRUE(waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; }));
+    child<QPushButton>("btStop")->click();
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(stateLine(), "Запись прервана пользователем");
+    EXPECT_EQ(state(), kUploadReady);
+    EXPECT_EQ(loader_.completed(), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Остановть загрузку?");
+}
+
+TEST_F(FormTest, DestroyedDuringTheRebootWaitWithoutWaitingItOut)
+{
+    makeForm(TransportTcp, 30000);
+    start();
+    ASSERT_TRUE(waitFor([&] { return stateLine() == "Перезагрузка блока, ждите..."; }));
+    EXPECT_EQ(state(), kUploadRunning);
+    QElapsedTimer timer;
+    timer.start();
+    form_.reset();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(FormTest, DestroyedWhileUploading)
+{
+    setDump(Bytes(65471, 0x33));
+    zelksim::Loader::Knobs knobs;
+    knobs.busyEvery = 0;
+    loader_.setKnobs(knobs);
+    makeForm(TransportTcp);
+    start();
+    ASSERT_TRUE(waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; }));
+    form_.reset();
+    // The worker has ended: its link is closed.
+    ASSERT_TRUE(waitFor([&] { return server_.closedByMaster() == 1; }, 2000));
+    EXPECT_EQ(loader_.completed(), 0);
+}
+
+} // namespace
+} // namespace uploader::test
