@@ -1,0 +1,217 @@
+// The two uploader plug-ins loaded by a small fake host dialog, as the upload dialog uses
+// them: exports, the embedded panel, the state answers and freeing the form mid-upload.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+
+#include "leadblock/ovkos.h"
+#include "platform/cp1251.h"
+#include "platform/dynamic_library.h"
+#include "tests/sim/loader/loader_servers.h"
+#include "uploader/ovkupload.h"
+#include "uploader/upload_messages.h"
+
+namespace uploader::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Plugin {
+    platform::DynamicLibrary library;
+    TOvkLibId libId = nullptr;
+    TOvkUploadId id = nullptr;
+    TOvkUploadDescript descript = nullptr;
+    TOvkUploadGetForm getForm = nullptr;
+    TOvkUploadFreeForm freeForm = nullptr;
+    TOvkUploadDo run = nullptr;
+    QWidget** form = nullptr; // the data export _fLoader
+
+    bool load(const std::string& name)
+    {
+        std::string error;
+        if (!library.load(platform::programDirectory() + "/" + name + ".so", &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        libId = library.function<TOvkLibId>("ovkLibId");
+        id = library.function<TOvkUploadId>("ovkUpload_Id");
+        descript = library.function<TOvkUploadDescript>("ovkUpload_Descript");
+        getForm = library.function<TOvkUploadGetForm>("ovkUpload_GetForm");
+        freeForm = library.function<TOvkUploadFreeForm>("ovkUpload_FreeForm");
+        run = library.function<TOvkUploadDo>("ovkUpload_Do");
+        form = static_cast<QWidget**>(library.symbol("_fLoader"));
+        return libId && id && descript && getForm && freeForm && run && form;
+    }
+};
+
+class PluginHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        ASSERT_TRUE(server().start("127.0.0.1", 0, &error)) << error;
+        // Read by the TCP plug-in when it makes its link: the simulator's port, a short reboot.
+        setenv("ZELK_UPLOADER_TCP_PORT", std::to_string(server().port()).c_str(), 1);
+        setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
+        ASSERT_TRUE(rtu().load("ovkUploader_RTU"));
+        ASSERT_TRUE(tcp().load("ovkUploader_TCP"));
+    }
+    static zelksim::Line& line() { static zelksim::Line l; return l; }
+    static zelksim::Loader& loader() { static zelksim::Loader l(line()); return l; }
+    static zelksim::LoaderTcpServer& server() { static zelksim::LoaderTcpServer s(loader()); return s; }
+    static Plugin& rtu() { static Plugin p; return p; }
+    static Plugin& tcp() { static Plugin p; return p; }
+
+    void SetUp() override
+    {
+        // The plug-ins' boxes are real ones: the host's side reads and closes them.
+        connect(&boxCloser_);
+        loader().setKnobs({});
+    }
+    void connect(QTimer* timer)
+    {
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes_.push_back(box->text());
+                box->done(QMessageBox::Yes);
+            }
+        });
+        timer->start(10);
+    }
+
+    QWidget* embed(Plugin& plugin, const Bytes& bank)
+    {
+        bank_ = bank;
+        dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {uint32_t(bank_.size()), 0, 0}};
+        QWidget* panel = plugin.getForm(&dump_, &host_, &formWnd_, 0xFFFF, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
+        if (panel) {
+            panel->setParent(&host_);
+            panel->show();
+        }
+        return panel;
+    }
+    int state()
+    {
+        UploadStateEvent e;
+        QCoreApplication::sendEvent(formWnd_, &e);
+        return e.answer();
+    }
+    template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    QDialog host_;
+    QWidget* formWnd_ = nullptr;
+    Bytes bank_;
+    TConfigDump dump_{};
+    QTimer boxCloser_;
+    std::vector<QString> boxes_;
+};
+
+TEST_F(PluginHost, Exports)
+{
+    struct Case { Plugin* plugin; int32_t id; const char* text; };
+    const Case cases[] = {
+        {&rtu(), 1, "Modbus RTU|Для связи с OVK-N2 используется протокол Modbus RTU (интерфейс - COM-порт)"},
+        {&tcp(), 2, "Modbus TCP|Для связи с OVK-N2 используется протокол Modbus TCP (интерфейс - TCP/IP)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.plugin->libId(), 3);
+        EXPECT_EQ(c.plugin->id(), c.id);
+        EXPECT_EQ(*c.plugin->form, nullptr);
+        const int32_t length = int32_t(platform::utf8ToCp1251(c.text).size());
+        EXPECT_EQ(c.plugin->descript(nullptr, nullptr), length + 1);
+        char buffer[256] = {};
+        int32_t size = 0;
+        EXPECT_EQ(c.plugin->descript(&size, buffer), -2);
+        size = 10;
+        EXPECT_EQ(c.plugin->descript(&size, buffer), 10);
+        EXPECT_EQ(size, 10);
+        EXPECT_STREQ(buffer, std::string(c.text, 9).c_str());
+        size = sizeof buffer;
+        EXPECT_EQ(c.plugin->descript(&size, buffer), length + 1);
+        EXPECT_EQ(platform::cp1251ToUtf8(buffer), c.text);
+    }
+}
+
+TEST_F(PluginHost, UploadThroughTheEmbeddedPanel)
+{
+    QWidget* panel = embed(tcp(), Bytes(320, 0x44));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(*tcp().form, formWnd_);
+    EXPECT_EQ(panel->findChild<QLabel*>("lbProtocol"), nullptr); // the protocol line stays on the form
+    EXPECT_EQ(state(), kUploadReady);
+
+    const int before = loader().completed();
+    panel->findChild<QPushButton*>("btStart")->click();
+    EXPECT_EQ(state(), kUploadRunning);
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(state(), kUploadSucceeded);
+    EXPECT_EQ(loader().completed(), before + 1);
+    EXPECT_EQ(loader().bytes(0, 320), bank_);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Запись конфигурация успешно завершена.");
+
+    // A second call prepares the same form again.
+    QWidget* again = nullptr;
+    tcp().getForm(&dump_, &host_, &again, 0xFFFF, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
+    EXPECT_EQ(again, formWnd_);
+    EXPECT_EQ(state(), kUploadReady);
+    tcp().freeForm();
+    EXPECT_EQ(*tcp().form, nullptr);
+}
+
+TEST_F(PluginHost, FreeFormWithAnUploadRunningReturnsAfterItsWorker)
+{
+    zelksim::Loader::Knobs knobs;
+    knobs.busyEvery = 0;
+    loader().setKnobs(knobs);
+    QWidget* panel = embed(tcp(), Bytes(65471, 0x55));
+    ASSERT_NE(panel, nullptr);
+    const int closedBefore = server().closedByMaster();
+    const int completedBefore = loader().completed();
+    panel->findChild<QPushButton*>("btStart")->click();
+    auto* progress = panel->findChild<QProgressBar*>("ProgressBar");
+    ASSERT_TRUE(waitFor([&] { return progress->value() >= 5; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    tcp().freeForm();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(*tcp().form, nullptr);
+    // The worker has ended: it closed its link, and the upload did not complete.
+    ASSERT_TRUE(waitFor([&] { return server().closedByMaster() > closedBefore; }, 2000));
+    EXPECT_EQ(loader().completed(), completedBefore);
+}
+
+TEST_F(PluginHost, RtuPanel)
+{
+    QWidget* panel = embed(rtu(), Bytes(288, 0x66));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->findChild<QWidget*>("gbRTU")->isVisibleTo(panel));
+    EXPECT_FALSE(panel->findChild<QWidget*>("gbTCP")->isVisibleTo(panel));
+    EXPECT_EQ(formWnd_->findChild<QLabel*>("lbProtocol")->text(), "Modbus RTU");
+    EXPECT_EQ(state(), kUploadReady);
+    rtu().freeForm();
+    EXPECT_EQ(*rtu().form, nullptr);
+}
+
+} // namespace
+} // namespace uploader::test
