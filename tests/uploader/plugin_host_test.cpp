@@ -62,12 +62,17 @@ protected:
         // Read by the TCP plug-in when it makes its link: the simulator's port, a short reboot.
         setenv("ZELK_UPLOADER_TCP_PORT", std::to_string(server().port()).c_str(), 1);
         setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
+        // COM9 of the RTU plug-in is the simulator's pseudo-terminal.
+        ASSERT_TRUE(pty().start(&error)) << error;
+        setenv("ZELK_COM9", pty().devicePath().c_str(), 1);
         ASSERT_TRUE(rtu().load("ovkUploader_RTU"));
         ASSERT_TRUE(tcp().load("ovkUploader_TCP"));
     }
     static zelksim::Line& line() { static zelksim::Line l; return l; }
     static zelksim::Loader& loader() { static zelksim::Loader l(line()); return l; }
     static zelksim::LoaderTcpServer& server() { static zelksim::LoaderTcpServer s(loader()); return s; }
+    static zelksim::Responder& responder() { static zelksim::Responder r(line(), 1); return r; }
+    static zelksim::LoaderPtyServer& pty() { static zelksim::LoaderPtyServer p(responder(), loader(), 1); return p; }
     static Plugin& rtu() { static Plugin p; return p; }
     static Plugin& tcp() { static Plugin p; return p; }
 
@@ -92,7 +97,7 @@ protected:
     {
         bank_ = bank;
         dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {uint32_t(bank_.size()), 0, 0}};
-        QWidget* panel = plugin.getForm(&dump_, &host_, &formWnd_, 0xFFFF, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
+        QWidget* panel = plugin.getForm(&dump_, &host_, &formWnd_, 0xFFFF, 1, 9, 9, "127.0.0.1", 0xFF, 0, 0);
         if (panel) {
             panel->setParent(&host_);
             panel->show();
@@ -201,14 +206,24 @@ TEST_F(PluginHost, FreeFormWithAnUploadRunningReturnsAfterItsWorker)
     EXPECT_EQ(loader().completed(), completedBefore);
 }
 
-TEST_F(PluginHost, RtuPanel)
+TEST_F(PluginHost, RtuUploadThroughTheEmbeddedPanel)
 {
-    QWidget* panel = embed(rtu(), Bytes(288, 0x66));
+    Bytes image(288);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i);
+    QWidget* panel = embed(rtu(), image);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->findChild<QWidget*>("gbRTU")->isVisibleTo(panel));
     EXPECT_FALSE(panel->findChild<QWidget*>("gbTCP")->isVisibleTo(panel));
     EXPECT_EQ(formWnd_->findChild<QLabel*>("lbProtocol")->text(), "Modbus RTU");
     EXPECT_EQ(state(), kUploadReady);
+
+    const int before = loader().completed();
+    panel->findChild<QPushButton*>("btStart")->click();
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(state(), kUploadSucceeded);
+    EXPECT_EQ(loader().completed(), before + 1);
+    EXPECT_EQ(loader().bytes(0, 288), image);
     rtu().freeForm();
     EXPECT_EQ(*rtu().form, nullptr);
 }
