@@ -19,6 +19,7 @@ bool atLeast(double distance, double tol)
     return distance >= tol;
 }
 
+// A NaN or infinite reading or reference would carry through every fit into the coefficients.
 bool finitePoint(const TClbrPoint& p)
 {
     return std::isfinite(p.Min) && std::isfinite(p.Max) && std::isfinite(p.Ref);

@@ -72,6 +72,7 @@ int FitLeastSquares(const EntrySet& set, int m, double* coef)
 int FitMinimax(const EntrySet& set, int m, double* coef)
 {
     const int n = static_cast<int>(set.size());
+    // The sign patterns are counted in 64 bits.
     if (m < 1 || m >= n || m >= 63 || !coef)
         return kFitInvalid;
     return guardMemory([&] {

@@ -175,6 +175,8 @@ TEST(CalibrateRefine, BandRefinementEndsWhenTheLevelsCannotSplit)
     EXPECT_LE(result.maxError(), tol * (1.0 + 1e-9));
 }
 
+// The point read as exactly 0 must give one entry like any other flat point: two entries at
+// the same reading would make every minimax system through them singular.
 TEST(CalibrateCurve, PointsOnALineGiveThatLineAndItsReport)
 {
     const TClbrPoint points[] = {{1.0, 1.0, 3.0}, {2.0, 2.0, 5.0}, {0.0, 0.0, 1.0}};
