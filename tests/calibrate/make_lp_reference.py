@@ -4,9 +4,17 @@ optima, found by scipy's linear-programming solver (HiGHS), an implementation th
 
 Run by hand after changing the cases (needs python3-scipy); CI only compiles the header:
     /usr/bin/python3 make_lp_reference.py > lp_reference.h
+With --check FILE it solves the entry sets of a written header again and compares the optima
+(exit 77 when scipy is missing, which the test run counts as skipped).
 """
-import numpy as np
-from scipy.optimize import linprog
+import re
+import sys
+
+try:
+    import numpy as np
+    from scipy.optimize import linprog
+except ImportError:
+    sys.exit(77)
 
 # (name, m, number of entries, x range, coefficients of the true curve, noise amplitude,
 #  entries per point: 3 repeats every y three times like the all set, 2 like the full set)
@@ -103,18 +111,41 @@ def main():
     print("    static const std::vector<LpReference> cases = {")
     for name, m, n, x_range, coef, noise, per_point in CASES:
         x, y = make_entries(rng, n, x_range, coef, noise, per_point)
-        # The optimum's errors are recomputed from its coefficients, never taken from the solver.
-        mm = minimax(x, y, m)
-        l1 = least_absolute(x, y, m)
         print("        {\"%s\", %d," % (name, m))
         print("         {%s}," % numbers(x))
         print("         {%s}," % numbers(y))
-        print("         %r, %r, %r}," % (float(residuals(x, y, mm).max()), float(residuals(x, y, l1).sum()),
-                                         float(np.abs(l1).sum())))
+        print("         %r, %r, %r}," % optima(x, y, m))
     print("    };")
     print("    return cases;")
     print("}")
 
 
+def optima(x, y, m):
+    """The committed figures: largest minimax error, L1 error sum, L1 coefficient norm."""
+    # The optimum's errors are recomputed from its coefficients, never taken from the solver.
+    mm = minimax(x, y, m)
+    l1 = least_absolute(x, y, m)
+    return (float(residuals(x, y, mm).max()), float(residuals(x, y, l1).sum()), float(np.abs(l1).sum()))
+
+
+def check(path):
+    text = open(path, encoding="utf-8").read()
+    case = re.compile(r'\{"(\w+)", (\d+),\s*\{([^}]*)\},\s*\{([^}]*)\},\s*([^,]+), ([^,]+), ([^}]+)\}')
+    failures = 0
+    count = 0
+    for name, m, xs, ys, *committed in case.findall(text):
+        count += 1
+        x = np.array([float(v) for v in xs.split(",")])
+        y = np.array([float(v) for v in ys.split(",")])
+        for label, want, got in zip(("minimax", "l1", "l1 norm"), map(float, committed), optima(x, y, int(m))):
+            if abs(got - want) > 1e-7 * max(abs(want), 1e-12):
+                print("%s %s: committed %r, solver %r" % (name, label, want, got))
+                failures += 1
+    print("%d passed, %d failed" % (count * 3 - failures, failures))
+    return 1 if failures or count == 0 else 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2]))
     main()
