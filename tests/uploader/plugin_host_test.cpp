@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -226,6 +227,24 @@ TEST_F(PluginHost, RtuUploadThroughTheEmbeddedPanel)
     EXPECT_EQ(loader().bytes(0, 288), image);
     rtu().freeForm();
     EXPECT_EQ(*rtu().form, nullptr);
+}
+
+TEST_F(PluginHost, ModalFormOfItsOwn)
+{
+    bank_ = Bytes(288, 0x77);
+    dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {288, 0, 0}};
+    QString caption, address;
+    QTimer::singleShot(50, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        address = form->findChild<QLineEdit*>("edTCP_Addr")->text();
+        form->findChild<QPushButton*>("btClose")->click();
+    });
+    EXPECT_EQ(tcp().run(&dump_, &host_), 0);
+    EXPECT_EQ(caption, "Загрузка конфигурации OVK-N2");
+    EXPECT_TRUE(address.isEmpty());
+    EXPECT_EQ(*tcp().form, nullptr);
 }
 
 } // namespace
