@@ -78,6 +78,8 @@ using TGridKeyPressEvent = std::function<void(TCustomGridView*, QChar&)>;
 
 class TCustomGridView : public QAbstractScrollArea {
     Q_OBJECT
+    friend class TCustomGridEdit;
+
 public:
     explicit TCustomGridView(QWidget* parent = nullptr);
     ~TCustomGridView() override;
@@ -220,6 +222,25 @@ public:
     virtual void CancelEdit();
     virtual void UndoEdit();
     virtual void ShowEditChar(QChar c);
+    virtual TGridEdit* CreateEdit();
+    virtual bool EditCanModify(const TGridCell& cell);
+    virtual bool EditCanUndo(const TGridCell& cell);
+    virtual bool EditCanAcceptKey(const TGridCell& cell, QChar key);
+    virtual QString GetEditText(const TGridCell& cell);
+    virtual QString GetEditMask(const TGridCell& cell);
+    virtual TGridEditStyle GetEditStyle(const TGridCell& cell);
+    virtual void GetEditList(const TGridCell& cell, QStringList& items);
+    virtual void GetEditListBounds(const TGridCell& cell, TRect& rect);
+    virtual int GetEditListIndex(const TGridCell& cell, const QStringList& items, const QString& itemText);
+    virtual void EditChange(const TGridCell& cell);
+    virtual void EditButtonPress(const TGridCell& cell);
+    virtual void EditCanceled(const TGridCell& cell);
+    virtual void EditSelectNext(const TGridCell& cell, QString& value);
+    virtual void EditCloseUp(const TGridCell& cell, const QStringList& items, int itemIndex, QString& itemText,
+                             bool& accept);
+    virtual void UpdateText();
+    // Focus has left the grid and its editor.
+    void GridExit();
     TGridEdit* Edit() const { return edit_; }
     TCustomGridColumn* EditColumn() const;
     bool Editing() const { return editorShown_ && edit_; }

@@ -1,5 +1,9 @@
 // In-place editing: when the editor may be shown, what it edits and where the text goes.
 #include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_edit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 TCustomGridColumn* TCustomGridView::EditColumn() const
 {
@@ -21,18 +25,81 @@ void TCustomGridView::SetEditing(bool value)
 
 bool TCustomGridView::EditCanShow(const TGridCell& cell)
 {
-    bool canShow = AllowEdit() && IsCellValid(cell) && cell.Col >= Fixed()->Count() &&
-                   Columns()->Columns(cell.Col)->AllowEdit();
-    if (OnEditCanShow) OnEditCanShow(this, cell, canShow);
+    if (IsLoading()) return false;
+    if (Columns()->Count() == Fixed()->Count() || Rows()->Count() == 0) return false;
+    bool canShow = HandleAllocated() && AllowEdit() && (AlwaysEdit() || IsActiveControl());
+    if (canShow && cell.Col >= Fixed()->Count() && cell.Col < Columns()->Count())
+        canShow = Columns()->Columns(cell.Col)->AllowEdit();
+    if (canShow && OnEditCanShow) OnEditCanShow(this, cell, canShow);
     return canShow;
 }
 
 bool TCustomGridView::IsCellReadOnly(const TGridCell& cell)
 {
-    bool readOnly = ReadOnly() || (cell.Col >= 0 && cell.Col < Columns()->Count() &&
-                                   Columns()->Columns(cell.Col)->ReadOnly());
+    if (!IsCellValid(cell)) return true;
+    bool readOnly = ReadOnly() || cell.Col < Fixed()->Count() || Columns()->Columns(cell.Col)->ReadOnly();
     if (OnGetCellReadOnly) OnGetCellReadOnly(this, cell, readOnly);
     return readOnly;
+}
+
+bool TCustomGridView::EditCanModify(const TGridCell& cell)
+{
+    bool canModify = !IsCellReadOnly(cell);
+    if (OnEditCanModify) OnEditCanModify(this, cell, canModify);
+    return canModify;
+}
+
+bool TCustomGridView::EditCanUndo(const TGridCell& cell) { return EditCanModify(cell); }
+
+bool TCustomGridView::EditCanAcceptKey(const TGridCell& cell, QChar key)
+{
+    bool accept = IsCellValid(cell);
+    if (OnEditAcceptKey) OnEditAcceptKey(this, cell, key, accept);
+    return accept;
+}
+
+QString TCustomGridView::GetEditText(const TGridCell& cell)
+{
+    QString value = GetCellText(cell);
+    if (OnGetEditText) OnGetEditText(this, cell, value);
+    return value;
+}
+
+QString TCustomGridView::GetEditMask(const TGridCell& cell)
+{
+    QString value;
+    if (cell.Col >= 0 && cell.Col < Columns()->Count()) value = Columns()->Columns(cell.Col)->EditMask();
+    if (OnGetEditMask) OnGetEditMask(this, cell, value);
+    return value;
+}
+
+TGridEditStyle TCustomGridView::GetEditStyle(const TGridCell& cell)
+{
+    TGridEditStyle style = geSimple;
+    if (cell.Col >= 0 && cell.Col < Columns()->Count()) style = Columns()->Columns(cell.Col)->EditStyle();
+    if (OnGetEditStyle) OnGetEditStyle(this, cell, style);
+    return style;
+}
+
+void TCustomGridView::GetEditList(const TGridCell& cell, QStringList& items)
+{
+    if (cell.Col < 0 || cell.Col >= Columns()->Count()) return;
+    const TCustomGridColumn* column = Columns()->Columns(cell.Col);
+    if (column->EditStyle() == gePickList && column->PickList()) items = *column->PickList();
+    if (OnGetEditList) OnGetEditList(this, cell, items);
+}
+
+void TCustomGridView::GetEditListBounds(const TGridCell& cell, TRect& rect)
+{
+    if (OnGetEditListBounds) OnGetEditListBounds(this, cell, rect);
+}
+
+int TCustomGridView::GetEditListIndex(const TGridCell& cell, const QStringList& items, const QString& itemText)
+{
+    if (cell.Col < 0 || cell.Col >= Columns()->Count()) return -1;
+    int index = int(items.indexOf(itemText));
+    if (OnGetEditListIndex) OnGetEditListIndex(this, cell, items, itemText, index);
+    return index;
 }
 
 void TCustomGridView::SetEditText(const TGridCell& cell, QString& value)
@@ -40,16 +107,131 @@ void TCustomGridView::SetEditText(const TGridCell& cell, QString& value)
     if (OnSetEditText) OnSetEditText(this, cell, value);
 }
 
-void TCustomGridView::ShowEdit() {}
-void TCustomGridView::InvalidateEdit() {}
-void TCustomGridView::HideEdit() { editorShown_ = false; }
-void TCustomGridView::UpdateEdit(bool) {}
-void TCustomGridView::UpdateEditContents(bool) {}
-void TCustomGridView::UpdateEditText() {}
-void TCustomGridView::ApplyEdit() {}
-void TCustomGridView::CancelEdit() {}
-void TCustomGridView::UndoEdit() {}
-void TCustomGridView::ShowEditChar(QChar) {}
+TGridEdit* TCustomGridView::CreateEdit() { return new TGridEdit(this); }
+
+void TCustomGridView::UpdateEdit(bool activate)
+{
+    if (!EditCanShow(cellFocused_)) {
+        HideEdit();
+        return;
+    }
+    const bool bind = !edit_ || !IsCellEqual(editCell_, cellFocused_) || !Editing();
+    if (edit_ && bind) {
+        activate = activate || Editing() || AlwaysEdit();
+        HideEdit();
+    }
+    if (bind) {
+        if (!edit_) edit_ = CreateEdit();
+        editCell_ = cellFocused_;
+        edit_->setUpdatesEnabled(false);
+        edit_->UpdateContents();
+        edit_->UpdateStyle();
+        edit_->setUpdatesEnabled(true);
+        edit_->SelectAll();
+    }
+    if (activate) edit_->Show();
+}
+
+void TCustomGridView::ShowEdit() { UpdateEdit(true); }
+
+void TCustomGridView::HideEdit()
+{
+    if (!edit_) return;
+    editCell_ = GridCell(-1, -1);
+    edit_->Hide();
+    editorShown_ = false;
+}
+
+void TCustomGridView::ShowEditChar(QChar c)
+{
+    SetEditing(true);
+    if (edit_ && Editing()) {
+        // Typing on a cell starts editing with that character.
+        const int key = c == QChar(8) ? int(Qt::Key_Backspace) : 0;
+        QApplication::postEvent(edit_, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+    }
+}
+
+void TCustomGridView::ApplyEdit() { SetEditing(false); }
+
+void TCustomGridView::CancelEdit()
+{
+    if (!Editing()) return;
+    const TGridCell cell = editCell_;
+    if (AlwaysEdit()) {
+        UpdateEditContents(false);
+    } else {
+        HideEdit();
+        ChangeEditing();
+    }
+    EditCanceled(cell);
+}
+
+void TCustomGridView::UndoEdit()
+{
+    if (edit_ && EditCanUndo(editCell_)) edit_->undo();
+}
+
+void TCustomGridView::UpdateEditContents(bool saveText)
+{
+    if (!Editing()) return;
+    const QString text = edit_->Text();
+    HideEdit();
+    UpdateEdit(true);
+    if (saveText && edit_) edit_->SetText(text);
+}
+
+void TCustomGridView::UpdateEditText()
+{
+    if (ReadOnly() || !edit_ || IsCellReadOnly(editCell_)) return;
+    QString text = edit_->Text();
+    const bool wasEditing = Editing();
+    try {
+        SetEditText(editCell_, text);
+    } catch (...) {
+        // The form refused the value: the editor stays open with the text, and the
+        // error goes on to the caller.
+        edit_->SetText(text);
+        MakeCellVisible(cellFocused_, false);
+        if (wasEditing) edit_->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+    edit_->SetText(text);
+}
+
+void TCustomGridView::UpdateText() { UpdateEditText(); }
+
+void TCustomGridView::InvalidateEdit()
+{
+    if (Editing()) edit_->viewport()->update();
+}
+
+void TCustomGridView::EditChange(const TGridCell& cell)
+{
+    if (OnEditChange) OnEditChange(this, cell);
+}
+
+void TCustomGridView::EditButtonPress(const TGridCell& cell)
+{
+    if (OnEditButtonPress) OnEditButtonPress(this, cell);
+}
+
+void TCustomGridView::EditCanceled(const TGridCell& cell)
+{
+    if (OnEditCanceled) OnEditCanceled(this, cell);
+}
+
+void TCustomGridView::EditSelectNext(const TGridCell& cell, QString& value)
+{
+    if (OnEditSelectNext) OnEditSelectNext(this, cell, value);
+}
+
+void TCustomGridView::EditCloseUp(const TGridCell& cell, const QStringList& items, int itemIndex, QString& itemText,
+                                  bool& accept)
+{
+    if (OnEditCloseUp) OnEditCloseUp(this, cell, itemIndex, accept);
+    if (OnEditCloseUpEx) OnEditCloseUpEx(this, cell, items, itemIndex, itemText, accept);
+}
 
 void TCustomGridView::ChangeEditing()
 {
@@ -61,3 +243,8 @@ void TCustomGridView::ChangeEditMode()
     if (OnChangeEditMode) OnChangeEditMode(this);
 }
 
+void TCustomGridView::GridExit()
+{
+    ResetClickPos();
+    if (CancelOnExit()) SetEditing(false);
+}

@@ -1,5 +1,6 @@
 // Keys, mouse buttons, mouse movement and the wheel drive the cell cursor.
 #include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_edit.h"
 #include "platform/message_box.h"
 #include "platform/theme_services.h"
 
@@ -130,9 +131,11 @@ void TCustomGridView::keyPressEvent(QKeyEvent* event)
     }
     event->accept();
     Guarded([&] {
-        int key = qtKey;
-        KeyDown(key, ShiftOf(event->modifiers()));
-        if (key == 0) return;
+        if (qtKey != 0) {
+            int key = qtKey;
+            KeyDown(key, ShiftOf(event->modifiers()));
+            if (key == 0) return;
+        }
         QString text = event->text();
         if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) text = QStringLiteral("\r");
         if (text.isEmpty()) return;
@@ -309,7 +312,7 @@ void TCustomGridView::wheelEvent(QWheelEvent* event)
 void TCustomGridView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    if (Rows()->Count() > 0) {
+    if (Rows()->Count() > 0 && !(edit_ && edit_->Defocusing())) {
         InvalidateFocus();
         Guarded([&] { ShowCursor(); });
     }
@@ -326,9 +329,6 @@ void TCustomGridView::focusOutEvent(QFocusEvent* event)
         if (edit_ && !toEditor) Guarded([&] { HideCursor(); });
     }
     if (!toEditor) {
-        Guarded([&] {
-            ResetClickPos();
-            if (CancelOnExit()) SetEditing(false);
-        });
+        Guarded([&] { GridExit(); });
     }
 }

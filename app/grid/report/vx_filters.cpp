@@ -4,6 +4,7 @@
 #include "common/extwin32.h"
 #include "platform/text.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <cerrno>
@@ -63,7 +64,7 @@ void TvxExportFilter::ForEachRecord(const std::function<void()>& row)
     const int records = dataSet->RecordCount();
     int number = 1;
     dataSet->First();
-    while (!dataSet->EOF()) {
+    while (!dataSet->Eof()) {
         row();
         if (records > 0)
             DoProgress(int(int64_t(number) * 100 / records));

@@ -55,19 +55,35 @@ public:
     QString MaskCellText(const QString& text) override;
 };
 
-// Spreadsheet: .xlsx written directly; other extensions converted from it by the office
-// application.
-class TvxXLSExportFilter : public TvxExportFilter {
+namespace vxooxml {
+struct Table;
+}
+
+// The spreadsheet and word-processor filters: the table is written as Office Open XML;
+// the older formats are converted from that by the office application.
+class TvxOfficeExportFilter : public TvxExportFilter {
 public:
     using TvxExportFilter::TvxExportFilter;
+
+protected:
+    struct Format {
+        const char* directExtension;   // written without the office application
+        const char* convertFilter;     // the office application's filter for the older format
+        const char* missingMessage;    // no office application to convert with
+        void (*write)(const QString& fileName, const vxooxml::Table& table);
+    };
+    void Export(const QString& fileName, const Format& format, int maxColumns);
+};
+
+class TvxXLSExportFilter : public TvxOfficeExportFilter {
+public:
+    using TvxOfficeExportFilter::TvxOfficeExportFilter;
     void ExportReport(const QString& fileName) override;
 };
 
-// Word-processor document: .docx written directly; other extensions converted from it by
-// the office application.
-class TvxDOCExportFilter : public TvxExportFilter {
+class TvxDOCExportFilter : public TvxOfficeExportFilter {
 public:
-    using TvxExportFilter::TvxExportFilter;
+    using TvxOfficeExportFilter::TvxOfficeExportFilter;
     QString MaskCellText(const QString& text) override;
     void ExportReport(const QString& fileName) override;
 };

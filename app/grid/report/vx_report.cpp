@@ -31,23 +31,6 @@ void TvxDataSet::InitColumns(TvxColumns&) {}
 
 // ---- TvxReport ----
 
-class TvxReport::SavedLook {
-public:
-    explicit SavedLook(TvxReport& report) : report_(report)
-    {
-        report_.savedColor_ = report_.Color;
-        report_.savedFont_ = report_.Font;
-    }
-    ~SavedLook()
-    {
-        report_.Color = report_.savedColor_;
-        report_.Font = report_.savedFont_;
-    }
-
-private:
-    TvxReport& report_;
-};
-
 TvxReport::TvxReport(QObject* owner) : QObject(owner) {}
 
 TvxReport::~TvxReport() = default;

@@ -103,7 +103,8 @@ public:
     virtual void Close() {}
     // The report's Color and Font go back to what they were when the run started.
     virtual void DrawColumnCell(const TRect& rect, int columnIndex, bool& defaultDrawing, TvxColumn* column);
-    virtual bool EOF() { return true; }
+    // At the end of the records (the usual EOF, a macro of the C library).
+    virtual bool Eof() { return true; }
     virtual void First() {}
     virtual QString GetColumnCell(int columnIndex, TvxColumn* column);
     virtual void InitColumns(TvxColumns& columns);
@@ -168,7 +169,24 @@ public:
 private:
     friend class TvxReportPrinter;
     // Saves Color and Font for a run and restores them when it ends, whatever happens.
-    class SavedLook;
+    class SavedLook {
+    public:
+        explicit SavedLook(TvxReport& report) : report_(report)
+        {
+            report_.savedColor_ = report_.Color;
+            report_.savedFont_ = report_.Font;
+        }
+        ~SavedLook()
+        {
+            report_.Color = report_.savedColor_;
+            report_.Font = report_.savedFont_;
+        }
+        SavedLook(const SavedLook&) = delete;
+        SavedLook& operator=(const SavedLook&) = delete;
+
+    private:
+        TvxReport& report_;
+    };
 
     // Runs one print or export with the data set open and reports its failure.
     bool Run(const std::function<void()>& body);

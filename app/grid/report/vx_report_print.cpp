@@ -138,13 +138,13 @@ void TvxReportPrinter::Print()
     dataSet->First();
     drawBand(report_.Header(), true);
     drawTitle();
-    while (!dataSet->EOF()) {
+    while (!dataSet->Eof()) {
         drawRow();
         if (records != 0)
             report_.DoProgress(mulDiv(row, 100, records));
         ++row;
         dataSet->Next();
-        if (y_ + rowHeight_ > footer.Rect.Top - footerGap_ && !dataSet->EOF()) {
+        if (y_ + rowHeight_ > footer.Rect.Top - footerGap_ && !dataSet->Eof()) {
             drawBand(report_.Footer(), false);
             ++page_;
             newPage();

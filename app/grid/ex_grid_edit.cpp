@@ -1,0 +1,613 @@
+#include "app/grid/ex_grid_edit.h"
+
+#include "app/grid/ex_grid.h"
+#include "common/classicdraw.h"
+#include "common/extgraphics.h"
+#include "platform/theme_services.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextOption>
+#include <algorithm>
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m)
+{
+    TShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    return s;
+}
+
+bool IsListStyle(TGridEditStyle style) { return style == gePickList || style == geDataList; }
+
+} // namespace
+
+// ---- drop-down list ----
+
+TGridListBox::TGridListBox(TCustomGridEdit* edit)
+    : QListWidget(nullptr), edit_(edit)
+{
+    // A pop-up over everything, as a combo box's list: it takes the keys while open and
+    // closes when the mouse is pressed elsewhere.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setUniformItemSizes(true);
+}
+
+void TGridListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const int key = event->key();
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (edit_ && edit_->DropListVisible()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !alt) {
+            edit_->CloseUp(key != Qt::Key_Escape);
+            return;
+        }
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) {
+            edit_->CloseUp(true);
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
+        searchText_.clear();
+    } else if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).isPrint()) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (std::llabs(now - searchTime_) > 2000) searchText_.clear();
+        searchTime_ = now;
+        if (searchText_.size() < 32) searchText_ += text.at(0);
+        for (int i = 0; i < count(); ++i)
+            if (item(i)->text().startsWith(searchText_, Qt::CaseInsensitive)) {
+                setCurrentRow(i);
+                break;
+            }
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TGridListBox::hideEvent(QHideEvent* event)
+{
+    QListWidget::hideEvent(event);
+    // A press outside the pop-up closes it without accepting.
+    if (edit_ && edit_->DropListVisible()) edit_->CloseUp(false);
+}
+
+void TGridListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (grid_ && edit_ && event->button() == Qt::LeftButton) edit_->CloseUp(rect().contains(event->position().toPoint()));
+}
+
+// ---- editor ----
+
+TCustomGridEdit::TCustomGridEdit(TCustomGridView* grid)
+    : QPlainTextEdit(grid ? grid->viewport() : nullptr), grid_(grid)
+{
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(false);
+    document()->setDocumentMargin(0);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    buttonWidth_ = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setAttribute(Qt::WA_NoMousePropagation);
+    QPlainTextEdit::hide();
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (grid_ && !loading_) grid_->EditChange(grid_->EditCell());
+    });
+}
+
+TCustomGridEdit::~TCustomGridEdit() { delete dropList_.data(); }
+
+void TCustomGridEdit::SetText(const QString& text)
+{
+    loading_ = true;
+    setPlainText(text);
+    loading_ = false;
+}
+
+void TCustomGridEdit::SetEditStyle(TGridEditStyle value)
+{
+    if (editStyle_ == value) return;
+    editStyle_ = value;
+    update();
+}
+
+void TCustomGridEdit::SetWordWrap(bool value)
+{
+    wordWrap_ = value;
+    setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TCustomGridEdit::SetAlignment(TAlignment value)
+{
+    alignment_ = value;
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(value == taRightJustify ? Qt::AlignRight : value == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    document()->setDefaultTextOption(option);
+}
+
+void TCustomGridEdit::SetDropListVisible(bool value)
+{
+    if (value) DropDown();
+    else CloseUp(false);
+}
+
+bool TCustomGridEdit::EditCanModify() const { return grid_ && grid_->EditCanModify(grid_->EditCell()); }
+
+TRect TCustomGridEdit::GetButtonRect() const { return {width() - buttonWidth_, 0, width(), height()}; }
+
+bool TCustomGridEdit::OnButton(const QPoint& pos) const
+{
+    return editStyle_ != geSimple && PtInRect(GetButtonRect(), {pos.x(), pos.y()});
+}
+
+void TCustomGridEdit::Beep() const { QApplication::beep(); }
+
+// ---- what the editor shows ----
+
+void TCustomGridEdit::UpdateColors()
+{
+    if (!grid_) return;
+    TGridCanvas canvas{nullptr, grid_->Color(), grid_->Font(), clWindowText};
+    grid_->GetCellColors(grid_->EditCell(), canvas);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ToQColor(canvas.BrushColor));
+    p.setColor(QPalette::Window, ToQColor(canvas.BrushColor));
+    p.setColor(QPalette::Text, ToQColor(canvas.FontColor));
+    setPalette(p);
+    setFont(canvas.Font);
+}
+
+void TCustomGridEdit::UpdateContents()
+{
+    if (!grid_ || !grid_->IsCellValid(grid_->EditCell())) return;
+    const TGridCell cell = grid_->EditCell();
+    TCustomGridColumn* column = grid_->Columns()->Columns(cell.Col);
+    maxLength_ = column->MaxLength();
+    setReadOnly(grid_->IsCellReadOnly(cell) || maxLength_ == -1);
+    wantReturns_ = column->WantReturns();
+    SetWordWrap(column->EditWordWrap() == ewAuto ? column->WordWrap() : column->EditWordWrap() == ewEnabled);
+    SetAlignment(column->GetEditAlignment());
+    editMask_ = grid_->GetEditMask(cell);
+    SetText(grid_->GetEditText(cell));
+}
+
+void TCustomGridEdit::UpdateStyle()
+{
+    SetEditStyle(!grid_ || grid_->ReadOnly() ? geSimple : grid_->GetEditStyle(grid_->EditCell()));
+}
+
+void TCustomGridEdit::UpdateBounds(bool scrollCaret)
+{
+    if (!grid_) return;
+    const TGridCell cell = grid_->EditCell();
+    const TRect r0 = grid_->GetEditRect(cell);
+    TRect r = r0;
+    const int fixedRight = grid_->GetFixedRect().Right;
+    const int headerBottom = grid_->GetHeaderRect().Bottom;
+    r.Left = std::max(r.Left, fixedRight);
+    r.Right = std::max(r.Right, fixedRight);
+    r.Top = std::max(r.Top, headerBottom);
+    r.Bottom = std::max(r.Bottom, headerBottom);
+    setGeometry(ToQRect(r));
+    const TPoint indent = grid_->GetCellTextIndent(cell);
+    const int reserve = editStyle_ != geSimple ? buttonWidth_ + 4 : grid_->TextRightIndent();
+    const int left = r0.Left - r.Left + indent.X;
+    const int top = r0.Top - r.Top + indent.Y;
+    const int textWidth = r0.Width() - reserve - indent.X + (alignment_ == taRightJustify ? 1 : 0);
+    // The text starts exactly where the cell paints it.
+    setViewportMargins(left, top, std::max(r.Width() - left - textWidth, 0), 0);
+    if (scrollCaret) ensureCursorVisible();
+}
+
+// ---- showing and hiding ----
+
+void TCustomGridEdit::Show()
+{
+    if (!grid_) return;
+    const bool wasHidden = !grid_->editorShown_;
+    grid_->editorShown_ = true;
+    grid_->cellSelected_ = true;
+    UpdateColors();
+    UpdateBounds(wasHidden);
+    QPlainTextEdit::show();
+    raise();
+    if (grid_->hasFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+void TCustomGridEdit::Hide()
+{
+    if (!grid_ || !isVisible()) return;
+    grid_->editorShown_ = false;
+    grid_->InvalidateRect({x(), y(), x() + width(), y() + height()});
+    const bool hadFocus = hasFocus();
+    CloseUp(false);
+    QPlainTextEdit::hide();
+    if (hadFocus) {
+        defocusing_ = true;
+        grid_->setFocus(Qt::OtherFocusReason);
+        defocusing_ = false;
+    }
+}
+
+void TCustomGridEdit::Deselect()
+{
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+}
+
+void TCustomGridEdit::Press()
+{
+    if (grid_) grid_->EditButtonPress(grid_->EditCell());
+}
+
+void TCustomGridEdit::SelectNext()
+{
+    if (!grid_) return;
+    QString value = Text();
+    const QString before = value;
+    grid_->EditSelectNext(grid_->EditCell(), value);
+    if (value != before) {
+        SetText(value);
+        selectAll();
+    }
+}
+
+// ---- drop-down list ----
+
+TGridListBox* TCustomGridEdit::GetDropList()
+{
+    if (!dropList_) {
+        dropList_ = new TGridListBox(this);
+        dropList_->SetGrid(grid_);
+    }
+    return dropList_;
+}
+
+void TCustomGridEdit::UpdateList()
+{
+    activeList_->hide();
+    activeList_->setFont(font());
+}
+
+void TCustomGridEdit::UpdateListItems()
+{
+    if (!grid_) return;
+    QStringList items;
+    grid_->GetEditList(grid_->EditCell(), items);
+    activeList_->clear();
+    activeList_->addItems(items);
+    activeList_->setCurrentRow(grid_->GetEditListIndex(grid_->EditCell(), items, Text()));
+}
+
+void TCustomGridEdit::UpdateListBounds()
+{
+    if (!grid_ || !activeList_) return;
+    const QFontMetrics fm(activeList_->font());
+    const int itemHeight = std::max(activeList_->sizeHintForRow(0), fm.height());
+    const int count = activeList_->count();
+    int width = 100;
+    if (count > 0) {
+        width = 0;
+        for (int i = 0; i < count; ++i) width = std::max(width, fm.horizontalAdvance(activeList_->item(i)->text()));
+        width += 6;
+    }
+    const QRect monitor = QGuiApplication::primaryScreen()->geometry();
+    int rows = 1;
+    if (count > 0) rows = std::min(count, std::max(monitor.height() / 3 / std::max(itemHeight, 1), 1));
+    const int frame = 2 * activeList_->frameWidth();
+    width = std::max(width + frame, grid_->GetCellRect(grid_->EditCell()).Width());
+    const int height = rows * itemHeight + frame;
+    const QPoint bottomRight = mapToGlobal(QPoint(this->width(), this->height()));
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    TRect r{bottomRight.x() - width, bottomRight.y(), bottomRight.x(), bottomRight.y() + height};
+    if (r.Bottom > monitor.bottom() + 1) r = {r.Left, topLeft.y() - height, r.Right, topLeft.y()};
+    grid_->GetEditListBounds(grid_->EditCell(), r);
+    activeList_->setGeometry(ToQRect(r));
+}
+
+void TCustomGridEdit::DropDown()
+{
+    if (dropListVisible_ || !grid_ || !IsListStyle(editStyle_)) return;
+    activeList_ = GetDropList();
+    if (!activeList_) return;
+    UpdateList();
+    UpdateListItems();
+    if (!grid_->Editing()) return;
+    UpdateListBounds();
+    dropListVisible_ = true;
+    activeList_->show();
+    update();
+}
+
+void TCustomGridEdit::CloseUp(bool accept)
+{
+    if (!dropListVisible_) return;
+    dropListVisible_ = false;
+    if (activeList_) activeList_->hide();
+    update();
+    UpdateListValue(accept);
+}
+
+void TCustomGridEdit::UpdateListValue(bool accept)
+{
+    if (!grid_ || !activeList_) return;
+    const int index = activeList_->currentRow();
+    QString text = index >= 0 ? activeList_->item(index)->text() : QString();
+    QStringList items;
+    for (int i = 0; i < activeList_->count(); ++i) items << activeList_->item(i)->text();
+    grid_->EditCloseUp(grid_->EditCell(), items, index, text, accept);
+    if (accept && index != -1) {
+        SetText(text);
+        if (grid_) grid_->EditChange(grid_->EditCell());
+        selectAll();
+    }
+}
+
+// ---- keys ----
+
+void TCustomGridEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!grid_) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    const TShiftState shift = ShiftOf(event->modifiers());
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    event->accept();
+    if (IsListStyle(editStyle_)) {
+        if ((enter || key == Qt::Key_Escape) && !(shift & ssAlt) && dropListVisible_) {
+            CloseUp(enter);
+            return;
+        }
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && (shift & ssAlt)) {
+            if (dropListVisible_) CloseUp(true);
+            else DropDown();
+            return;
+        }
+        if (dropListVisible_ && activeList_) {
+            QKeyEvent copy(event->type(), key, event->modifiers(), event->text());
+            QApplication::sendEvent(activeList_, &copy);
+            return;
+        }
+    }
+    if (!wantReturns_ && enter && shift == ssCtrl) {
+        if (editStyle_ == geEllipsis) Press();
+        else if (IsListStyle(editStyle_) && !dropListVisible_) SelectNext();
+        return;
+    }
+
+    // Navigation keys the editor does not use go to the grid.
+    const bool canModify = EditCanModify();
+    bool toGrid = false;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: toGrid = !(shift & ssAlt); break;
+    case Qt::Key_Escape: toGrid = true; break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: toGrid = shift == ssCtrl; break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: toGrid = shift == ssCtrl || (shift == 0 && !wantReturns_ && !wordWrap_); break;
+    case Qt::Key_Insert: toGrid = !canModify || shift == 0; break;
+    case Qt::Key_Delete: toGrid = !canModify; break;
+    default: break;
+    }
+    QPointer<TCustomGridEdit> self(this);
+    if (toGrid) {
+        int k = key;
+        grid_->KeyDown(k, shift);
+        if (!self || !isVisible()) return;
+    } else if (grid_->OnKeyDown) {
+        int k = key;
+        grid_->OnKeyDown(grid_, k, shift);
+        if (k == 0) return;
+    }
+
+    QString text = event->text();
+    if (enter) text = QStringLiteral("\r");
+    if (key == Qt::Key_Escape) text = QString(QChar(27));
+    if (!text.isEmpty()) {
+        QChar c = text.at(0);
+        // With returns wanted, Enter is a line break in the text, not the end of the edit.
+        if (!(wantReturns_ && c == QLatin1Char('\r'))) {
+            grid_->KeyPress(c);
+            if (!self || c.isNull() || !isVisible()) return;
+        }
+        if (c.unicode() > 31 && !grid_->EditCanAcceptKey(grid_->EditCell(), c)) {
+            Beep();
+            return;
+        }
+        const bool editing = c == QChar(8) || c.unicode() >= 32 || event->matches(QKeySequence::Paste) ||
+                             event->matches(QKeySequence::Cut);
+        if (editing && !canModify) {
+            Beep();
+            return;
+        }
+        if (c == QLatin1Char('\t') || c == QChar(27)) return;
+        if (c.unicode() >= 32 && !RoomFor(int(text.size()))) {
+            Beep();
+            return;
+        }
+    }
+    if (toGrid) return;
+    if (key == Qt::Key_Delete && !canModify) return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TCustomGridEdit::RoomFor(int count) const
+{
+    if (maxLength_ <= 0) return true;
+    const int selected = int(textCursor().selectedText().size());
+    return toPlainText().size() - selected + count <= maxLength_;
+}
+
+void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!EditCanModify() || !source->hasText() || !RoomFor(int(source->text().size()))) {
+        Beep();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void TCustomGridEdit::wheelEvent(QWheelEvent* event)
+{
+    if (grid_) QApplication::sendEvent(grid_->viewport(), event);
+}
+
+void TCustomGridEdit::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason && dropListVisible_) return;
+    CloseUp(false);
+    // Focus leaving for a control outside the grid leaves the grid as well.
+    const QWidget* to = QApplication::focusWidget();
+    if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to)) grid_->GridExit();
+}
+
+// ---- button ----
+
+void TCustomGridEdit::ButtonMouseDown(const QPoint& pos)
+{
+    if (dropListVisible_) {
+        CloseUp(false);
+        return;
+    }
+    buttonTracking_ = true;
+    grabMouse();
+    ButtonMouseMove(pos);
+    if (editStyle_ != geEllipsis) DropDown();
+}
+
+void TCustomGridEdit::ButtonMouseMove(const QPoint& pos)
+{
+    if (!buttonTracking_) return;
+    const bool pressed = OnButton(pos);
+    if (pressed != buttonPressed_) {
+        buttonPressed_ = pressed;
+        update();
+    }
+}
+
+void TCustomGridEdit::ButtonMouseUp(const QPoint& pos)
+{
+    const bool wasPressed = buttonPressed_;
+    if (buttonTracking_) {
+        ButtonMouseMove(QPoint(-1, -1));
+        buttonTracking_ = false;
+        releaseMouse();
+    }
+    if (wasPressed && editStyle_ == geEllipsis && OnButton(pos)) Press();
+}
+
+void TCustomGridEdit::mousePressEvent(QMouseEvent* event)
+{
+    CloseUp(false);
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TCustomGridEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (grid_) {
+        if (editStyle_ == geEllipsis) Press();
+        else if (IsListStyle(editStyle_) && !dropListVisible_) SelectNext();
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+bool TCustomGridEdit::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint: {
+        const bool result = QPlainTextEdit::event(event);
+        QPainter painter(this);
+        PaintButton(painter);
+        return result;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && OnButton(mouse->position().toPoint())) {
+            ButtonMouseDown(mouse->position().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (buttonTracking_) {
+            ButtonMouseMove(mouse->position().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (buttonTracking_) {
+            ButtonMouseUp(mouse->position().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        // Tab belongs to the grid while the editor is open.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void TCustomGridEdit::PaintButton(QPainter& painter)
+{
+    if (editStyle_ == geSimple || editStyle_ == geUserDefine) return;
+    const TRect b = GetButtonRect();
+    const int w = b.Width(), h = b.Height();
+    const int p = buttonPressed_ ? 1 : 0;
+    const bool themes = platform::themesEnabled();
+    if (themes) {
+        platform::ThemedElement element;
+        if (editStyle_ == geEllipsis)
+            element = buttonPressed_ ? platform::ThemedElement::PushButtonPressed : platform::ThemedElement::PushButtonNormal;
+        else
+            element = buttonPressed_ ? platform::ThemedElement::DropDownButtonPressed : platform::ThemedElement::DropDownButtonNormal;
+        platform::drawThemedElement(painter, element, ToQRect(b), this);
+    } else {
+        QRect r = ToQRect(b);
+        common::DrawEdge(painter, r, common::EDGE_RAISED,
+                         common::BF_RECT | common::BF_MIDDLE | (buttonPressed_ ? common::BF_FLAT : 0u));
+    }
+    if (editStyle_ == geEllipsis) {
+        const int x = themes ? w / 2 - 1 + p : w / 2 - 1 + p;
+        const int y = themes ? h / 2 - 1 + p : w / 2 - 1 + p;
+        for (int dx : {-3, 0, 3}) painter.fillRect(b.Left + x + dx, b.Top + y, 2, 2, Qt::black);
+    } else if (!themes) {
+        const int c = w / 2 - 1 + p;
+        const int d = w % 2 == 1 ? 0 : -1;
+        for (int i = 0; i < 4; ++i) painter.fillRect(b.Left + c - 2 + i + d, b.Top + c - 1 + i, 7 - 2 * i, 1, Qt::black);
+    }
+}

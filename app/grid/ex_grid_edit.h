@@ -1,0 +1,125 @@
+#pragma once
+// The grid's in-place editor and its drop-down list.
+#include "app/grid/ex_grid_types.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class TCustomGridView;
+class TCustomGridEdit;
+
+class TGridListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TGridListBox(TCustomGridEdit* edit);
+
+    TCustomGridView* Grid() const { return grid_; }
+    void SetGrid(TCustomGridView* grid) { grid_ = grid; }
+    const QString& SearchText() const { return searchText_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TCustomGridEdit* edit_;
+    TCustomGridView* grid_ = nullptr;
+    QString searchText_;
+    qint64 searchTime_ = 0;
+};
+
+class TCustomGridEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TCustomGridEdit(TCustomGridView* grid);
+    ~TCustomGridEdit() override;
+
+    TCustomGridView* Grid() const { return grid_; }
+    TGridEditStyle EditStyle() const { return editStyle_; }
+    void SetEditStyle(TGridEditStyle value);
+    bool WantReturns() const { return wantReturns_; }
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    int ButtonWidth() const { return buttonWidth_; }
+    bool DropListVisible() const { return dropListVisible_; }
+    void SetDropListVisible(bool value);
+    // 0: no limit; -1: read-only. Never handed to Qt as a length.
+    int MaxLength() const { return maxLength_; }
+    const QString& EditMask() const { return editMask_; }
+    bool Defocusing() const { return defocusing_; }
+
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString& text);
+    void SelectAll() { selectAll(); }
+
+    virtual TGridListBox* GetDropList();
+    virtual void UpdateBounds(bool scrollCaret);
+    virtual void UpdateColors();
+    virtual void UpdateContents();
+    virtual void UpdateList();
+    virtual void UpdateListBounds();
+    virtual void UpdateListItems();
+    virtual void UpdateListValue(bool accept);
+    virtual void UpdateStyle();
+    virtual void CloseUp(bool accept);
+
+    void Show();
+    void Hide();
+    void Press();
+    void SelectNext();
+    void Deselect();
+    void DropDown();
+    TRect GetButtonRect() const;
+    int GetLineCount() const { return blockCount(); }
+    bool GetVisible() const { return isVisible(); }
+    TGridListBox* ActiveList() const { return activeList_; }
+    bool ButtonPressed() const { return buttonPressed_; }
+    bool EditCanModify() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void PaintButton(QPainter& painter);
+    void ButtonMouseDown(const QPoint& pos);
+    void ButtonMouseMove(const QPoint& pos);
+    void ButtonMouseUp(const QPoint& pos);
+    bool OnButton(const QPoint& pos) const;
+    bool RoomFor(int count) const;
+    void Beep() const;
+
+    TCustomGridView* grid_;
+    TGridEditStyle editStyle_ = geSimple;
+    bool wantReturns_ = false;
+    bool wordWrap_ = false;
+    bool dropListVisible_ = false;
+    QPointer<TGridListBox> dropList_;
+    TGridListBox* activeList_ = nullptr;
+    int buttonWidth_;
+    bool buttonTracking_ = false;
+    bool buttonPressed_ = false;
+    bool defocusing_ = false;
+    TAlignment alignment_ = taLeftJustify;
+    int maxLength_ = 0;
+    QString editMask_;
+    bool loading_ = false;
+
+    friend class TButtonArea;
+};
+
+class TGridEdit : public TCustomGridEdit {
+    Q_OBJECT
+public:
+    using TCustomGridEdit::TCustomGridEdit;
+};

@@ -1,0 +1,94 @@
+// The spreadsheet and word-processor filters.
+#include "app/grid/report/vx_filters.h"
+
+#include "app/grid/report/vx_office.h"
+#include "app/grid/report/vx_ooxml.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void writeWorkbook(const QString& fileName, const vxooxml::Table& table)
+{
+    vxooxml::WriteWorkbook(fileName, table, ReportDecimalSeparator);
+}
+
+// A word-processor table holds at most 63 columns.
+constexpr int kDocumentColumns = 63;
+
+} // namespace
+
+void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format, int maxColumns)
+{
+    TvxReport* report = Report();
+    TvxDataSet* dataSet = report->DataSet();
+    if (!dataSet)
+        return;
+    const bool direct = QFileInfo(fileName).suffix().compare(QLatin1String(format.directExtension),
+                                                              Qt::CaseInsensitive) == 0;
+    QString office;
+    if (!direct) {
+        office = TvxOfficeApplication::Locate();
+        if (office.isEmpty())
+            throw EvxError(QString::fromUtf8(format.missingMessage));
+    }
+    CreateBakFile(fileName);
+
+    TvxColumns& columns = report->Columns();
+    vxooxml::Table table;
+    table.Header = report->Header().Text;
+    table.ColumnCount = std::min(columns.Count(), maxColumns);
+    table.Rows.reserve(size_t(std::max(dataSet->RecordCount(), 0)) + 1);
+    if (report->ShowHeader) {
+        table.Rows.push_back(MaskedTitles().mid(0, table.ColumnCount));
+        table.Fills.emplace_back(size_t(table.ColumnCount), clNone);
+    }
+    ForEachRecord([&] {
+        QStringList texts;
+        std::vector<TColor> fills;
+        texts.reserve(table.ColumnCount);
+        fills.reserve(size_t(table.ColumnCount));
+        for (int i = 0; i < table.ColumnCount; ++i) {
+            texts.append(MaskCellText(dataSet->GetColumnCell(i, columns[i])));
+            bool defaultDrawing = true;
+            dataSet->DrawColumnCell(TRect{}, i, defaultDrawing, columns[i]);
+            fills.push_back(report->Color);
+        }
+        table.Rows.push_back(std::move(texts));
+        table.Fills.push_back(std::move(fills));
+    });
+
+    if (direct) {
+        format.write(fileName, table);
+        return;
+    }
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelk-export-XXXXXX"));
+    if (!work.isValid())
+        throw EvxError(QStringLiteral("Не удается создать временную папку: %1").arg(work.errorString()));
+    const QString source = work.filePath(QStringLiteral("report.") + QLatin1String(format.directExtension));
+    format.write(source, table);
+    TvxOfficeApplication::Convert(office, source, QLatin1String(format.convertFilter), fileName);
+}
+
+void TvxXLSExportFilter::ExportReport(const QString& fileName)
+{
+    static const Format format{"xlsx", "xls:MS Excel 97", "Microsoft Office Excel не установлен на данном компьютере",
+                               &writeWorkbook};
+    Export(fileName, format, std::numeric_limits<int>::max());
+}
+
+QString TvxDOCExportFilter::MaskCellText(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+void TvxDOCExportFilter::ExportReport(const QString& fileName)
+{
+    static const Format format{"docx", "doc:MS Word 97", "Microsoft Office Word не установлен на данном компьютере",
+                               &vxooxml::WriteDocument};
+    Export(fileName, format, kDocumentColumns);
+}

@@ -1,0 +1,396 @@
+// The parts of a one-sheet workbook and of a one-table document.
+#include "app/grid/report/vx_ooxml.h"
+
+#include "app/grid/report/vx_filters.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vxooxml {
+
+namespace {
+
+constexpr TColor kSilver = 0xC0C0C0;
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+// Text for element content or attribute values; characters XML 1.0 cannot hold are dropped,
+// carriage returns kept as references so that readers do not fold them into line feeds.
+void appendEscaped(QByteArray& out, const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\r': escaped += QLatin1String("&#13;"); break;
+        case '\t':
+        case '\n': escaped += c; break;
+        default:
+            if (u >= 0x20 && u != 0xFFFE && u != 0xFFFF)
+                escaped += c;
+        }
+    }
+    out += escaped.toUtf8();
+}
+
+QByteArray columnName(int index)
+{
+    QByteArray name;
+    for (int n = index + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(char('A' + (n - 1) % 26));
+    return name;
+}
+
+QByteArray argb(TColor color) { return "FF" + vxColorHex(color).toLatin1(); }
+
+// The longest text of each column, in characters.
+std::vector<int> textWidths(const Table& table, int columns)
+{
+    std::vector<int> widths(size_t(columns), 0);
+    for (const QStringList& row : table.Rows)
+        for (int c = 0; c < int(row.size()); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], int(row[c].size()));
+    return widths;
+}
+
+QByteArray contentTypes(const char* mainPart, const char* mainType, const char* extra)
+{
+    QByteArray xml = kXmlHead;
+    xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"";
+    xml += mainPart;
+    xml += "\" ContentType=\"";
+    xml += mainType;
+    xml += "\"/>";
+    xml += extra;
+    xml += "</Types>";
+    return xml;
+}
+
+QByteArray packageRels(const char* target)
+{
+    QByteArray xml = kXmlHead;
+    xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"";
+    xml += target;
+    xml += "\"/></Relationships>";
+    return xml;
+}
+
+// The cell formats a sheet uses, made as they are asked for.
+class SheetStyles {
+public:
+    int Bold() { return xf(0, false, true); }
+    int Cell(TColor fill, bool border) { return xf(fill == clNone ? 0 : fillId(fill), border, false); }
+    QByteArray Xml() const;
+
+private:
+    int fillId(TColor color)
+    {
+        const auto found = fills_.find(color);
+        if (found != fills_.end())
+            return found->second;
+        const int id = int(fills_.size()) + 2;  // 0 and 1 are the two fills every workbook starts with
+        fills_.emplace(color, id);
+        fillOrder_.push_back(color);
+        return id;
+    }
+    int xf(int fill, bool border, bool bold)
+    {
+        const int key = (fill << 2) | (border ? 2 : 0) | (bold ? 1 : 0);
+        const auto found = xfs_.find(key);
+        if (found != xfs_.end())
+            return found->second;
+        const int id = int(xfOrder_.size()) + 1;
+        xfs_.emplace(key, id);
+        xfOrder_.push_back(key);
+        return id;
+    }
+
+    std::map<TColor, int> fills_;
+    std::vector<TColor> fillOrder_;
+    std::map<int, int> xfs_;
+    std::vector<int> xfOrder_;
+};
+
+QByteArray SheetStyles::Xml() const
+{
+    QByteArray xml = kXmlHead;
+    xml += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<fonts count=\"2\">"
+           "<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+           "<font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+           "</fonts>";
+    xml += "<fills count=\"" + QByteArray::number(qsizetype(fillOrder_.size()) + 2) + "\">";
+    xml += "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+    for (const TColor color : fillOrder_)
+        xml += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + argb(color) +
+               "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
+    xml += "</fills>"
+           "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+           "<border><left style=\"thin\"><color indexed=\"64\"/></left><right style=\"thin\"><color indexed=\"64\"/>"
+           "</right><top style=\"thin\"><color indexed=\"64\"/></top><bottom style=\"thin\"><color indexed=\"64\"/>"
+           "</bottom><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    xml += "<cellXfs count=\"" + QByteArray::number(qsizetype(xfOrder_.size()) + 1) + "\">";
+    xml += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    for (const int key : xfOrder_) {
+        const int fill = key >> 2;
+        const bool border = key & 2;
+        const bool bold = key & 1;
+        xml += "<xf numFmtId=\"0\" fontId=\"" + QByteArray(bold ? "1" : "0") + "\" fillId=\"" +
+               QByteArray::number(fill) + "\" borderId=\"" + QByteArray(border ? "1" : "0") + "\" xfId=\"0\"";
+        if (bold)
+            xml += " applyFont=\"1\"";
+        if (fill)
+            xml += " applyFill=\"1\"";
+        if (border)
+            xml += " applyBorder=\"1\"";
+        xml += "/>";
+    }
+    xml += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+           "</styleSheet>";
+    return xml;
+}
+
+void appendCell(QByteArray& xml, const QByteArray& ref, int style, const QString& text, QChar decimalSeparator)
+{
+    xml += "<c r=\"" + ref + "\" s=\"" + QByteArray::number(style) + "\"";
+    if (text.isEmpty()) {
+        xml += "/>";
+        return;
+    }
+    const QString number = NumberText(text, decimalSeparator);
+    if (!number.isEmpty()) {
+        xml += "><v>" + number.toLatin1() + "</v></c>";
+        return;
+    }
+    xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    appendEscaped(xml, text);
+    xml += "</t></is></c>";
+}
+
+} // namespace
+
+QString NumberText(const QString& text, QChar decimalSeparator)
+{
+    // Up to 15 significant digits, as many as a spreadsheet keeps: longer digit strings
+    // (serial numbers and the like) stay text rather than lose their last digits.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    QString out;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        if (text[i] == QLatin1Char('-'))
+            out += QLatin1Char('-');
+        ++i;
+    }
+    int digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        out += text[i++];
+        ++digits;
+    }
+    if (i < n && text[i] == decimalSeparator) {
+        out += QLatin1Char('.');
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            out += text[i++];
+            ++digits;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return QString();
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        out += QLatin1Char('E');
+        ++i;
+        if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            out += text[i++];
+        int exponentDigits = 0;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            out += text[i++];
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0 || exponentDigits > 3)
+            return QString();
+    }
+    if (i != n)
+        return QString();
+    if (out.endsWith(QLatin1Char('.')))
+        out.chop(1);
+    return out;
+}
+
+void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator)
+{
+    const int columns = table.ColumnCount;
+    SheetStyles styles;
+    QByteArray sheet = kXmlHead;
+    sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+             "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+             "<sheetFormatPr defaultRowHeight=\"15\"/>";
+
+    // Each column fitted to its texts (the header line in A1 included), then five more.
+    std::vector<int> widths = textWidths(table, columns);
+    if (!widths.empty())
+        widths[0] = std::max(widths[0], int(table.Header.size()));
+    if (columns > 0) {
+        sheet += "<cols>";
+        for (int c = 0; c < columns; ++c) {
+            const double fitted = widths[size_t(c)] == 0 ? 8.43 : widths[size_t(c)] + 1.0;
+            const double width = std::min(fitted + 5.0, 255.0);
+            sheet += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
+                     "\" width=\"" + QByteArray::number(width, 'f', 2) + "\" customWidth=\"1\"/>";
+        }
+        sheet += "</cols>";
+    }
+
+    sheet += "<sheetData><row r=\"1\">";
+    appendCell(sheet, "A1", styles.Bold(), table.Header, QChar());
+    sheet += "</row>";
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        const QByteArray rowNumber = QByteArray::number(qsizetype(r) + 3);
+        sheet += "<row r=\"" + rowNumber + "\">";
+        const QStringList& texts = table.Rows[r];
+        for (int c = 0; c < int(texts.size()); ++c) {
+            // The table's first row is shaded silver whatever it holds.
+            const TColor fill = r == 0 ? kSilver : table.Fills[r][size_t(c)];
+            appendCell(sheet, columnName(c) + rowNumber, styles.Cell(fill, true), texts[c], decimalSeparator);
+        }
+        sheet += "</row>";
+    }
+    if (table.Rows.empty() && columns > 0) {
+        // No rows at all: the silver shading of the table's first row still lands in row 3.
+        sheet += "<row r=\"3\">";
+        for (int c = 0; c < columns; ++c)
+            appendCell(sheet, columnName(c) + "3", styles.Cell(kSilver, false), QString(), QChar());
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+
+    QByteArray workbook = kXmlHead;
+    workbook += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<bookViews><workbookView/></bookViews>"
+                "<sheets><sheet name=\"";
+    appendEscaped(workbook, QStringLiteral("Лист1"));
+    workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+
+    QByteArray workbookRels = kXmlHead;
+    workbookRels +=
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/></Relationships>";
+
+    ZipWriter zip(fileName);
+    zip.Add("[Content_Types].xml",
+            contentTypes("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                         "<Override PartName=\"/xl/styles.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"));
+    zip.Add("_rels/.rels", packageRels("xl/workbook.xml"));
+    zip.Add("xl/workbook.xml", workbook);
+    zip.Add("xl/_rels/workbook.xml.rels", workbookRels);
+    zip.Add("xl/styles.xml", styles.Xml());
+    zip.Add("xl/worksheets/sheet1.xml", sheet);
+    zip.Finish();
+}
+
+namespace {
+
+// A paragraph's runs: tabs and line breaks become their own elements.
+void appendRuns(QByteArray& xml, const QString& text, bool bold)
+{
+    xml += "<w:r>";
+    if (bold)
+        xml += "<w:rPr><w:b/></w:rPr>";
+    QString piece;
+    auto flush = [&] {
+        if (piece.isEmpty())
+            return;
+        xml += "<w:t xml:space=\"preserve\">";
+        appendEscaped(xml, piece);
+        xml += "</w:t>";
+        piece.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\t')) {
+            flush();
+            xml += "<w:tab/>";
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            flush();
+            xml += "<w:br/>";
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    xml += "</w:r>";
+}
+
+} // namespace
+
+void WriteDocument(const QString& fileName, const Table& table)
+{
+    const int columns = std::max(table.ColumnCount, 1);
+    // Column widths in twentieths of a point, fitted to the longest text of each column.
+    const std::vector<int> widths = textWidths(table, columns);
+    std::vector<QByteArray> twips;
+    for (const int w : widths)
+        twips.push_back(QByteArray::number(std::min(std::max(w, 1) * 115 + 230, 9000)));
+
+    QByteArray doc = kXmlHead;
+    doc += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    doc += "<w:p>";
+    appendRuns(doc, table.Header, true);
+    doc += "</w:p><w:p/>";
+    doc += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        doc += QByteArray("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>";
+    doc += "</w:tblBorders><w:tblLayout w:type=\"autofit\"/></w:tblPr><w:tblGrid>";
+    for (const QByteArray& w : twips)
+        doc += "<w:gridCol w:w=\"" + w + "\"/>";
+    doc += "</w:tblGrid>";
+
+    auto appendRow = [&](const QStringList& texts, const std::vector<TColor>* fills, bool first) {
+        doc += "<w:tr>";
+        for (int c = 0; c < columns; ++c) {
+            const TColor fill = first ? kSilver : (fills && c < int(fills->size()) ? (*fills)[size_t(c)] : clNone);
+            doc += "<w:tc><w:tcPr><w:tcW w:w=\"" + twips[size_t(c)] + "\" w:type=\"dxa\"/>";
+            if (fill != clNone)
+                doc += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + vxColorHex(fill).toLatin1() + "\"/>";
+            doc += "</w:tcPr><w:p>";
+            if (c < int(texts.size()))
+                appendRuns(doc, texts[c], false);
+            doc += "</w:p></w:tc>";
+        }
+        doc += "</w:tr>";
+    };
+    if (table.Rows.empty())
+        appendRow(QStringList(), nullptr, true);
+    for (size_t r = 0; r < table.Rows.size(); ++r)
+        appendRow(table.Rows[r], &table.Fills[r], r == 0);
+    doc += "</w:tbl><w:p/>"
+           "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1134\" w:right=\"850\" "
+           "w:bottom=\"1134\" w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>"
+           "</w:body></w:document>";
+
+    ZipWriter zip(fileName);
+    zip.Add("[Content_Types].xml",
+            contentTypes("/word/document.xml",
+                         "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", ""));
+    zip.Add("_rels/.rels", packageRels("word/document.xml"));
+    zip.Add("word/document.xml", doc);
+    zip.Finish();
+}
+
+} // namespace vxooxml

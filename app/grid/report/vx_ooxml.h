@@ -1,0 +1,59 @@
+#pragma once
+// Office Open XML workbooks and documents of one table, written straight to a ZIP package.
+#include "app/grid/ex_grid_types.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vxooxml {
+
+// What the spreadsheet and word-processor exports show: a bold line above a bordered table
+// whose first row is shaded silver.
+struct Table {
+    QString Header;
+    int ColumnCount = 0;
+    // The table's rows, the titles first when there are titles.
+    std::vector<QStringList> Rows;
+    // The background of each cell; clNone leaves a cell unfilled (titles).
+    std::vector<std::vector<TColor>> Fills;
+};
+
+// A workbook of one sheet: the header in A1, the table from row 3, columns fitted to their
+// texts plus five characters, no grid lines. Texts that read as numbers with the given
+// decimal separator are stored as numbers.
+void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator);
+// A document: the bold header paragraph, an empty one, then the table with single borders.
+void WriteDocument(const QString& fileName, const Table& table);
+
+// The number a cell text stands for in the file's notation ("-1.5E3"), empty when it is text.
+QString NumberText(const QString& text, QChar decimalSeparator);
+
+// A ZIP archive of deflated entries; failures raise EvxError.
+class ZipWriter {
+public:
+    explicit ZipWriter(const QString& fileName);
+    void Add(const char* name, const QByteArray& data);
+    void Finish();
+
+private:
+    struct Entry {
+        QByteArray name;
+        quint32 crc = 0;
+        quint32 compressedSize = 0;
+        quint32 size = 0;
+        quint32 offset = 0;
+    };
+    void write(const QByteArray& bytes);
+
+    QFile file_;
+    std::vector<Entry> entries_;
+    quint32 offset_ = 0;
+    quint16 dosTime_ = 0;
+    quint16 dosDate_ = 0;
+};
+
+} // namespace vxooxml

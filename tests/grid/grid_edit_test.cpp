@@ -1,0 +1,226 @@
+// In-place editing: keys, list, read-only cells, cancelling and typing any script.
+#include "app/grid/ex_grid_edit.h"
+#include "tests/grid/grid_fixture.h"
+
+#include <QTest>
+#include <map>
+
+namespace {
+
+// Typed characters of any script, as a keyboard layout delivers them: a key event with text.
+void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+class EditGrid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddColumns(grid, {60, 80, 80, 80});
+        grid.Fixed()->SetCount(1);
+        grid.Rows()->SetCount(10);
+        grid.SetAllowEdit(true);
+        grid.SetCursorKeys(TGridCursorKeys{gkArrows, gkTabs, gkMouse});
+        TCustomGridColumn* pick = grid.Columns()->Columns(2);
+        pick->SetEditStyle(gePickList);
+        pick->GetPickList() = QStringList{"alpha", "beta", "gamma"};
+        grid.Columns()->Columns(3)->SetEditStyle(geEllipsis);
+        grid.OnGetCellText = [this](TCustomGridView*, const TGridCell& c, QString& v) {
+            auto it = cells.find({c.Col, c.Row});
+            v = it == cells.end() ? QString() : it->second;
+        };
+        grid.OnSetEditText = [this](TCustomGridView*, const TGridCell& c, QString& v) {
+            cells[{c.Col, c.Row}] = v;
+            ++stored;
+        };
+        grid.OnEditCanceled = [this](TCustomGridView*, const TGridCell&) { ++canceled; };
+        grid.OnChangeEditing = [this](TCustomGridView*) { ++editingChanges; };
+        grid.OnEditButtonPress = [this](TCustomGridView*, const TGridCell&) { ++buttonPresses; };
+        ShowGrid(grid, 400, 250);
+        grid.activateWindow();
+        grid.setFocus();
+        QApplication::processEvents();
+    }
+    // Opens the editor on a cell and types text into it.
+    void StartEditing(int col, int row, const QString& typed = {})
+    {
+        grid.SetCellFocused(GridCell(col, row));
+        grid.SetEditing(true);
+        ASSERT_TRUE(grid.Editing());
+        if (!typed.isEmpty()) {
+            grid.Edit()->selectAll();
+            QTest::keyClicks(grid.Edit(), typed);
+        }
+    }
+    TGridView grid;
+    std::map<std::pair<int, int>, QString> cells;
+    int stored = 0;
+    int canceled = 0;
+    int editingChanges = 0;
+    int buttonPresses = 0;
+};
+
+} // namespace
+
+TEST_F(EditGrid, KeyTable)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    struct Case {
+        const char* name;
+        int col;
+        QString typed;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool editing;           // still editing afterwards
+        QString text;           // the editor's text, or the stored text when editing ended
+        bool listOpen;
+        int stored, canceled, buttonPresses;
+        TGridCell cursor;
+    };
+    const Case cases[] = {
+        {"enter stores", 1, "abc", Qt::Key_Return, Qt::NoModifier, false, "abc", false, 1, 0, 0, {1, 2}},
+        {"escape cancels", 1, "abc", Qt::Key_Escape, Qt::NoModifier, false, "", false, 0, 1, 0, {1, 2}},
+        {"tab stores and moves on", 1, "xy", Qt::Key_Tab, Qt::NoModifier, false, "xy", false, 1, 0, 0, {2, 2}},
+        {"alt-down opens the list", 2, "", Qt::Key_Down, Qt::AltModifier, true, "", true, 0, 0, 0, {2, 2}},
+        {"down moves the cursor", 1, "q", Qt::Key_Down, Qt::NoModifier, false, "q", false, 1, 0, 0, {1, 3}},
+        {"ctrl-enter presses the button", 3, "", Qt::Key_Return, Qt::ControlModifier, true, "", false, 0, 0, 1, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        cells.clear();
+        stored = canceled = buttonPresses = 0;
+        StartEditing(c.col, 2, c.typed);
+        QTest::keyClick(grid.Edit(), Qt::Key(c.key), c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(grid.Editing(), c.editing) << c.name;
+        if (c.editing) EXPECT_EQ(grid.Edit()->Text(), c.text) << c.name;
+        else EXPECT_EQ(cells[std::make_pair(c.col, 2)], c.text) << c.name;
+        EXPECT_EQ(grid.Edit()->DropListVisible(), c.listOpen) << c.name;
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(canceled, c.canceled) << c.name;
+        EXPECT_EQ(buttonPresses, c.buttonPresses) << c.name;
+        EXPECT_TRUE(IsCellEqual(grid.CellFocused(), c.cursor)) << c.name << ": " << grid.Col() << "," << grid.Row();
+        grid.Edit()->CloseUp(false);
+        grid.CancelEdit();
+        grid.SetCellFocused(GridCell(1, 0));
+    }
+}
+
+TEST_F(EditGrid, PickListAcceptsWithAltUpAndEnterAndEscapeLeavesText)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    StartEditing(2, 1);
+    TGridEdit* edit = grid.Edit();
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->DropListVisible());
+    EXPECT_EQ(edit->ActiveList()->count(), 3);
+    QTest::keyClick(edit, 'g'); // incremental search in the list
+    EXPECT_EQ(edit->ActiveList()->currentRow(), 2);
+    QTest::keyClick(edit, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_FALSE(edit->DropListVisible());
+    EXPECT_EQ(edit->Text(), "gamma");
+    EXPECT_TRUE(grid.Editing());
+    // Enter with the list open accepts into the editor and does not reach the grid.
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    edit->ActiveList()->setCurrentRow(1);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->Text(), "beta");
+    EXPECT_TRUE(grid.Editing());
+    EXPECT_EQ(stored, 0);
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    edit->ActiveList()->setCurrentRow(0);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->Text(), "beta");
+    EXPECT_TRUE(grid.Editing());
+}
+
+TEST_F(EditGrid, ReadOnlyColumnShowsTheEditorButNeverStores)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    cells[std::make_pair(1, 4)] = "keep";
+    grid.Columns()->Columns(1)->SetReadOnly(true);
+    StartEditing(1, 4);
+    QTest::keyClicks(grid.Edit(), "zz");
+    EXPECT_EQ(grid.Edit()->Text(), "keep");
+    grid.SetEditing(false);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(cells[std::make_pair(1, 4)], "keep");
+
+    // A maximum length of -1 is read-only; a positive one limits typing; 0 is no limit.
+    grid.Columns()->Columns(1)->SetReadOnly(false);
+    grid.Columns()->Columns(1)->SetMaxLength(-1);
+    StartEditing(1, 5);
+    QTest::keyClicks(grid.Edit(), "abc");
+    EXPECT_EQ(grid.Edit()->Text(), "");
+    grid.CancelEdit();
+    grid.Columns()->Columns(1)->SetMaxLength(3);
+    StartEditing(1, 6);
+    QTest::keyClicks(grid.Edit(), "abcdef");
+    EXPECT_EQ(grid.Edit()->Text(), "abc");
+    grid.CancelEdit();
+    grid.Columns()->Columns(1)->SetMaxLength(0);
+    StartEditing(1, 7);
+    QTest::keyClicks(grid.Edit(), QString(300, QLatin1Char('x')));
+    EXPECT_EQ(grid.Edit()->Text().size(), 300);
+}
+
+TEST_F(EditGrid, CancelRaisesItsEventsAndStoresNothing)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    std::vector<TGridCell> canceledCells;
+    grid.OnEditCanceled = [&](TCustomGridView*, const TGridCell& c) { canceledCells.push_back(c); };
+    StartEditing(3, 3, "typed");
+    editingChanges = 0;
+    grid.CancelEdit();
+    EXPECT_FALSE(grid.Editing());
+    ASSERT_EQ(canceledCells.size(), 1u);
+    EXPECT_TRUE(IsCellEqual(canceledCells[0], GridCell(3, 3)));
+    EXPECT_EQ(editingChanges, 1);
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(EditGrid, TypingCyrillicStartsEditingWithIt)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.SetCellFocused(GridCell(1, 1));
+    Type(&grid, QStringLiteral("Ж"));
+    QApplication::processEvents();
+    ASSERT_TRUE(grid.Editing());
+    Type(grid.Edit(), QStringLiteral("ёлка"));
+    QTest::keyClick(grid.Edit(), Qt::Key_Return);
+    EXPECT_FALSE(grid.Editing());
+    EXPECT_EQ(cells[std::make_pair(1, 1)], QStringLiteral("Жёлка"));
+    // Without AllowEdit typing opens nothing.
+    grid.SetAllowEdit(false);
+    Type(&grid, QStringLiteral("Д"));
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.Editing());
+}
+
+TEST_F(EditGrid, SecondClickOnTheCursorCellStartsEditing)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    const TRect r = grid.GetCellRect(GridCell(2, 3));
+    const QPoint p(r.Left + 5, r.Top + 5);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(grid.Editing());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_TRUE(grid.Editing());
+    grid.CancelEdit();
+    // A double click does not.
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(grid.Editing());
+}
+
+TEST_F(EditGrid, RefusedValueKeepsTheEditorOpenAndReachesTheCaller)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.OnSetEditText = [](TCustomGridView*, const TGridCell&, QString&) { throw std::runtime_error("bad value"); };
+    StartEditing(1, 2, "oops");
+    EXPECT_THROW(grid.SetEditing(false), std::runtime_error);
+    EXPECT_TRUE(grid.Editing());
+    EXPECT_EQ(grid.Edit()->Text(), "oops");
+}
