@@ -76,6 +76,7 @@ bool TLinkThread::Lock()
 {
     if (Semaphore->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled)
         return true;
+    LockFailed = true;
     PostSemaphoreTimeout();
     return false;
 }
@@ -145,7 +146,7 @@ void TLinkThread::Execute()
                 Semaphore->release();
             } else {
                 const int32_t s = AnswerStep(In.S0, n);
-                bool written = !Func->SemaphoreFailed() && Lock();
+                const bool written = !Func->SemaphoreFailed() && !LockFailed && Lock();
                 if (written) {
                     // A State the user-interface side wrote during the cycle wins, except
                     // for the leave sequence, which must run to its end.

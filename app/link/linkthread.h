@@ -86,14 +86,19 @@ private:
     int BuildRequest(int32_t s);
     int32_t AnswerStep(int32_t s0, int n);
     int BuildServiceRequest(int32_t s);
-    bool ServiceAnswer(int32_t s0, int n, int32_t& s);
+    void ServiceAnswer(int32_t s0, int n, int32_t& s);
     bool TakeTarget(int32_t& s);
     bool Poll(int32_t& s);
     bool ReadIntoRegs(uint16_t start, int n);
     bool ReadIntoBuffer(int n);
     bool EchoCheck(int n, uint16_t second);
     bool DoubleEcho(int n);
-    void CopyBufferToRegs();
+    bool CopyBufferToRegs();
+    bool Kan3ServiceFlag();
+    uint16_t PayloadWord(int index) const;  // wire order
+    int Pair(uint16_t first, uint16_t second);
+    int PayloadPair(uint16_t second);
+    int Single(uint16_t value);
 
     uint8_t* TxBuf;
     uint8_t* RxBuf;
@@ -102,6 +107,7 @@ private:
     SleepFunction SleepFn;
     std::unique_ptr<MbFunc> Func;
     CycleInput In;
+    bool LockFailed = false;  // a wait for MemorySemaphore failed: the worker ends
 
     // Service sequences: the last pair sent, the answer buffer and the write index.
     uint16_t PairFirst = 0, PairSecond = 0;  // host order

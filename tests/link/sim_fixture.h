@@ -6,6 +6,7 @@
 #include "tests/sim/line.h"
 #include "tests/sim/pty_server.h"
 #include "tests/sim/responder.h"
+#include "tests/sim/service_blocks.h"
 #include "tests/sim/tcp_server.h"
 
 #include <gtest/gtest.h>

@@ -26,7 +26,7 @@ inline std::string linkName(const ::testing::TestParamInfo<Link>& info)
 class WorkerFixture : public SimFixture, public ::testing::WithParamInterface<Link> {
 protected:
     static constexpr int kTimeUnit = 10;
-    static constexpr int kReplyTimeout = 150;
+    static constexpr int kReplyTimeout = 100;
     static constexpr int kSleepDivisor = 10;
 
     void SetUp() override
@@ -118,6 +118,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return pred();
+    }
+    // Waits until the simulator has answered n more requests.
+    bool waitForRequests(size_t n)
+    {
+        const size_t until = responder.requestCount() + n;
+        return waitUntil([&] { return responder.requestCount() >= until; });
     }
     bool waitForState(int32_t s, int timeoutMs = 5000)
     {

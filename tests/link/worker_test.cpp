@@ -37,6 +37,217 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
     EXPECT_EQ(line.reg(0x0885), 6);
 }
 
+TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)
+{
+    enterService();
+    ASSERT_TRUE(waitForRequests(60));
+    const std::vector<Pdu> log = responder.takeLog();
+    std::vector<size_t> polls;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == readPdu(0x088C, 8))
+            polls.push_back(i);
+        else
+            EXPECT_EQ(log[i], readPdu(0, 0)) << i;
+    }
+    ASSERT_GE(polls.size(), 4u);
+    for (size_t k = 1; k < polls.size(); ++k)
+        EXPECT_EQ(polls[k] - polls[k - 1], 9u);
+    EXPECT_EQ(state(), 16);
+}
+
+TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
+{
+    enterService();
+    const zelksim::SlotLayout l = line.layout(5);  // KAN-3: 9 inputs, 9 outputs
+    line.withBlock(5, [](zelksim::Block& b) {
+        auto& kan3 = dynamic_cast<zelksim::Kan3Block&>(b);
+        for (int k = 0; k < 8; ++k)
+            kan3.inputs().set(k, {1000.0 + k});
+    });
+    for (int k = 0; k < l.outCount; ++k)
+        line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
+    select(5);
+    setTarget(48);
+    ASSERT_TRUE(waitUntil([&] {
+        return shared([&](TMbSharedMemory& m) {
+            return WireToHost(m.Regs[l.inStart + 7]) == 1007 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
+        });
+    }));
+    shared([&](TMbSharedMemory& m) {
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + k);
+        // Nothing beyond the selection's blocks.
+        EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);
+    });
+    // The two blocks alternate, with a status poll now and then.
+    responder.takeLog();
+    ASSERT_TRUE(waitForRequests(40));
+    const std::vector<Pdu> log = responder.takeLog();
+    int in = 0, out = 0;
+    for (const Pdu& p : log) {
+        in += p == readPdu(l.inStart, l.inCount);
+        out += p == readPdu(l.outStart, l.outCount);
+    }
+    EXPECT_GT(in, 10);
+    EXPECT_LE(std::abs(in - out), 2);
+}
+
+TEST_P(WorkerTest, ASingleRegisterWriteLandsInTheBlock)
+{
+    enterService();
+    const zelksim::SlotLayout l = line.layout(7);  // KRS-3-5: 14 outputs
+    select(7);
+    setTarget(48);
+    ASSERT_TRUE(waitUntil([&] { int s = state(); return s == 52 || s == 54; }));
+    shared([&](TMbSharedMemory& m) {
+        m.WriteReg = static_cast<uint16_t>(l.outStart + 3);
+        m.WriteValue = HostToWire(0xBE01);
+        m.Target = 94;
+    });
+    ASSERT_TRUE(waitUntil([&] { return line.reg(static_cast<uint16_t>(l.outStart + 3)) == 0xBE01; }));
+    setTarget(48);
+    ASSERT_TRUE(waitUntil([&] { int s = state(); return s == 35 || s == 52 || s == 54; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return shared([&](TMbSharedMemory& m) { return WireToHost(m.Regs[l.outStart + 3]) == 0xBE01; });
+    }));
+}
+
+TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
+{
+    enterService();
+    responder.silenceNext(1000);
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }, 10000));
+    EXPECT_EQ(state(), 16);
+    responder.silenceNext(0);
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
+    EXPECT_TRUE(takeMessages().empty());
+}
+
+TEST_P(WorkerTest, AnExceptionAnswerIsMarkedAndTheStepRepeated)
+{
+    responder.exceptionNext(1000, 6);
+    startWorker();
+    ASSERT_TRUE(waitUntil([&] {
+        return shared([](TMbSharedMemory& m) { return m.ErrorCount >= 3 && m.ExceptionReply == 1; });
+    }));
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(LineStatusRead.load(), 0);
+    responder.exceptionNext(0);
+    ASSERT_TRUE(waitForState(16));
+    shared([](TMbSharedMemory& m) {
+        EXPECT_EQ(m.ErrorCount, 0);
+        EXPECT_EQ(m.ExceptionReply, 0);
+    });
+}
+
+TEST_P(WorkerTest, ANewTargetWaitsForTheEndOfTheEntry)
+{
+    responder.silenceNext(3);
+    setTarget(20);
+    startWorker();
+    ASSERT_TRUE(waitForState(16));
+    const std::vector<Pdu> log = responder.takeLog();
+    // The line status read was repeated after the silence; the entry ran to its end.
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_EQ(log[3], readPdu(0x08A4, 85));
+    EXPECT_EQ(log[9], readPdu(0, 0));
+}
+
+TEST_P(WorkerTest, AForcedReturnToBlockPollingTakesEffectBetweenCycles)
+{
+    enterService();
+    select(2, 1);  // KHT-7
+    setTarget(160);
+    ASSERT_TRUE(waitForState(165));
+    ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+    MbSharedMemory.State = 48;
+    MbSharedMemory.Target = 48;
+    worker->SetActiveTarget(48);
+    responder.takeLog();
+    mutex->release();
+    ASSERT_TRUE(waitForRequests(6));
+    const zelksim::SlotLayout l = line.layout(2);
+    const std::vector<Pdu> log = responder.takeLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], readPdu(l.inStart, l.inCount));
+    EXPECT_EQ(log[1], readPdu(l.outStart, l.outCount));
+    const int s = state();
+    EXPECT_TRUE(s == 52 || s == 54 || s == 240) << s;
+}
+
+TEST_P(WorkerTest, AStateWithoutARequestSendsNothing)
+{
+    enterService();
+    ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+    MbSharedMemory.State = 1;
+    MbSharedMemory.Target = 1;
+    const size_t before = responder.requestCount();
+    mutex->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(responder.requestCount(), before + 1);  // a cycle may have been under way
+    const size_t after = responder.requestCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(responder.requestCount(), after);
+    EXPECT_EQ(state(), 1);
+}
+
+TEST_P(WorkerTest, AFailedSemaphoreWaitEndsTheWorkerWithOneMessage)
+{
+    enterService();
+    // With the bus lock held here the worker soon waits for it; the failure then hits
+    // its first wait for the semaphore.
+    ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform::failNextWait();
+    mutex->release();
+    worker->WaitFor();
+    const std::vector<Message> shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Semaphoe TimeOut");
+    EXPECT_EQ(shown[0].icon, platform::MsgIcon::Error);
+    // The bus lock is free again.
+    EXPECT_EQ(mutex->wait(0), platform::WaitResult::Signaled);
+    mutex->release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, WorkerTest, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+} // namespace
+
+namespace {
+
+using TcpWorkerTest = WorkerFixture;
+
+TEST_P(TcpWorkerTest, AConnectionClosedByTheBlockEndsTheWorkerWithOneMessage)
+{
+    enterService();
+    responder.closeNext();
+    ASSERT_TRUE(waitUntil([&] { return tcpWorker->Finished(); }));
+    shared([](TMbSharedMemory& m) { EXPECT_EQ(m.ErrorCount, 60000); });
+    const std::vector<Message> shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Ошибка соединения с ведущим блоком 127.0.0.1. "
+                             "Возможно, режим ведущего блока не является рабочим.");
+    EXPECT_EQ(shown[0].icon, platform::MsgIcon::Warning);
+    // The bus lock is free again.
+    EXPECT_EQ(mutex->wait(0), platform::WaitResult::Signaled);
+    mutex->release();
+}
+
+TEST_P(TcpWorkerTest, AWorkerThatCannotOpenTheNamedObjectsDoesNothing)
+{
+    semaphore.reset();
+    mutex.reset();
+    Tthread_tcp lonely("127.0.0.1", kReplyTimeout, tcp.port(), fastSleep);
+    ASSERT_TRUE(lonely.Connect());
+    lonely.Resume();
+    ASSERT_TRUE(waitUntil([&] { return lonely.Finished(); }));
+    EXPECT_EQ(responder.requestCount(), 0u);
+    const std::vector<Message> shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Can't open MB shared memory semaphore (tcp thread), terminate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TcpWorkerTest, ::testing::Values(Link::Tcp), linkName);
 
 } // namespace
