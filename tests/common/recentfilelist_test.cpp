@@ -167,7 +167,12 @@ TEST(RecentFileList, AutoSaveThroughTheSettings)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    platform::setSettingsRoot(dir.path());
+    // Every list, the reloaded one too, saves on destruction: all of them end before the
+    // store goes back to the user's own file.
+    struct RootGuard {
+        explicit RootGuard(const QString& root) { platform::setSettingsRoot(root); }
+        ~RootGuard() { platform::setSettingsRoot(QString()); }
+    } guard(dir.path());
     {
         TRecentFileList list;
         list.SetFilesKey(QStringLiteral("RecentFiles"));
@@ -183,5 +188,4 @@ TEST(RecentFileList, AutoSaveThroughTheSettings)
     manual.SetAutoSave(false);
     manual.LoadFromRegistry(QStringLiteral("RecentFiles"));
     EXPECT_EQ(manual.FileCount(), 2);
-    platform::setSettingsRoot(QString());
 }
