@@ -13,6 +13,10 @@ constexpr double kPhase2EnterBelow = -0.001;
 constexpr double kPhase1EnterBelow = -1e-10;
 constexpr double kFeasibleObjective = 1e-10;
 constexpr int kMaxDegeneratePivots = 200;
+// A step lowers the objective by at least this part of it, or it counts as no progress.
+constexpr double kProgress = 1e-9;
+// Healthy programs end within about one pivot per row and column; this is far beyond that.
+constexpr int kPivotsPerRowAndColumn = 20;
 
 // Revised simplex with an explicit basis inverse. Columns past the structural ones are
 // artificial unit columns (phase 1 only).
@@ -41,7 +45,8 @@ public:
         int degenerate = 0;
         int stalled = 0;
         double lowest = objective();
-        for (;;) {
+        const long budget = static_cast<long>(kPivotsPerRowAndColumn) * (rows_ + total_);
+        for (long pivots = 0;; ++pivots) {
             computeReducedCosts();
             int enter = -1;
             for (int j = 0; j < enterable; ++j) {
@@ -72,12 +77,15 @@ public:
             } else {
                 degenerate = 0;
             }
-            pivot(leave, enter);
             // Every step that is not zero lowers the objective. When rounding has spoilt the
-            // reduced costs (badly scaled readings), steps can go round in a circle without
-            // lowering it: a run of pivots that reach no new lowest objective ends the same way.
+            // reduced costs (badly scaled readings), steps can go round in a circle whose
+            // objective only drifts in its last digits: a run of pivots that bring no real new
+            // lowest objective ends like a run of zero steps, and the budget ends any run.
+            if (pivots >= budget)
+                return kFitNoSolution;
+            pivot(leave, enter);
             const double value = objective();
-            if (value < lowest) {
+            if (value < lowest - kProgress * std::fabs(lowest)) {
                 lowest = value;
                 stalled = 0;
             } else if (++stalled > kMaxDegeneratePivots) {
