@@ -59,11 +59,10 @@ bool parseAddr(std::string_view text, uint16_t dest[4], AddrKind kind)
             rest.remove_prefix(dot + 1);
         }
         int value = 0;
-        if (!parsePart(part, value))
+        // The whole value is compared: cut to 16 bits, 65546 would pass as 10.
+        if (!parsePart(part, value) || value < 0 || value > int(limit))
             return false;
         words[k] = uint16_t(value);
-        if (words[k] > limit)
-            return false;
     }
     for (int k = 0; k < 4; ++k)
         dest[k] = words[k];

@@ -29,6 +29,9 @@ const Case kCases[] = {
     {"1234.2.3.4", AddrKind::Host, false, {}},
     {"10.1.2", AddrKind::Host, false, {}},                // a missing part
     {"10.1.2.3.4", AddrKind::Host, false, {}},            // a fifth part
+    {"1.1.1.65546", AddrKind::Gateway, false, {}},        // not taken as 1.1.1.10
+    {"255.0.0.65536", AddrKind::Mask, false, {}},
+    {"10.0.0.-1", AddrKind::Gateway, false, {}},
     {"1.2.3.4", AddrKind::Host, true, {1, 2, 3, 4}},      // seven characters
     {"abc", AddrKind::Host, false, {}},
     {"", AddrKind::Gateway, false, {}},
