@@ -1,6 +1,7 @@
 #include "platform/theme_services.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -80,13 +81,44 @@ void drawHeaderSection(QPainter& painter, const QRect& rect, const QWidget* widg
     style(widget)->drawControl(QStyle::CE_HeaderSection, &option, &painter, widget);
 }
 
-void drawGroupBoxFrame(QPainter& painter, const QRect& rect, const QWidget* widget)
+// The style's own group-box frame for rect.
+void styleGroupBoxFrame(QPainter& painter, const QRect& rect, const QWidget* widget)
 {
     QStyleOptionFrame option;
     prepare(option, rect, widget, QStyle::State_None);
     option.lineWidth = 1;
     option.midLineWidth = 0;
     style(widget)->drawPrimitive(QStyle::PE_FrameGroupBox, &option, &painter, widget);
+}
+
+// How far below its rectangle's top the style starts a group-box frame (Fusion leaves room
+// for a caption there): the frame's first row less its first column, as a frame's ring is
+// as thick at the top as at the left.
+int groupBoxTopMargin(const QWidget* widget)
+{
+    QImage probe(32, 128, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    QPainter painter(&probe);
+    styleGroupBoxFrame(painter, probe.rect(), widget);
+    painter.end();
+    auto drawn = [&probe](int x, int y) { return qAlpha(probe.pixel(x, y)) != 0; };
+    int top = 0;
+    while (top < probe.height() && !drawn(probe.width() / 2, top))
+        ++top;
+    int left = 0;
+    while (left < probe.width() / 2 && !drawn(left, probe.height() - 16))
+        ++left;
+    return top < probe.height() ? qMax(0, top - left) : 0;
+}
+
+// The frame exactly in rect: the caption's place is the caller's business.
+void drawGroupBoxFrame(QPainter& painter, const QRect& rect, const QWidget* widget)
+{
+    const int margin = groupBoxTopMargin(widget);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    styleGroupBoxFrame(painter, rect.adjusted(0, -margin, 0, 0), widget);
+    painter.restore();
 }
 
 } // namespace

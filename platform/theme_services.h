@@ -26,6 +26,7 @@ enum class ThemedElement {
 };
 
 // Draws the element into rect with the application style; widget (may be null) supplies palette and font.
+// The element starts at rect's top even where the style would leave room for a caption.
 void drawThemedElement(QPainter& painter, ThemedElement element, const QRect& rect,
                        const QWidget* widget = nullptr);
 // The themed border of a control (an edit frame), drawn just inside rect.

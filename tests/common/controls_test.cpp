@@ -101,12 +101,22 @@ TEST_F(Controls, ThemedGroupBoxFrame)
                 return y;
         return -1;
     };
-    // Without a caption the frame starts higher: its rectangle begins at the top.
-    const int withoutCaption = frameTop();
-    ASSERT_GE(withoutCaption, 0);
+    // How far in from the left the style draws its ring: it is as far down from the top of
+    // the frame's rectangle.
+    auto frameLeft = [&] {
+        const QImage image = grabbed(*box);
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, 80) != background.pixel(x, 80))
+                return x;
+        return -1;
+    };
+    // Without a caption the frame's rectangle begins at the top; with one, half the
+    // caption's height down.
+    const int ring = frameLeft();
+    ASSERT_GE(ring, 0);
+    EXPECT_EQ(frameTop(), ring);
     box->setTitle(QStringLiteral("ab"));
-    const int withCaption = frameTop();
-    EXPECT_LT(withoutCaption, withCaption);
+    EXPECT_EQ(frameTop(), box->captionRect().height() / 2 + ring);
 
     // The caption's band is left clear of the frame.
     const QImage image = grabbed(*box);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -76,4 +77,34 @@ TEST(ThemeServices, DrawsEveryElementAndTheStatesDiffer)
     painter.end();
     EXPECT_TRUE(anythingDrawn(border));
     EXPECT_EQ(qAlpha(border.pixel(20, 12)), 0) << "a border leaves the inside alone";
+}
+
+TEST(ThemeServices, GroupBoxFrameStartsAtTheTopOfItsRectangle)
+{
+    StyleGuard guard;
+    // The frame's ring is as far from the rectangle's top as from its left, in every style
+    // and whether or not the box has a caption of its own.
+    QGroupBox untitled;
+    QGroupBox titled(QStringLiteral("Связь"));
+    for (const char* styleName : {"Fusion", "Windows"}) {
+        QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(styleName)));
+        for (const QWidget* widget : {static_cast<const QWidget*>(nullptr), static_cast<const QWidget*>(&untitled),
+                                      static_cast<const QWidget*>(&titled)}) {
+            QImage image(60, 80, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            const QRect rect(5, 10, 50, 60);
+            drawThemedElement(painter, ThemedElement::GroupBoxFrame, rect, widget);
+            painter.end();
+            int top = 0;
+            while (top < image.height() && qAlpha(image.pixel(30, top)) == 0)
+                ++top;
+            int left = 0;
+            while (left < image.width() && qAlpha(image.pixel(left, 50)) == 0)
+                ++left;
+            EXPECT_EQ(top - rect.top(), left - rect.left()) << styleName << " " << widget;
+            for (int y = 0; y < rect.top(); ++y)
+                EXPECT_EQ(qAlpha(image.pixel(30, y)), 0) << "nothing above the rectangle";
+        }
+    }
 }
