@@ -128,7 +128,7 @@ protected:
             ring.adjust(-1, 0, 1, 0);
         painter.save();
         painter.setClipRegion(QRegion(ring).subtracted(QRegion(ring.adjusted(1, 1, -1, -1))));
-        platform::paintThemedBorder(painter, ring, this);
+        platform::drawThemedElement(painter, platform::ThemedElement::EditTextNormal, ring, this);
         painter.restore();
         if (owner_->OnPaint)
             owner_->OnPaint(owner_, painter);

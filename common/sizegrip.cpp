@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionSizeGrip>
 
 TSizeGrip::TSizeGrip(QWidget* parent) : QWidget(parent)
 {
@@ -84,10 +83,7 @@ void TSizeGrip::paintEvent(QPaintEvent*)
         common::DrawSizeGripFrameControl(painter, rect());
         return;
     }
-    QStyleOptionSizeGrip option;
-    option.initFrom(this);
-    option.corner = Qt::BottomRightCorner;
-    style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, this);
+    platform::drawThemedElement(painter, platform::ThemedElement::Gripper, rect(), this);
 }
 
 void TSizeGrip::mousePressEvent(QMouseEvent* event)

@@ -121,6 +121,14 @@ void drawGroupBoxFrame(QPainter& painter, const QRect& rect, const QWidget* widg
     painter.restore();
 }
 
+void drawGripper(QPainter& painter, const QRect& rect, const QWidget* widget)
+{
+    QStyleOptionSizeGrip option;
+    prepare(option, rect, widget, QStyle::State_None);
+    option.corner = Qt::BottomRightCorner;
+    style(widget)->drawControl(QStyle::CE_SizeGrip, &option, &painter, widget);
+}
+
 } // namespace
 
 bool themesEnabled()
@@ -146,6 +154,8 @@ void drawThemedElement(QPainter& painter, ThemedElement element, const QRect& re
     case ThemedElement::HeaderItemHot: return drawHeaderSection(painter, rect, widget, Look::Hot);
     case ThemedElement::HeaderItemPressed: return drawHeaderSection(painter, rect, widget, Look::Pressed);
     case ThemedElement::GroupBoxFrame: return drawGroupBoxFrame(painter, rect, widget);
+    case ThemedElement::Gripper: return drawGripper(painter, rect, widget);
+    case ThemedElement::EditTextNormal: return paintThemedBorder(painter, rect, widget);
     }
 }
 

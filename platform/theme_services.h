@@ -23,6 +23,10 @@ enum class ThemedElement {
     HeaderItemHot,
     HeaderItemPressed,
     GroupBoxFrame,
+    // The size grip of a status bar, for the bottom-right corner of a window.
+    Gripper,
+    // The border of an edit field, as paintThemedBorder draws it.
+    EditTextNormal,
 };
 
 // Draws the element into rect with the application style; widget (may be null) supplies palette and font.

@@ -61,6 +61,7 @@ TEST(ThemeServices, DrawsEveryElementAndTheStatesDiffer)
         ThemedElement::DropDownButtonNormal, ThemedElement::DropDownButtonHot,     ThemedElement::DropDownButtonPressed,
         ThemedElement::TreeViewGlyphClosed,  ThemedElement::TreeViewGlyphOpened,   ThemedElement::HeaderItemNormal,
         ThemedElement::HeaderItemHot,        ThemedElement::HeaderItemPressed,     ThemedElement::GroupBoxFrame,
+        ThemedElement::Gripper,              ThemedElement::EditTextNormal,
     };
     for (ThemedElement element : all)
         EXPECT_TRUE(anythingDrawn(draw(element))) << static_cast<int>(element);
