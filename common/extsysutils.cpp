@@ -3,6 +3,7 @@
 #include "common/extstrutils.h"
 
 #include <QLocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -80,9 +81,13 @@ void quickSort(void* array, int size, int low, int high, const TArrayCompare& co
 
 double StrToFloatDef(const QString& text, double defaultValue)
 {
+    // Digits, the decimal separator, a sign and an exponent only: a thousands separator would
+    // silently turn "1,000" (meant as one) into a thousand, and "inf" or "nan" are no numbers.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok ? value : defaultValue;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : defaultValue;
 }
 
 QString ExceptionMsg(const std::exception& error)

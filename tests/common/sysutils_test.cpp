@@ -28,8 +28,14 @@ TEST(SysUtils, NumbersAndExceptionTexts)
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral(" 1.25 "), 0), 1.25);
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1e3"), 0), 1000);
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1,5x"), -1), -1);
+    EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1,000"), -1), -1); // no thousands separators
+    EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("inf"), -1), -1);
+    EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("nan"), -1), -1);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1,5"), 0), 1.5); // the user's decimal separator
+    EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1\u00A0000,5"), -1), -1);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("1.000"), -1), -1);
     QLocale::setDefault(QLocale::c());
 
     EXPECT_EQ(ExceptionMsg(std::runtime_error("Port is busy.\r\n\r\nTry again...")),
