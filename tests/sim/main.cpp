@@ -3,6 +3,7 @@
 #include "tests/sim/pty_server.h"
 #include "tests/sim/responder.h"
 #include "tests/sim/tcp_server.h"
+#include "tests/sim/loader/loader_servers.h"
 
 #include <csignal>
 #include <cstdio>
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
 {
     zelksim::Options options;
     std::string error;
-    if (!zelksim::parseOptions(argc, argv, &options, &error)) {
+    uint16_t loaderPort = 0;
+    const int loaderOption = zelksim::takeLoaderOption(argc, argv, &loaderPort, &error);
+    if (loaderOption < 0 || !zelksim::parseOptions(argc, argv, &options, &error)) {
         std::fprintf(stderr, "zelksim: %s\n%s", error.c_str(), zelksim::usageText());
         return 2;
     }
@@ -26,7 +29,8 @@ int main(int argc, char** argv)
     if (options.trace)
         responder.setTrace(stderr);
 
-    zelksim::PtyServer pty(responder);
+    zelksim::Loader loader(line);
+    zelksim::LoaderPtyServer pty(responder, loader, options.rtuAddress);
     if (options.rtu) {
         if (!pty.start(&error)) {
             std::fprintf(stderr, "zelksim: cannot open a pseudo-terminal: %s\n", error.c_str());
@@ -46,6 +50,13 @@ int main(int argc, char** argv)
         }
         std::printf("tcp %s:%u\n", options.tcpAddress.c_str(), tcp.port());
     }
+    zelksim::LoaderTcpServer loaderTcp(loader);
+    if (loaderOption > 0 && !loaderTcp.start(options.tcpAddress, loaderPort, &error)) {
+        std::fprintf(stderr, "zelksim: cannot listen on the loader's port %u: %s\n", loaderPort, error.c_str());
+        return 1;
+    }
+    if (loaderOption > 0)
+        std::printf("loader %s:%u\n", options.tcpAddress.c_str(), loaderTcp.port());
     std::fflush(stdout);
 
     std::signal(SIGINT, onSignal);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "leadblock/config_image.h"
 #include "platform/serial_port.h"
@@ -230,6 +234,75 @@ TEST(EndToEndTcp, ConnectionClosedMidUpload)
     TcpLink link(server.port());
     BlockProgrammer engine(accessWord());
     EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, link), 101);
+}
+
+// The zelksim program with its loader: the pseudo-terminal and the loader's TCP port.
+class ZelksimProcess {
+public:
+    ZelksimProcess()
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::execl(ZELKSIM_PATH, "zelksim", "--rtu", "--loader", "0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+    }
+    ~ZelksimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_)
+            std::fclose(output_);
+    }
+    std::string line()
+    {
+        char text[256] = {};
+        if (!output_ || !std::fgets(text, sizeof text, output_))
+            return {};
+        std::string result(text);
+        while (!result.empty() && result.back() == '\n')
+            result.pop_back();
+        return result;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
+};
+
+TEST(Zelksim, LoaderOnThePseudoTerminalAndItsTcpPort)
+{
+    ZelksimProcess sim;
+    const std::string ptyPath = sim.line();
+    const std::string loaderLine = sim.line();
+    ASSERT_EQ(loaderLine.rfind("loader 127.0.0.1:", 0), 0u) << loaderLine;
+    const auto port = uint16_t(std::stoi(loaderLine.substr(loaderLine.rfind(':') + 1)));
+
+    const Bytes image = configImage(2, 6);
+    TUploadParams p;
+    std::strcpy(p.DeviceIp, "127.0.0.1");
+    p.ComPort = 43;
+    p.Address = 1;
+    p.Valid = 1;
+    p.BankCount = 1;
+    p.BankData[0] = image.data();
+    p.BankSize[0] = int32_t(image.size());
+    BlockProgrammer engine(accessWord());
+    TcpLink tcp(port);
+    EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, tcp), 0);
+    platform::setSerialDeviceMapping("COM43", ptyPath);
+    RtuLink rtu;
+    EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, rtu), 0);
+    platform::setSerialDeviceMapping("COM43", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EndToEnd, ::testing::Values(LinkKind::Tcp, LinkKind::Rtu),
