@@ -183,7 +183,7 @@ bool sameName(const QString& a, const QString& b)
 QString TvxXMLExportFilter::MaskColTitle(int columnIndex, const QString& caption)
 {
     QString name = caption;
-    if (name.isEmpty() || (!isLatinLetter(name.at(0)) && !isCyrillicLetter(name.at(0))))
+    if (!name.isEmpty() && !isLatinLetter(name.at(0)) && !isCyrillicLetter(name.at(0)))
         name.prepend(QStringLiteral("F_"));
     QString cleaned;
     cleaned.reserve(name.size());

@@ -53,7 +53,7 @@ void TvxOfficeApplication::Convert(const QString& program, const QString& source
     if (!process.waitForFinished(TimeLimitMs)) {
         process.kill();
         process.waitForFinished(5000);
-        throw EvxError(QStringLiteral("Офисное приложение не ответило за %1 с").arg(TimeLimitMs / 1000));
+        throw EvxError(QStringLiteral("Офисное приложение не ответило за %1 с").arg((TimeLimitMs + 999) / 1000));
     }
     const QString extension = filter.section(QLatin1Char(':'), 0, 0);
     const QString produced = outDir + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QLatin1Char('.') + extension;

@@ -1,0 +1,138 @@
+// Printing to PDF through the printer object, checked with the poppler tools.
+#include "report_fixture.h"
+
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int PdfPages(const QString& fileName)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(Run(QStringLiteral("pdfinfo"), {fileName}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString PdfText(const QString& fileName, int page)
+{
+    return Run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+}
+
+struct PrintFixture : ReportFixture {
+    QPrinter printer{QPrinter::HighResolution};
+    std::vector<std::pair<int, int>> pages;
+
+    PrintFixture()
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path(QStringLiteral("report.pdf")));
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        report.SetPrinter(&printer);
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        report.Font = font;
+        report.Header().Font = font;
+        report.Footer().Font = font;
+        report.Title().Font = font;
+        report.Header().PageNumber = true;
+        report.Footer().DateTime = true;
+        report.Title().Text = QStringLiteral("Карта регистров");
+        report.OnPrintPage = [this](TvxReport*, int page, int count) { pages.emplace_back(page, count); };
+        data.Captions = {QStringLiteral("Номер"), QStringLiteral("Название")};
+    }
+
+    void Rows(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            data.Rows.push_back({QString::number(i), QStringLiteral("Строка %1").arg(i)});
+    }
+};
+
+TEST_F(PrintFixture, TwoPageReportCarriesPageNumbersAndEveryRow)
+{
+    // An A5 page holds a few dozen rows of a 10-point font: 50 rows take two pages.
+    Rows(50);
+    ASSERT_TRUE(report.PrintReport()) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString pdf = path(QStringLiteral("report.pdf"));
+    ASSERT_EQ(PdfPages(pdf), 2);
+    EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    const QString first = PdfText(pdf, 1);
+    const QString second = PdfText(pdf, 2);
+    EXPECT_TRUE(first.contains(QStringLiteral("Страница 1 из 2"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Страница 2 из 2"))) << second.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Карта & <регистров>")));
+    // The title row is repeated on each page, every row printed once.
+    EXPECT_TRUE(second.contains(QStringLiteral("Название")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Строка 1 ")) || first.contains(QStringLiteral("Строка 1\n")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Строка 50")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Строка 50")));
+    // The footer carries the print date.
+    EXPECT_TRUE(second.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(data.Closed, 1);
+}
+
+TEST_F(PrintFixture, EmptyDataSetPrintsOnePage)
+{
+    ASSERT_TRUE(report.PrintReport());
+    EXPECT_EQ(PdfPages(path(QStringLiteral("report.pdf"))), 1);
+    EXPECT_TRUE(PdfText(path(QStringLiteral("report.pdf")), 1).contains(QStringLiteral("Страница 1 из 1")));
+    EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+TEST_F(PrintFixture, PageTooSmallForOneRowStillPrintsOneRowPerPage)
+{
+    Rows(3);
+    // Margins that leave less than a row between the bands.
+    report.Margins.Top = 19000;
+    ASSERT_TRUE(report.PrintReport()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(PdfPages(path(QStringLiteral("report.pdf"))), 3);
+    EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_TRUE(PdfText(path(QStringLiteral("report.pdf")), 3).contains(QStringLiteral("Строка 3")));
+}
+
+TEST_F(PrintFixture, ColourAndFontSurviveHandlersThatChangeThem)
+{
+    Rows(3);
+    report.Color = RGBColor(1, 2, 3);
+    data.Paint = [](TvxReport* r, int row, int) {
+        r->Color = RGBColor(200, 0, 0);
+        r->Font.setItalic(row == 1);
+    };
+    ASSERT_TRUE(report.PrintReport());
+    EXPECT_EQ(report.Color, RGBColor(1, 2, 3));
+    EXPECT_FALSE(report.Font.italic());
+}
+
+TEST_F(PrintFixture, FailureInTheDataSetAbortsThePrintAndIsReported)
+{
+    Rows(3);
+    data.Paint = [](TvxReport*, int row, int) {
+        if (row == 2)
+            throw EvxError(QStringLiteral("Нет данных"));
+    };
+    EXPECT_FALSE(report.PrintReport());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Нет данных")});
+    EXPECT_EQ(data.Closed, 1);
+    EXPECT_EQ(report.Canvas(), nullptr);
+}
+
+TEST(PrintDateTime, FormatWordsOfTheReport)
+{
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7, 8));
+    EXPECT_EQ(vxFormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), at), QStringLiteral("04.03.2026 05:06:07"));
+    EXPECT_EQ(vxFormatDateTime(QStringLiteral("d/m/yy h:mm 'at' zzz"), at), QStringLiteral("4/3/26 5:06 at 008"));
+}
+
+} // namespace
