@@ -109,68 +109,67 @@ void TLinkThread::Execute()
     Func->Init(TxBuf, RxBuf, TcpFraming, Addr, Semaphore);
 
     while (!Terminated()) {
-        const bool mutexHeld = Mutex->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled;
-        auto endCycle = [&] {
-            if (mutexHeld)
-                Mutex->release();
-        };
-        if (CycleCount <= 8)
-            ++CycleCount;
-        if (!TakeCopies()) {
-            endCycle();
+        // Without the bus lock the forced return to block polling could meet a running
+        // cycle: a failed wait ends the worker like a failed wait for the semaphore.
+        if (Mutex->wait(platform::kWaitInfinite) != platform::WaitResult::Signaled) {
+            PostSemaphoreTimeout();
             Terminate();
             break;
         }
-
-        const int length = BuildRequest(In.S0);
-        if (length > 0) {
-            const int n = Transact(length);
-            if (n < 0) {
-                TransportFailed();
-                if (Lock()) {
-                    MbSharedMemory.ErrorCount = kErrorCountDead;
-                    Semaphore->release();
-                }
-                endCycle();
-                Terminate();
-                break;
-            }
-            if (n < 3 || Terminated()) {
-                if (!Lock()) {
-                    endCycle();
-                    Terminate();
-                    break;
-                }
-                if (MbSharedMemory.ErrorCount < kErrorCountLimit)
-                    ++MbSharedMemory.ErrorCount;
-                Semaphore->release();
-            } else {
-                const int32_t s = AnswerStep(In.S0, n);
-                const bool written = !Func->SemaphoreFailed() && !LockFailed && Lock();
-                if (written) {
-                    // A State the user-interface side wrote during the cycle wins, except
-                    // for the leave sequence, which must run to its end.
-                    const int32_t r = MbSharedMemory.State;
-                    if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
-                        MbSharedMemory.State = s;
-                    Semaphore->release();
-                }
-                if (!written) {
-                    endCycle();
-                    Terminate();
-                    break;
-                }
-            }
+        const bool goOn = Cycle();
+        // Released even when the worker ends: a driver that waits for the bus lock must
+        // not find it held by a thread that is gone.
+        Mutex->release();
+        if (!goOn) {
+            Terminate();
+            break;
         }
-        // The mutex is released even when the worker was told to stop: a driver that
-        // waits for it must not find it held by a thread that is gone.
-        endCycle();
         if (!Terminated())
             Sleep(kCyclePauseMs);
     }
 
     Func.reset();
     ExecuteEnded();
+}
+
+bool TLinkThread::Cycle()
+{
+    if (CycleCount <= 8)
+        ++CycleCount;
+    if (!TakeCopies())
+        return false;
+    const int length = BuildRequest(In.S0);
+    if (length <= 0)
+        return true;
+
+    const int n = Transact(length);
+    if (n < 0) {
+        TransportFailed();
+        if (Lock()) {
+            MbSharedMemory.ErrorCount = kErrorCountDead;
+            Semaphore->release();
+        }
+        return false;
+    }
+    if (n < 3 || Terminated()) {
+        if (!Lock())
+            return false;
+        if (MbSharedMemory.ErrorCount < kErrorCountLimit)
+            ++MbSharedMemory.ErrorCount;
+        Semaphore->release();
+        return true;
+    }
+
+    const int32_t s = AnswerStep(In.S0, n);
+    if (Func->SemaphoreFailed() || LockFailed || !Lock())
+        return false;
+    // The new state goes back unless the record holds it already; a 34 there (the leave
+    // sequence under way) is kept, and the leave states and 169 are always written.
+    const int32_t r = MbSharedMemory.State;
+    if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
+        MbSharedMemory.State = s;
+    Semaphore->release();
+    return true;
 }
 
 bool TLinkThread::TakeTarget(int32_t& s)

@@ -81,6 +81,8 @@ private:
     };
 
     void Execute();
+    // One bus cycle with MbMutex held; false when the worker must end.
+    bool Cycle();
     bool Lock();
     bool TakeCopies();
     int BuildRequest(int32_t s);

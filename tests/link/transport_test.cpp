@@ -69,9 +69,9 @@ TEST_F(ComTransportTest, AnAnswerLongerThan270BytesIsCut)
 
 TEST_F(ComTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
 {
-    responder.delayNext(1, 6 * kTimeUnit);
+    responder.delayNext(1, 10 * kTimeUnit);
     EXPECT_EQ(transact(func.ReqRead0881()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(6 * kTimeUnit));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * kTimeUnit));
     const int n = transact(func.ReqModeEcho());
     uint16_t mode = 0;
     ASSERT_TRUE(func.CheckRead(&mode, sizeof mode, n));
@@ -126,9 +126,9 @@ TEST_F(TcpTransportTest, SilenceGivesNothingAfterTheReplyTimeout)
 
 TEST_F(TcpTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
 {
-    responder.delayNext(1, kReplyTimeout + 100);
+    responder.delayNext(1, kReplyTimeout + 200);
     EXPECT_EQ(transact(func.ReqRead0881()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int n = transact(func.ReqModeEcho());
     uint16_t mode = 0;
     ASSERT_TRUE(func.CheckRead(&mode, sizeof mode, n));

@@ -191,15 +191,11 @@ TEST_P(WorkerTest, AStateWithoutARequestSendsNothing)
     EXPECT_EQ(state(), 1);
 }
 
-TEST_P(WorkerTest, AFailedSemaphoreWaitEndsTheWorkerWithOneMessage)
+TEST_P(WorkerTest, AFailedWaitEndsTheWorkerWithOneMessage)
 {
     enterService();
-    // With the bus lock held here the worker soon waits for it; the failure then hits
-    // its first wait for the semaphore.
-    ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Whichever wait of the worker fails, the bus lock or the record's lock, it ends the worker.
     platform::failNextWait();
-    mutex->release();
     worker->WaitFor();
     const std::vector<Message> shown = takeMessages();
     ASSERT_EQ(shown.size(), 1u);
