@@ -146,8 +146,9 @@ QString SplitCmdLine(const QString& commandLine, QString& parameters)
         separator = QLatin1Char('"');
     }
     const qsizetype at = line.indexOf(separator, start);
+    // Without a separator the program is the command line as given, blanks and all.
     if (at < 0)
-        return line;
+        return commandLine;
     parameters = trimBlanks(line.mid(at + 1));
     return trimBlanks(line.mid(start, at - start));
 }

@@ -19,7 +19,8 @@ void SplitServerPath(const QString& path, QString& server, QString& localPath);
 QString ExtractServerName(const QString& path, const QString& defaultName);
 QString RemoveServerName(const QString& path);
 // Program and parameters of a command line: a leading double quote runs to the next one,
-// else the program ends at the first blank.
+// else the program ends at the first blank. Without that end the program is the command
+// line as given (not trimmed) and there are no parameters.
 QString SplitCmdLine(const QString& commandLine, QString& parameters);
 QString SplitCmdLine(const QString& commandLine);
 // report.txt -> report.~txt; report -> report.~

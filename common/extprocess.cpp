@@ -122,7 +122,7 @@ bool spawnProcess(const QString& commandLine, const QString& folder, const Spawn
     }
     QString directory = folder;
     if (directory.isEmpty()) {
-        const QString program = SplitCmdLine(commandLine);
+        const QString program = SplitCmdLine(commandLine).trimmed();
         const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
         if (slash >= 0)
             directory = program.left(slash + 1);

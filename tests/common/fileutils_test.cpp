@@ -120,6 +120,8 @@ TEST(FileUtils, ServerPathsAndCommandLines)
         {"\"/opt/my tool/run\" --x", "/opt/my tool/run", "--x"},
         {"\"/opt/unterminated", "\"/opt/unterminated", ""},
         {"single", "single", ""},
+        {"  single  ", "  single  ", ""},                   // no end found: the line as given
+        {" \"/opt/x y ", " \"/opt/x y ", ""},
         {"   ", "", ""},
     };
     for (const auto& l : lines) {

@@ -100,11 +100,13 @@ TEST(Process, WorkingFolder)
     ASSERT_TRUE(inFolder.finish());
     EXPECT_EQ(inFolder.text.trimmed(), QDir(dir.path()).canonicalPath());
 
-    // No folder: the program's own folder.
-    Capture programFolder;
-    ASSERT_EQ(programFolder.start(QStringLiteral("/bin/pwd -P")), 0);
-    ASSERT_TRUE(programFolder.finish());
-    EXPECT_EQ(programFolder.text.trimmed(), QDir(QStringLiteral("/bin")).canonicalPath());
+    // No folder: the program's own folder, also for a program named with blanks around it.
+    for (const char* line : {"/bin/pwd -P", "  /bin/pwd  "}) {
+        Capture programFolder;
+        ASSERT_EQ(programFolder.start(QString::fromLatin1(line)), 0) << line;
+        ASSERT_TRUE(programFolder.finish());
+        EXPECT_EQ(programFolder.text.trimmed(), QDir(QStringLiteral("/bin")).canonicalPath()) << line;
+    }
 }
 
 TEST(Process, StartFailuresReportTheError)
