@@ -203,6 +203,9 @@ public:
     virtual void InvalidateFocus();
     virtual void UpdateFocus();
     virtual void ResetClickPos();
+    // Searches the cell texts row by row from the row after (or before) start; the cursor
+    // does not move.
+    virtual bool FindText(const QString& text, const TGridCell& start, TFindOptions options, TGridCell& found);
     bool IsFocusAllowed() const;
     bool IsActiveControl() const;
     bool AcquireFocus();
@@ -346,6 +349,17 @@ public:
     // ---- public properties ----
     QString Cells(int col, int row) { return GetCellText(GridCell(col, row)); }
     void SetCells(int col, int row, const QString& value);
+    bool Checked(int col, int row) { return GetCheckState(GridCell(col, row)) != cbUnchecked; }
+    TCheckBoxState CheckBoxState(int col, int row) { return GetCheckState(GridCell(col, row)); }
+    bool CheckBoxEnabled(int col, int row)
+    {
+        bool enabled = true;
+        GetCheckStateEx(GridCell(col, row), enabled);
+        return enabled;
+    }
+    bool EditDropDown() const;
+    // True opens the editor's list; false closes it without taking the selection.
+    void SetEditDropDown(bool value);
     const TGridCell& CellFocused() const { return cellFocused_; }
     void SetCellFocused(const TGridCell& cell) { SetCursor(cell, cellSelected_, true); }
     int Col() const { return cellFocused_.Col; }

@@ -258,3 +258,28 @@ bool TCustomGridView::AcquireFocus()
 }
 
 void TCustomGridView::ResetClickPos() { clickPos_ = GridCell(-1, -1); }
+
+bool TCustomGridView::FindText(const QString& text, const TGridCell& start, TFindOptions options, TGridCell& found)
+{
+    found = GridCell(-1, -1);
+    const bool down = options.Contains(frDown);
+    const bool matchCase = options.Contains(frMatchCase);
+    const bool wholeWord = options.Contains(frWholeWord);
+    const QString upperText = text.toUpper();
+    auto matches = [&](const QString& cell) {
+        if (cell.isEmpty()) return false;
+        // The cell's text is looked for inside the search text.
+        if (wholeWord) return matchCase ? cell == text : cell.compare(text, Qt::CaseInsensitive) == 0;
+        return matchCase ? text.contains(cell) : upperText.contains(cell.toUpper());
+    };
+    const int step = down ? 1 : -1;
+    for (int row = start.Row + step; row >= 0 && row < Rows()->Count(); row += step)
+        for (int col = 0; col < Columns()->Count(); ++col) {
+            if (Columns()->Columns(col)->Width() == 0) continue;
+            if (matches(Cells(col, row))) {
+                found = GridCell(col, row);
+                return true;
+            }
+        }
+    return false;
+}

@@ -523,6 +523,14 @@ void TCustomGridEdit::ButtonMouseUp(const QPoint& pos)
 void TCustomGridEdit::mousePressEvent(QMouseEvent* event)
 {
     CloseUp(false);
+    const quint64 since = event->timestamp() - clickTime_;
+    const bool doubleClick = clickTime_ != 0 && event->button() == Qt::LeftButton &&
+                             since < quint64(QApplication::doubleClickInterval());
+    clickTime_ = 0;
+    if (doubleClick) {
+        mouseDoubleClickEvent(event);
+        return;
+    }
     QPlainTextEdit::mousePressEvent(event);
 }
 

@@ -79,6 +79,9 @@ public:
     TGridListBox* ActiveList() const { return activeList_; }
     bool ButtonPressed() const { return buttonPressed_; }
     bool EditCanModify() const;
+    // Time of the last left press on the grid: the next press in the editor soon after it
+    // is a double click.
+    void SetClickTime(quint64 time) { clickTime_ = time; }
 
 protected:
     bool event(QEvent* event) override;
@@ -114,6 +117,7 @@ private:
     int maxLength_ = 0;
     QString editMask_;
     bool loading_ = false;
+    quint64 clickTime_ = 0;
 
     friend class TButtonArea;
 };

@@ -248,3 +248,15 @@ void TCustomGridView::GridExit()
     ResetClickPos();
     if (CancelOnExit()) SetEditing(false);
 }
+
+bool TCustomGridView::EditDropDown() const { return edit_ && edit_->DropListVisible(); }
+
+void TCustomGridView::SetEditDropDown(bool value)
+{
+    if (value) {
+        SetEditing(true);
+        if (edit_ && Editing()) edit_->DropDown();
+    } else if (edit_) {
+        edit_->CloseUp(false);
+    }
+}

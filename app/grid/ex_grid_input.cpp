@@ -276,6 +276,7 @@ TMouseButton ButtonOf(Qt::MouseButton b)
 void TCustomGridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (edit_ && event->button() == Qt::LeftButton) edit_->SetClickTime(event->timestamp());
     Guarded([&] { MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
 }
 

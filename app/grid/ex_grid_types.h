@@ -126,6 +126,10 @@ enum TGridSortDirection : std::uint8_t { gsNone, gsAscending, gsDescending };
 enum TGridPaintState : std::uint8_t { psPressed, psHot, psSorted, psFlat, psDontCare };
 using TGridPaintStates = TSet<TGridPaintState>;
 
+// Options of a text search: downwards, letter case, whole cell text.
+enum TFindOption : std::uint8_t { frDown, frMatchCase, frWholeWord };
+using TFindOptions = TSet<TFindOption>;
+
 // The window scroll codes the scroll bars understand.
 enum TScrollCode : int {
     SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,

@@ -265,3 +265,21 @@ TEST(GridDialogKeys, EnterAndEscapeReachTheDialogFirst)
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_EQ(rejected, 1);
 }
+
+TEST_F(InputGrid, FindTextLooksForCellTextsInTheSearchText)
+{
+    grid.OnGetCellText = [](TCustomGridView*, const TGridCell& c, QString& v) {
+        if (c.Row == 5 && c.Col == 2) v = "Beta";
+        if (c.Row == 9 && c.Col == 0) v = "beta";
+    };
+    TGridCell found;
+    EXPECT_TRUE(grid.FindText("alpha BETA", GridCell(0, 0), TFindOptions{frDown}, found));
+    EXPECT_TRUE(IsCellEqual(found, GridCell(2, 5)));
+    EXPECT_TRUE(grid.FindText("beta", GridCell(0, 5), TFindOptions{frDown, frMatchCase, frWholeWord}, found));
+    EXPECT_TRUE(IsCellEqual(found, GridCell(0, 9)));
+    EXPECT_TRUE(grid.FindText("BETA", GridCell(0, 9), TFindOptions{frWholeWord}, found));
+    EXPECT_TRUE(IsCellEqual(found, GridCell(2, 5)));
+    EXPECT_FALSE(grid.FindText("gamma", GridCell(0, 0), TFindOptions{frDown}, found));
+    EXPECT_TRUE(IsCellEqual(found, GridCell(-1, -1)));
+    EXPECT_TRUE(IsCellEqual(grid.CellFocused(), GridCell(1, 0)));
+}
