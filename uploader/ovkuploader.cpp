@@ -36,8 +36,7 @@ const char* const kDescription = kTransport == uploader::TransportRtu
     ? "Modbus RTU|Для связи с OVK-N2 используется протокол Modbus RTU (интерфейс - COM-порт)"
     : "Modbus TCP|Для связи с OVK-N2 используется протокол Modbus TCP (интерфейс - TCP/IP)";
 
-// Tests run the plug-in against a simulator on a port of their own and with a short
-// reboot wait; the product uses the loader's port and the block's real restart time.
+// Tests run the plug-in with a short reboot wait; the product waits the block's real restart time.
 int environmentNumber(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
@@ -51,8 +50,7 @@ uploader::UploadBackend& backend()
     static std::unique_ptr<uploader::BlockTransport> link = [] () -> std::unique_ptr<uploader::BlockTransport> {
         if (kTransport == uploader::TransportRtu)
             return std::make_unique<uploader::RtuLink>();
-        return std::make_unique<uploader::TcpLink>(
-            uint16_t(environmentNumber("ZELK_UPLOADER_TCP_PORT", uploader::kLoaderTcpPort)));
+        return std::make_unique<uploader::TcpLink>(uploader::kLoaderTcpPort);
     }();
     static uploader::BlockProgrammer engine(uploader::accessWord());
     static uploader::UploadBackend backend{&engine, link.get(),
