@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -44,28 +43,20 @@ bool fail(std::string* error, int* errorCode, int code, const std::string& what)
     return false;
 }
 
+// Only addresses are taken: the leading block is always named by its IPv4 address, and a name
+// lookup could block far beyond the connect time-out on a machine without a name server.
 bool resolve(const std::string& host, uint16_t port, sockaddr_in& address, std::string* error, int* errorCode)
 {
     address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1)
+    if (::inet_aton(host.c_str(), &address.sin_addr) != 0)
         return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int r = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (r != 0 || !found) {
-        if (error)
-            *error = host + ": " + ::gai_strerror(r);
-        if (errorCode)
-            *errorCode = EHOSTUNREACH;
-        return false;
-    }
-    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-    return true;
+    if (error)
+        *error = host + ": " + std::strerror(EINVAL);
+    if (errorCode)
+        *errorCode = EINVAL;
+    return false;
 }
 
 } // namespace

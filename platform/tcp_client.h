@@ -13,7 +13,7 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    // IPv4 dotted address or host name. False with the reason in *error; *errorCode gets errno.
+    // IPv4 address in dotted form (as inet_addr reads it). False with the reason in *error; *errorCode gets errno.
     bool connect(const std::string& host, uint16_t port, int timeoutMs,
                  std::string* error = nullptr, int* errorCode = nullptr);
     // Shuts the sending side down and closes.

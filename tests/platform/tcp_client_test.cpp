@@ -106,7 +106,7 @@ TEST(TcpClient, ReceiveTimesOutOnASilentServer)
 {
     Listener server;
     TcpClient client;
-    ASSERT_TRUE(client.connect("localhost", server.port(), 1000));
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 1000));
     ASSERT_GE(server.accept(), 0);
     uint8_t buffer[16];
     for (int timeoutMs : {0, 150}) {
@@ -175,10 +175,14 @@ TEST(TcpClient, ConnectTimesOutOnAServerThatDoesNotAnswer)
     EXPECT_LT(msSince(start), 2000);
 }
 
-TEST(TcpClient, UnknownHostIsReported)
+TEST(TcpClient, TextThatIsNoAddressIsRefusedWithoutALookup)
 {
-    TcpClient client;
-    std::string error;
-    EXPECT_FALSE(client.connect("no-such-host.invalid", 502, 500, &error));
-    EXPECT_FALSE(error.empty());
+    for (const char* text : {"no-such-host.invalid", "", "192.168.1.300", "1.2.3.4.5"}) {
+        TcpClient client;
+        std::string error;
+        int code = 0;
+        EXPECT_FALSE(client.connect(text, 502, 500, &error, &code)) << text;
+        EXPECT_EQ(code, EINVAL) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
 }
