@@ -160,21 +160,22 @@ QByteArray SheetStyles::Xml() const
     return xml;
 }
 
-void appendCell(QByteArray& xml, const QByteArray& ref, int style, const QString& text, QChar decimalSeparator)
+void appendCell(QByteArray& xml, const QByteArray& column, const QByteArray& row, int style, const QString& text,
+                QChar decimalSeparator)
 {
-    xml += "<c r=\"" + ref + "\" s=\"" + QByteArray::number(style) + "\"";
+    xml.append("<c r=\"").append(column).append(row).append("\" s=\"").append(QByteArray::number(style)).append('"');
     if (text.isEmpty()) {
-        xml += "/>";
+        xml.append("/>");
         return;
     }
     const QString number = NumberText(text, decimalSeparator);
     if (!number.isEmpty()) {
-        xml += "><v>" + number.toLatin1() + "</v></c>";
+        xml.append("><v>").append(number.toLatin1()).append("</v></c>");
         return;
     }
-    xml += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    xml.append(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
     appendEscaped(xml, text);
-    xml += "</t></is></c>";
+    xml.append("</t></is></c>");
 }
 
 } // namespace
@@ -231,6 +232,8 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
     const int columns = table.ColumnCount;
     SheetStyles styles;
     QByteArray sheet = kXmlHead;
+    // A cell's markup is some 40 bytes besides its text: growing the buffer once saves copies.
+    sheet.reserve(qsizetype(table.Rows.size()) * (columns * 48 + 16) + 4096);
     sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
              "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
              "<sheetFormatPr defaultRowHeight=\"15\"/>";
@@ -250,8 +253,11 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
         sheet += "</cols>";
     }
 
+    std::vector<QByteArray> names;
+    for (int c = 0; c < columns; ++c)
+        names.push_back(columnName(c));
     sheet += "<sheetData><row r=\"1\">";
-    appendCell(sheet, "A1", styles.Bold(), table.Header, QChar());
+    appendCell(sheet, "A", "1", styles.Bold(), table.Header, QChar());
     sheet += "</row>";
     for (size_t r = 0; r < table.Rows.size(); ++r) {
         const QByteArray rowNumber = QByteArray::number(qsizetype(r) + 3);
@@ -260,7 +266,7 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
         for (int c = 0; c < int(texts.size()); ++c) {
             // The table's first row is shaded silver whatever it holds.
             const TColor fill = r == 0 ? kSilver : table.Fills[r][size_t(c)];
-            appendCell(sheet, columnName(c) + rowNumber, styles.Cell(fill, true), texts[c], decimalSeparator);
+            appendCell(sheet, names[size_t(c)], rowNumber, styles.Cell(fill, true), texts[c], decimalSeparator);
         }
         sheet += "</row>";
     }
@@ -268,7 +274,7 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
         // No rows at all: the silver shading of the table's first row still lands in row 3.
         sheet += "<row r=\"3\">";
         for (int c = 0; c < columns; ++c)
-            appendCell(sheet, columnName(c) + "3", styles.Cell(kSilver, false), QString(), QChar());
+            appendCell(sheet, names[size_t(c)], "3", styles.Cell(kSilver, false), QString(), QChar());
         sheet += "</row>";
     }
     sheet += "</sheetData></worksheet>";
