@@ -117,8 +117,81 @@ TCustomGridEdit::~TCustomGridEdit() { delete dropList_.data(); }
 void TCustomGridEdit::SetText(const QString& text)
 {
     loading_ = true;
-    setPlainText(text);
+    setPlainText(mask_.IsEmpty() ? text : mask_.Format(text));
     loading_ = false;
+}
+
+QString TCustomGridEdit::Text() const
+{
+    return mask_.IsEmpty() ? toPlainText() : mask_.Unformat(toPlainText());
+}
+
+void TCustomGridEdit::SetEditMask(const QString& mask)
+{
+    const QString text = Text();
+    editMask_ = mask;
+    mask_ = TEditMask(mask);
+    SetText(text);
+}
+
+void TCustomGridEdit::MaskedType(const QString& text)
+{
+    QString shown = toPlainText();
+    QTextCursor cursor = textCursor();
+    int pos = cursor.selectionStart();
+    bool typed = false;
+    for (QChar c : text) {
+        const int at = mask_.InputAt(pos);
+        if (at < 0 || !mask_.Accept(at, c)) {
+            Beep();
+            break;
+        }
+        shown[at] = c;
+        pos = at + 1;
+        typed = true;
+    }
+    if (!typed) return;
+    const int next = mask_.InputAt(pos);
+    setPlainText(shown);
+    cursor = textCursor();
+    cursor.setPosition(next < 0 ? int(shown.size()) : next);
+    setTextCursor(cursor);
+}
+
+bool TCustomGridEdit::MaskedKey(QKeyEvent* event)
+{
+    QString shown = toPlainText();
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    auto blankOut = [&](int from, int to) {
+        for (int i = from; i < to && i < shown.size(); ++i)
+            if (mask_.InputAt(i) == i) shown[i] = mask_.Blank();
+    };
+    int pos;
+    if (event->key() == Qt::Key_Backspace) {
+        if (end > start) {
+            blankOut(start, end);
+            pos = start;
+        } else {
+            pos = mask_.InputAt(start - 1, true);
+            if (pos < 0) return true;
+            blankOut(pos, pos + 1);
+        }
+    } else if (event->key() == Qt::Key_Delete) {
+        blankOut(start, std::max(end, start + 1));
+        pos = start;
+    } else {
+        const QString text = event->text();
+        if (text.isEmpty() || text.at(0).unicode() < 32) return false;
+        MaskedType(text);
+        return true;
+    }
+    setPlainText(shown);
+    cursor = textCursor();
+    cursor.setPosition(pos);
+    setTextCursor(cursor);
+    return true;
 }
 
 void TCustomGridEdit::SetEditStyle(TGridEditStyle value)
@@ -184,8 +257,9 @@ void TCustomGridEdit::UpdateContents()
     wantReturns_ = column->WantReturns();
     SetWordWrap(column->EditWordWrap() == ewAuto ? column->WordWrap() : column->EditWordWrap() == ewEnabled);
     SetAlignment(column->GetEditAlignment());
-    editMask_ = grid_->GetEditMask(cell);
+    mask_ = TEditMask();
     SetText(grid_->GetEditText(cell));
+    SetEditMask(grid_->GetEditMask(cell));
 }
 
 void TCustomGridEdit::UpdateStyle()
@@ -449,12 +523,13 @@ void TCustomGridEdit::keyPressEvent(QKeyEvent* event)
     }
     if (toGrid) return;
     if (key == Qt::Key_Delete && !canModify) return;
+    if (!mask_.IsEmpty() && MaskedKey(event)) return;
     QPlainTextEdit::keyPressEvent(event);
 }
 
 bool TCustomGridEdit::RoomFor(int count) const
 {
-    if (maxLength_ <= 0) return true;
+    if (maxLength_ <= 0 || !mask_.IsEmpty()) return true;
     const int selected = int(textCursor().selectedText().size());
     return toPlainText().size() - selected + count <= maxLength_;
 }
@@ -463,6 +538,10 @@ void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
 {
     if (!EditCanModify() || !source->hasText() || !RoomFor(int(source->text().size()))) {
         Beep();
+        return;
+    }
+    if (!mask_.IsEmpty()) {
+        MaskedType(source->text());
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);

@@ -1,5 +1,6 @@
 #pragma once
 // The grid's in-place editor and its drop-down list.
+#include "app/grid/ex_grid_editmask.h"
 #include "app/grid/ex_grid_types.h"
 
 #include <QListWidget>
@@ -52,7 +53,10 @@ public:
     const QString& EditMask() const { return editMask_; }
     bool Defocusing() const { return defocusing_; }
 
-    QString Text() const { return toPlainText(); }
+    // The text as stored: with an edit mask, without its blanks (and literals when the
+    // mask does not save them).
+    QString Text() const;
+    void SetEditMask(const QString& mask);
     void SetText(const QString& text);
     void SelectAll() { selectAll(); }
 
@@ -101,6 +105,9 @@ private:
     bool OnButton(const QPoint& pos) const;
     bool RoomFor(int count) const;
     void Beep() const;
+    // Typing, erasing and pasting in a masked text; false when the key is not one of those.
+    bool MaskedKey(QKeyEvent* event);
+    void MaskedType(const QString& text);
 
     TCustomGridView* grid_;
     TGridEditStyle editStyle_ = geSimple;
@@ -116,6 +123,7 @@ private:
     TAlignment alignment_ = taLeftJustify;
     int maxLength_ = 0;
     QString editMask_;
+    TEditMask mask_;
     bool loading_ = false;
     quint64 clickTime_ = 0;
 

@@ -224,3 +224,52 @@ TEST_F(EditGrid, RefusedValueKeepsTheEditorOpenAndReachesTheCaller)
     EXPECT_TRUE(grid.Editing());
     EXPECT_EQ(grid.Edit()->Text(), "oops");
 }
+
+TEST(GridEditMask, FormatTypeAndStore)
+{
+    struct Case {
+        const char* mask;
+        const char* stored;
+        const char* shown;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"99:99;1;_", "12:34", "12:34", "12:34"},
+        {"99:99;1;_", "", "__:__", ":"},
+        {"99:99;0;_", "1234", "12:34", "1234"},
+        {">LL-000;0;*", "ab123", "AB-123", "AB123"},
+        {"00\\/00;1; ", "01/02", "01/02", "01/02"},
+    };
+    for (const Case& c : cases) {
+        const TEditMask mask(QString::fromUtf8(c.mask));
+        const QString shown = mask.Format(QString::fromUtf8(c.stored));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.mask;
+        EXPECT_EQ(mask.Unformat(shown), QString::fromUtf8(c.back)) << c.mask;
+    }
+    const TEditMask digits("099;1;_");
+    QChar letter = QLatin1Char('x');
+    QChar digit = QLatin1Char('7');
+    EXPECT_FALSE(digits.Accept(0, letter));
+    EXPECT_TRUE(digits.Accept(2, digit));
+}
+
+TEST_F(EditGrid, MaskedEditorTakesOnlyWhatFits)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.Columns()->Columns(1)->SetEditMask("99:99;1;_");
+    StartEditing(1, 3);
+    TGridEdit* edit = grid.Edit();
+    EXPECT_EQ(edit->toPlainText(), "__:__");
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    edit->setTextCursor(cursor);
+    QTest::keyClicks(edit, "1x2");
+    EXPECT_EQ(edit->toPlainText(), "12:__");
+    QTest::keyClicks(edit, "34567");
+    EXPECT_EQ(edit->toPlainText(), "12:34");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->toPlainText(), "12:3_");
+    QTest::keyClicks(edit, "9");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(cells[std::make_pair(1, 3)], "12:39");
+}
