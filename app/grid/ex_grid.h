@@ -346,6 +346,19 @@ public:
     const TGridCell& TipsCell() const { return tipsCell_; }
     const QString& TipsText() const { return tipsText_; }
 
+    // The application's exception display: an error of an event handler stops at Qt's event
+    // boundary and is shown there.
+    static void HandleDrawException(const std::exception& error);
+    template <typename F>
+    static void Guarded(F f)
+    {
+        try {
+            f();
+        } catch (const std::exception& error) {
+            HandleDrawException(error);
+        }
+    }
+
     // ---- public properties ----
     QString Cells(int col, int row) { return GetCellText(GridCell(col, row)); }
     void SetCells(int col, int row, const QString& value);
@@ -582,7 +595,6 @@ protected:
     void FillRect(const TRect& rect, TColor color);
     void DrawLines(const std::vector<TPoint>& points, TColor color, int width);
     static void DrawFocusRect(QPainter& painter, const TRect& rect);
-    static void HandleDrawException(const std::exception& error);
     QPainter* painter_ = nullptr;
     QRegion paintClip_;
     TGridCanvas canvas_;

@@ -90,7 +90,8 @@ void TGridListBox::hideEvent(QHideEvent* event)
 void TGridListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);
-    if (grid_ && edit_ && event->button() == Qt::LeftButton) edit_->CloseUp(rect().contains(event->position().toPoint()));
+    if (grid_ && edit_ && event->button() == Qt::LeftButton)
+        TCustomGridView::Guarded([&] { edit_->CloseUp(rect().contains(event->position().toPoint())); });
 }
 
 // ---- editor ----
@@ -108,7 +109,7 @@ TCustomGridEdit::TCustomGridEdit(TCustomGridView* grid)
     setAttribute(Qt::WA_NoMousePropagation);
     QPlainTextEdit::hide();
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (grid_ && !loading_) grid_->EditChange(grid_->EditCell());
+        if (grid_ && !loading_) TCustomGridView::Guarded([this] { grid_->EditChange(grid_->EditCell()); });
     });
 }
 
@@ -439,6 +440,11 @@ void TCustomGridEdit::UpdateListValue(bool accept)
 
 void TCustomGridEdit::keyPressEvent(QKeyEvent* event)
 {
+    TCustomGridView::Guarded([&] { KeyPressed(event); });
+}
+
+void TCustomGridEdit::KeyPressed(QKeyEvent* event)
+{
     if (!grid_) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -561,7 +567,7 @@ void TCustomGridEdit::focusOutEvent(QFocusEvent* event)
     CloseUp(false);
     // Focus leaving for a control outside the grid leaves the grid as well.
     const QWidget* to = QApplication::focusWidget();
-    if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to)) grid_->GridExit();
+    if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to)) TCustomGridView::Guarded([this] { grid_->GridExit(); });
 }
 
 // ---- button ----

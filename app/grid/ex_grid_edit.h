@@ -105,6 +105,7 @@ private:
     bool OnButton(const QPoint& pos) const;
     bool RoomFor(int count) const;
     void Beep() const;
+    void KeyPressed(QKeyEvent* event);
     // Typing, erasing and pasting in a masked text; false when the key is not one of those.
     bool MaskedKey(QKeyEvent* event);
     void MaskedType(const QString& text);

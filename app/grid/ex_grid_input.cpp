@@ -26,18 +26,6 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = 
     return shift;
 }
 
-// Whatever an event handler throws stops at Qt's event boundary and is shown.
-template <typename F>
-void Guarded(F f)
-{
-    try {
-        f();
-    } catch (const std::exception& error) {
-        platform::postMessageBox(QApplication::applicationName(), QString::fromUtf8(error.what()),
-                                 platform::MsgIcon::Error);
-    }
-}
-
 } // namespace
 
 void TCustomGridView::KeyDown(int& key, TShiftState shift)

@@ -271,14 +271,14 @@ bool TCustomGridView::DoContextPopup(const QPoint& pos)
             action->setCheckable(true);
             action->setChecked(column->Visible());
             action->setProperty("zelkGridHeaderItem", true);
-            connect(action, &QAction::triggered, this, [this, i] { HeaderMenuClick(i); });
+            connect(action, &QAction::triggered, this, [this, i] { Guarded([&] { HeaderMenuClick(i); }); });
         }
         if (OnHeaderDetailsClick) {
             if (!menu->actions().isEmpty()) menu->addSeparator()->setProperty("zelkGridHeaderItem", true);
             QAction* details = menu->addAction(QStringLiteral("&Подробнее..."));
             details->setEnabled(Columns()->Count() > 0);
             details->setProperty("zelkGridHeaderItem", true);
-            connect(details, &QAction::triggered, this, [this] { HeaderMenuClick(-1); });
+            connect(details, &QAction::triggered, this, [this] { Guarded([&] { HeaderMenuClick(-1); }); });
         }
     }
     if (menu->actions().isEmpty()) return false;
@@ -300,7 +300,9 @@ void TCustomGridView::HeaderMenuClick(int tag)
 
 void TCustomGridView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (DoContextPopup(event->pos())) event->accept();
+    bool shown = false;
+    Guarded([&] { shown = DoContextPopup(event->pos()); });
+    if (shown) event->accept();
     else QAbstractScrollArea::contextMenuEvent(event);
 }
 

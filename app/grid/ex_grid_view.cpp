@@ -299,10 +299,10 @@ void TCustomGridView::ConnectWindowBar(TScrollBarKind kind)
 {
     QScrollBar* windowBar = kind == sbVertical ? verticalScrollBar() : horizontalScrollBar();
     connect(windowBar, &QAbstractSlider::actionTriggered, this,
-            [this, kind](int action) { WindowBarAction(kind, action); });
+            [this, kind](int action) { Guarded([&] { WindowBarAction(kind, action); }); });
     connect(windowBar, &QAbstractSlider::sliderReleased, this, [this, kind, windowBar] {
         TGridScrollBar* bar = kind == sbVertical ? vertScrollBar_.get() : horzScrollBar_.get();
-        bar->ScrollMessage(SB_THUMBPOSITION, windowBar->sliderPosition());
+        Guarded([&] { bar->ScrollMessage(SB_THUMBPOSITION, windowBar->sliderPosition()); });
     });
     // The grid's own bar is the one source of truth: the window's bar follows it.
     connect(windowBar, &QAbstractSlider::valueChanged, this, [this, kind, windowBar](int value) {
@@ -364,9 +364,12 @@ bool TCustomGridView::viewportEvent(QEvent* event)
         Resize();
         return handled;
     }
-    case QEvent::ToolTip:
-        if (ShowTipsAt(static_cast<QHelpEvent*>(event))) return true;
+    case QEvent::ToolTip: {
+        bool shown = false;
+        Guarded([&] { shown = ShowTipsAt(static_cast<QHelpEvent*>(event)); });
+        if (shown) return true;
         break;
+    }
     case QEvent::Leave:
         if (hotSection_) {
             hotSection_ = nullptr;

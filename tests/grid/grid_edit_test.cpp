@@ -2,6 +2,8 @@
 #include "app/grid/ex_grid_edit.h"
 #include "tests/grid/grid_fixture.h"
 
+#include "platform/message_box.h"
+
 #include <QTest>
 #include <map>
 
@@ -272,4 +274,21 @@ TEST_F(EditGrid, MaskedEditorTakesOnlyWhatFits)
     QTest::keyClicks(edit, "9");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(cells[std::make_pair(1, 3)], "12:39");
+}
+
+TEST_F(EditGrid, AnErrorOfAHandlerStopsAtTheEventAndIsShown)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    QStringList shown;
+    platform::setMessageBoxHook([&](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons) {
+        shown << text;
+        return int(platform::IdOk);
+    });
+    grid.OnSetEditText = [](TCustomGridView*, const TGridCell&, QString&) { throw std::runtime_error("bad value"); };
+    StartEditing(1, 2, "oops");
+    QTest::keyClick(grid.Edit(), Qt::Key_Return);
+    QApplication::processEvents();
+    platform::setMessageBoxHook({});
+    EXPECT_TRUE(grid.Editing());
+    EXPECT_EQ(shown, QStringList{"bad value"});
 }
