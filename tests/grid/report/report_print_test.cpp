@@ -128,6 +128,25 @@ TEST_F(PrintFixture, FailureInTheDataSetAbortsThePrintAndIsReported)
     EXPECT_EQ(report.Canvas(), nullptr);
 }
 
+TEST_F(PrintFixture, LongHeaderIsShortenedBesideThePageNumber)
+{
+    data.Captions = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    data.Rows = {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}};
+    report.Header().Text = QStringLiteral("Заголовок ").repeated(30) + QStringLiteral("КОНЕЦ");
+    ASSERT_TRUE(report.PrintReport());
+    const QString text = PdfText(path(QStringLiteral("report.pdf")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("...")));
+    EXPECT_FALSE(text.contains(QStringLiteral("КОНЕЦ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 1 из 1")));
+    // Equal widths share the printable width: same size, side by side from the left margin.
+    TvxColumns& columns = report.Columns();
+    ASSERT_EQ(columns.Count(), 3);
+    EXPECT_GT(columns[0]->Left, 0);
+    EXPECT_EQ(columns[1]->Left, columns[0]->Right);
+    EXPECT_EQ(columns[2]->Left, columns[1]->Right);
+    EXPECT_EQ(columns[0]->Right - columns[0]->Left, columns[2]->Right - columns[2]->Left);
+}
+
 TEST(PrintDateTime, FormatWordsOfTheReport)
 {
     const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7, 8));
