@@ -6,6 +6,7 @@
 #include "app/grid/ex_grid_header.h"
 #include "app/grid/ex_grid_images.h"
 #include "app/grid/ex_grid_rows.h"
+#include "app/grid/ex_grid_tips.h"
 #include "app/grid/ex_grid_types.h"
 
 #include <QAbstractScrollArea>
@@ -336,6 +337,8 @@ public:
     virtual TRect GetCellHintRect(const TGridCell& cell);
     // The tip decision for the mouse at pos: false when no tip is to be shown.
     bool DecideCellTips(const TPoint& pos, TGridTipsInfo& info);
+    virtual TGridTipsWindow* CreateTipsWindow();
+    TGridTipsWindow* TipsWindow() const { return tipsWindow_; }
     // Shows the header menu for a click at pos; false when the header has none there.
     virtual bool DoContextPopup(const QPoint& pos);
     QMenu* HeaderPopupMenu();
@@ -625,6 +628,7 @@ private:
     void InvalidateResizeLine();
     void PaintResizeLineIfShown();
     bool ShowTipsAt(QHelpEvent* event);
+    void HideTips();
     void UpdateMouseCursor(const QPoint& pos);
 
     bool colResizing_ = false;
@@ -647,6 +651,8 @@ private:
     TGridCell tipsCell_{-1, -1};
     QString tipsText_;
     QPointer<QMenu> headerPopupMenu_;
+    QPointer<TGridTipsWindow> tipsWindow_;
+    TRect tipsCursorRect_;
 
     void ApplyBorder();
     void ConnectWindowBar(TScrollBarKind kind);

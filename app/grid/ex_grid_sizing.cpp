@@ -1,11 +1,11 @@
 // Column sizing with the mouse, header clicks, the header pop-up menu and cell tips.
 #include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_tips.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 #include <functional>
 
@@ -386,9 +386,16 @@ bool TCustomGridView::DecideCellTips(const TPoint& pos, TGridTipsInfo& info)
     return true;
 }
 
+TGridTipsWindow* TCustomGridView::CreateTipsWindow() { return new TGridTipsWindow(this); }
+
+void TCustomGridView::HideTips()
+{
+    if (tipsWindow_) tipsWindow_->hide();
+}
+
 void TCustomGridView::CancelCellTips()
 {
-    if (ShowCellTips() && QToolTip::isVisible()) QToolTip::hideText();
+    if (ShowCellTips()) HideTips();
 }
 
 bool TCustomGridView::ShowTipsAt(QHelpEvent* event)
@@ -396,17 +403,20 @@ bool TCustomGridView::ShowTipsAt(QHelpEvent* event)
     if (!ShowCellTips()) return false;
     TGridTipsInfo info;
     if (!DecideCellTips({event->pos().x(), event->pos().y()}, info)) {
-        QToolTip::hideText();
+        HideTips();
         return true;
     }
+    if (!tipsWindow_) tipsWindow_ = CreateTipsWindow();
+    tipsCursorRect_ = info.CursorRect;
     const QPoint at = viewport()->mapToGlobal(QPoint(info.TipsRect.Left, info.TipsRect.Top));
-    const TRect& c = info.CursorRect;
-    QToolTip::showText(at, info.Text, viewport(), QRect(c.Left, c.Top, c.Width(), c.Height()));
+    tipsWindow_->ActivateHint(QRect(at, QSize(info.TipsRect.Width(), info.TipsRect.Height())), info.Text);
     return true;
 }
 
 void TCustomGridView::UpdateMouseCursor(const QPoint& pos)
 {
+    // The tip goes when the mouse leaves the cell it was shown for.
+    if (tipsWindow_ && tipsWindow_->isVisible() && !PtInRect(tipsCursorRect_, {pos.x(), pos.y()})) HideTips();
     const bool split = colResizing_ || (ShowHeader() && PtInRect(GetHeaderRect(), {pos.x(), pos.y()}) &&
                                         GetResizeSectionAt(pos.x(), pos.y()));
     if (split) viewport()->setCursor(Qt::SplitHCursor);

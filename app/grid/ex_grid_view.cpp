@@ -371,6 +371,7 @@ bool TCustomGridView::viewportEvent(QEvent* event)
         break;
     }
     case QEvent::Leave:
+        HideTips();
         if (hotSection_) {
             hotSection_ = nullptr;
             InvalidateSection(hotColumn_, hotLevel_);

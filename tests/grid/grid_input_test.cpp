@@ -1,7 +1,10 @@
 // Cursor moves by keys, mouse and wheel; column sizing, header clicks and the header menu.
 #include "tests/grid/grid_fixture.h"
 
+#include "app/grid/ex_grid_tips.h"
+
 #include <QDialog>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -241,6 +244,14 @@ TEST_F(InputGrid, CellTipsForTextThatDoesNotFit)
     EXPECT_EQ(info.TipsRect.Right, grid.GetEditRect(GridCell(2, 0)).Right + 1);
     const QPoint shortCell = CellPoint(2, 1);
     EXPECT_FALSE(grid.DecideCellTips({shortCell.x(), shortCell.y()}, info));
+    // The tip window shows over the cell and goes when the mouse leaves it.
+    QHelpEvent help(QEvent::ToolTip, longCell, grid.viewport()->mapToGlobal(longCell));
+    QApplication::sendEvent(grid.viewport(), &help);
+    ASSERT_NE(grid.TipsWindow(), nullptr);
+    EXPECT_TRUE(grid.TipsWindow()->isVisible());
+    EXPECT_EQ(grid.TipsWindow()->Caption(), "a text far too long for sixty pixels");
+    QTest::mouseMove(grid.viewport(), CellPoint(1, 3));
+    EXPECT_FALSE(grid.TipsWindow()->isVisible());
     grid.OnCellTips = [](TCustomGridView*, const TGridCell&, bool& allow) { allow = false; };
     EXPECT_FALSE(grid.DecideCellTips({longCell.x(), longCell.y()}, info));
 }

@@ -116,7 +116,7 @@ private:
     TvxReport* report_ = nullptr;
 };
 
-// Makes a filter for a report; the registry keeps one per extension.
+// Makes a filter for a report; the registry holds one beside each extension.
 using TvxExportFilterClass = std::unique_ptr<TvxExportFilter> (*)(TvxReport* report);
 
 class TvxReport : public QObject {
