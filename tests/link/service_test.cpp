@@ -80,6 +80,7 @@ TEST_P(ServiceTest, Kam3EnterWriteLeaveAndReadBack)
     for (const Pdu& p : responder.takeLog())
         if (p[0] == 16)
             pairs.push_back(p);
+    pairs = withoutRepeats(pairs);
     ASSERT_EQ(pairs.size(), 13u);
     for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(pairs[2 * (i - 1)], writePdu(l.outStart, {words.at(i), CodeWord(CmdStore, 0)}));

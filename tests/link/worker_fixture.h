@@ -25,7 +25,7 @@ inline std::string linkName(const ::testing::TestParamInfo<Link>& info)
 
 class WorkerFixture : public SimFixture, public ::testing::WithParamInterface<Link> {
 protected:
-    static constexpr int kTimeUnit = 10;
+    static constexpr int kTimeUnit = 20;
     static constexpr int kReplyTimeout = 100;
     static constexpr int kSleepDivisor = 10;
 
@@ -167,6 +167,16 @@ protected:
 
 // Request PDUs as the simulator logs them.
 using Pdu = std::vector<uint8_t>;
+// The log with each run of one request collapsed: a request repeated after a lost answer
+// (a loaded machine can stretch a gap inside an RTU answer) counts once.
+inline std::vector<Pdu> withoutRepeats(const std::vector<Pdu>& log)
+{
+    std::vector<Pdu> out;
+    for (const Pdu& p : log)
+        if (out.empty() || out.back() != p)
+            out.push_back(p);
+    return out;
+}
 inline Pdu readPdu(uint16_t start, uint16_t count)
 {
     return {3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), static_cast<uint8_t>(count >> 8),

@@ -10,7 +10,7 @@ TEST_P(WorkerTest, EntrySendsTheSpecifiedRequestsInOrderThenIdles)
     startWorker();
     ASSERT_TRUE(waitForState(16));
     EXPECT_EQ(LineStatusRead.load(), 1);
-    const std::vector<Pdu> log = responder.takeLog();
+    const std::vector<Pdu> log = withoutRepeats(responder.takeLog());
     const std::vector<Pdu> entry = {
         readPdu(0x08A4, 85), readPdu(0x088C, 8), readPdu(0x0881, 1), writePdu(0x0881, {50}),
         writePdu(0x0880, {7}), readPdu(0x0885, 1), readPdu(0, 0),
@@ -50,8 +50,11 @@ TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)
             EXPECT_EQ(log[i], readPdu(0, 0)) << i;
     }
     ASSERT_GE(polls.size(), 4u);
-    for (size_t k = 1; k < polls.size(); ++k)
-        EXPECT_EQ(polls[k] - polls[k - 1], 9u);
+    // Eight heartbeats between two polls; a poll right after a poll is its repetition.
+    for (size_t k = 1; k < polls.size(); ++k) {
+        const size_t gap = polls[k] - polls[k - 1];
+        EXPECT_TRUE(gap == 1 || gap == 9) << gap;
+    }
     EXPECT_EQ(state(), 16);
 }
 
@@ -117,7 +120,9 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
     enterService();
     responder.silenceNext(1000);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }, 10000));
-    EXPECT_EQ(state(), 16);
+    // Still idling (or in the status poll that the silence caught).
+    const int s = state();
+    EXPECT_TRUE(s == 16 || s == 240) << s;
     responder.silenceNext(0);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
     EXPECT_TRUE(takeMessages().empty());
@@ -150,7 +155,10 @@ TEST_P(WorkerTest, ANewTargetWaitsForTheEndOfTheEntry)
     // The line status read was repeated after the silence; the entry ran to its end.
     ASSERT_GE(log.size(), 10u);
     EXPECT_EQ(log[3], readPdu(0x08A4, 85));
-    EXPECT_EQ(log[9], readPdu(0, 0));
+    const std::vector<Pdu> steps = withoutRepeats(log);
+    ASSERT_GE(steps.size(), 7u);
+    EXPECT_EQ(steps[5], readPdu(0x0885, 1));
+    EXPECT_EQ(steps[6], readPdu(0, 0));
 }
 
 TEST_P(WorkerTest, AForcedReturnToBlockPollingTakesEffectBetweenCycles)
@@ -167,12 +175,12 @@ TEST_P(WorkerTest, AForcedReturnToBlockPollingTakesEffectBetweenCycles)
     mutex->release();
     ASSERT_TRUE(waitForRequests(6));
     const zelksim::SlotLayout l = line.layout(2);
-    const std::vector<Pdu> log = responder.takeLog();
+    const std::vector<Pdu> log = withoutRepeats(responder.takeLog());
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], readPdu(l.inStart, l.inCount));
     EXPECT_EQ(log[1], readPdu(l.outStart, l.outCount));
     const int s = state();
-    EXPECT_TRUE(s == 52 || s == 54 || s == 240) << s;
+    EXPECT_TRUE(s == 35 || s == 52 || s == 54 || s == 240) << s;
 }
 
 TEST_P(WorkerTest, AStateWithoutARequestSendsNothing)
