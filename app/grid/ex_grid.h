@@ -337,6 +337,9 @@ public:
     virtual TRect GetCellHintRect(const TGridCell& cell);
     // The tip decision for the mouse at pos: false when no tip is to be shown.
     bool DecideCellTips(const TPoint& pos, TGridTipsInfo& info);
+    // The dotted frame over a cell while something is dragged over it; asking for the same
+    // cell again takes it away, as drawing it twice by inversion did.
+    virtual void DrawDragRect(const TGridCell& cell);
     virtual TGridTipsWindow* CreateTipsWindow();
     TGridTipsWindow* TipsWindow() const { return tipsWindow_; }
     // Shows the header menu for a click at pos; false when the header has none there.
@@ -653,6 +656,8 @@ private:
     QPointer<QMenu> headerPopupMenu_;
     QPointer<TGridTipsWindow> tipsWindow_;
     TRect tipsCursorRect_;
+    TGridCell dragCell_{-1, -1};
+    void PaintDragRect();
 
     void ApplyBorder();
     void ConnectWindowBar(TScrollBarKind kind);

@@ -99,6 +99,7 @@ void TCustomGridView::Paint()
         painter_->drawText(x, y + painter_->fontMetrics().ascent(), GetGridHint());
     }
     if (GridLines()) PaintGridLines();
+    PaintDragRect();
     PaintResizeLineIfShown();
 }
 

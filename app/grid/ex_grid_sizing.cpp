@@ -422,3 +422,22 @@ void TCustomGridView::UpdateMouseCursor(const QPoint& pos)
     if (split) viewport()->setCursor(Qt::SplitHCursor);
     else viewport()->unsetCursor();
 }
+
+void TCustomGridView::DrawDragRect(const TGridCell& cell)
+{
+    const TGridCell old = dragCell_;
+    dragCell_ = IsCellEqual(cell, dragCell_) ? GridCell(-1, -1) : cell;
+    if (!IsCellEmpty(old)) InvalidateCell(old);
+    if (!IsCellEmpty(dragCell_)) InvalidateCell(dragCell_);
+}
+
+void TCustomGridView::PaintDragRect()
+{
+    if (IsCellEmpty(dragCell_) || !IsCellVisible(dragCell_, true) || !painter_) return;
+    TRect area = GetGridRect();
+    area.Left = GetFixedRect().Right;
+    painter_->save();
+    painter_->setClipRect(QRect(area.Left, area.Top, area.Width(), area.Height()));
+    DrawFocusRect(*painter_, GetEditRect(dragCell_));
+    painter_->restore();
+}

@@ -152,3 +152,14 @@ TEST_F(PaintedGrid, GridHintInAnEmptyGrid)
         }
     EXPECT_GT(red, 10);
 }
+
+TEST_F(PaintedGrid, DragRectangleComesAndGoes)
+{
+    const TRect r = grid.GetEditRect(GridCell(2, 1));
+    const QRgb window = Rgb(clWindow);
+    EXPECT_EQ(At(Shot(), r.Left, r.Top), window);
+    grid.DrawDragRect(GridCell(2, 1));
+    EXPECT_NE(At(Shot(), r.Left, r.Top), window);
+    grid.DrawDragRect(GridCell(2, 1));
+    EXPECT_EQ(At(Shot(), r.Left, r.Top), window);
+}
