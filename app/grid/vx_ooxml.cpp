@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <new>
 #include <zlib.h>
 
 namespace {
@@ -27,7 +28,21 @@ constexpr unsigned kDosDate = (0 << 9) | (1 << 5) | 1; // 1980-01-01
 void TvxZipWriter::Add(const QString& name, const QByteArray& data)
 {
     const auto crc = std::uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    entries_.push_back({name.toUtf8(), data, crc});
+    // Raw deflate, as ZIP stores it.
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    QByteArray packed(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int result = deflate(&z, Z_FINISH);
+    const auto packedSize = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) throw std::bad_alloc();
+    packed.resize(int(packedSize));
+    entries_.push_back({name.toUtf8(), packed, crc, std::uint32_t(data.size())});
 }
 
 QByteArray TvxZipWriter::Finish() const
@@ -39,12 +54,12 @@ QByteArray TvxZipWriter::Finish() const
         Put32(out, 0x04034b50);
         Put16(out, 20);
         Put16(out, 0x0800); // names in UTF-8
-        Put16(out, 0);      // stored
+        Put16(out, 8);      // deflated
         Put16(out, kDosTime);
         Put16(out, kDosDate);
         Put32(out, e.crc);
         Put32(out, std::uint32_t(e.data.size()));
-        Put32(out, std::uint32_t(e.data.size()));
+        Put32(out, e.size);
         Put16(out, unsigned(e.name.size()));
         Put16(out, 0);
         out += e.name;
@@ -54,12 +69,12 @@ QByteArray TvxZipWriter::Finish() const
         Put16(central, 20);
         Put16(central, 20);
         Put16(central, 0x0800);
-        Put16(central, 0);
+        Put16(central, 8);
         Put16(central, kDosTime);
         Put16(central, kDosDate);
         Put32(central, e.crc);
         Put32(central, std::uint32_t(e.data.size()));
-        Put32(central, std::uint32_t(e.data.size()));
+        Put32(central, e.size);
         Put16(central, unsigned(e.name.size()));
         Put16(central, 0);
         Put16(central, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// A small writer of Office Open XML packages: a ZIP archive of stored entries, and the
+// A small writer of Office Open XML packages: a ZIP archive of deflated entries, and the
 // spreadsheet and word-processor documents the report exports.
 #include <QByteArray>
 #include <QString>
@@ -15,8 +15,9 @@ public:
 private:
     struct Entry {
         QByteArray name;
-        QByteArray data;
+        QByteArray data; // deflated
         std::uint32_t crc;
+        std::uint32_t size;
     };
     std::vector<Entry> entries_;
 };
