@@ -1,6 +1,7 @@
 // Construction of the grid, the handlers tying its sub-objects to it, its property
 // setters and the window events it answers itself.
 #include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_edit.h"
 #include "common/extgraphics.h"
 
 #include <QEvent>
@@ -45,6 +46,10 @@ TCustomGridView::TCustomGridView(QWidget* parent) : QAbstractScrollArea(parent)
 
 TCustomGridView::~TCustomGridView()
 {
+    // The editor and the tip talk to the grid while they go: they go while it is whole.
+    delete edit_;
+    edit_ = nullptr;
+    delete tipsWindow_.data();
     QObject::disconnect(imagesChangeLink_);
     QObject::disconnect(imagesFreeLink_);
     fixed_->OnChange = nullptr;
