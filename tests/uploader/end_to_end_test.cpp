@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "leadblock/config_image.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
+#include "platform/tcp_client.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "uploader/access_word.h"
 #include "uploader/block_programmer.h"
@@ -234,6 +236,83 @@ TEST(EndToEndTcp, ConnectionClosedMidUpload)
     TcpLink link(server.port());
     BlockProgrammer engine(accessWord());
     EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, link), 101);
+}
+
+// The simulated loader follows the protocol rather than the engine: a master that strays
+// from it is refused, so the runs above would catch it. Each row's requests are answered
+// but the last, which is refused with an exception.
+TEST(SimulatedLoader, RefusesAMasterThatStrays)
+{
+    using Framing = zelksim::Loader::Framing;
+    const uint16_t word = accessWord();
+    const Bytes loaderMode = {0x10, 0x08, 0x80, 0x00, 0x01, 0x02, 0x00, 0x07};
+    const Bytes begin = {0x0D, 0x30};
+    const Bytes access = {0x0D, 0x31, uint8_t(~word & 0xFF), uint8_t(~word >> 8)};
+    const Bytes erase = {0x0D, 0x32, uint8_t(word >> 8), uint8_t(word & 0xFF)};
+    const auto endAt = [](uint32_t end) {
+        return Bytes{0x0D, 0x33, uint8_t(end >> 24), uint8_t(end >> 16), uint8_t(end >> 8), uint8_t(end)};
+    };
+    const auto block = [](size_t count) {
+        Bytes request = {0x0D, 0x34, uint8_t(count >> 8), uint8_t(count & 0xFF)};
+        request.resize(4 + count, 0x5A);
+        return request;
+    };
+    const auto prepared = [&](uint32_t end) { return std::vector<Bytes>{loaderMode, begin, access, erase, endAt(end)}; };
+    const auto with = [](std::vector<Bytes> requests, std::initializer_list<Bytes> more) {
+        requests.insert(requests.end(), more);
+        return requests;
+    };
+    struct Row {
+        const char* name;
+        Framing framing;
+        std::vector<Bytes> requests;
+    };
+    const Row rows[] = {
+        {"begin_outside_loader_mode", Framing::Rtu, {begin}},
+        {"main_code_family", Framing::Rtu, {loaderMode, {0x0D, 0xD0}}},
+        {"access_before_begin", Framing::Tcp, {loaderMode, access}},
+        {"data_before_the_end_address", Framing::Rtu, {loaderMode, begin, access, erase, block(64)}},
+        {"rtu_block_of_128", Framing::Rtu, with(prepared(288), {block(128)})},
+        {"tcp_block_of_129", Framing::Tcp, with(prepared(288), {block(129)})},
+        {"short_block_before_the_end", Framing::Tcp, with(prepared(288), {block(128), block(64)})},
+        {"block_past_the_end", Framing::Rtu, with(prepared(96), {block(64), block(64)})},
+        {"rtu_empty_block", Framing::Rtu, with(prepared(288), {block(0)})},
+    };
+    for (const Row& row : rows) {
+        zelksim::Line line;
+        zelksim::Loader loader(line);
+        for (size_t i = 0; i < row.requests.size(); ++i) {
+            const Bytes& request = row.requests[i];
+            const Bytes answer = loader.handle(request.data(), request.size(), row.framing).pdu;
+            const bool refused = !answer.empty() && (answer[0] & 0x80);
+            EXPECT_EQ(refused, i + 1 == row.requests.size()) << row.name << ", request " << i;
+        }
+    }
+}
+
+// The loader's TCP port answers the Modbus protocol with unit 0xFF only: the first answer
+// that comes back belongs to the third request.
+TEST(SimulatedLoader, TcpPortAnswersUnitFFOnly)
+{
+    zelksim::Line line;
+    zelksim::Loader loader(line);
+    zelksim::LoaderTcpServer server(loader);
+    std::string error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, &error)) << error;
+    platform::TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 2000, &error)) << error;
+    const Bytes read = {0x03, 0x08, 0xA9, 0x00, 0x01};
+    Bytes frames;
+    for (const auto& [transaction, protocol, unit] : {std::tuple{1, 0, 0x01}, {2, 1, 0xFF}, {3, 0, 0xFF}}) {
+        const Bytes frame = {uint8_t(transaction), 0, 0, uint8_t(protocol), 0, uint8_t(read.size() + 1), uint8_t(unit)};
+        frames.insert(frames.end(), frame.begin(), frame.end());
+        frames.insert(frames.end(), read.begin(), read.end());
+    }
+    ASSERT_EQ(client.send(frames.data(), frames.size(), 2000), long(frames.size()));
+    uint8_t reply[64];
+    ASSERT_GT(client.receive(reply, sizeof reply, 5000), 7);
+    EXPECT_EQ(reply[0], 3);
+    EXPECT_EQ(reply[6], 0xFF);
 }
 
 // The zelksim program with its loader: the pseudo-terminal and the loader's TCP port.

@@ -16,7 +16,12 @@ constexpr int kBanks = 3;
 constexpr uint8_t kBusy = 0xFF;
 constexpr uint8_t kBusyTenths = 1;   // the master waits 100 ms
 constexpr uint8_t kExceptionAccess = 1;
+constexpr uint16_t kModeLoader = 7;
 constexpr uint16_t kModeWorking = 6;
+// The block holds a configuration only: the programming steps 0x30 to 0x3F.
+constexpr uint8_t kConfigurationFamily = 0x30;
+constexpr size_t kRtuBlock = 64;
+constexpr size_t kTcpBlock = 128;
 
 // Where the line status block lies in the configuration image, by image size.
 constexpr size_t kImageOneInterface = 288;
@@ -80,7 +85,7 @@ bool Loader::ownsRequest(const uint8_t* pdu, size_t size) const
     return pdu[0] == kFnRtuParameters || pdu[0] == kFnProgram || pdu[0] == kFnLoader;
 }
 
-Loader::Answer Loader::handle(const uint8_t* pdu, size_t size)
+Loader::Answer Loader::handle(const uint8_t* pdu, size_t size, Framing framing)
 {
     if (size == 0)
         return {};
@@ -99,7 +104,7 @@ Loader::Answer Loader::handle(const uint8_t* pdu, size_t size)
         rtuParameters_.assign(pdu + 2, pdu + 5);
         return {{kFnRtuParameters, 1}, false};
     case kFnProgram:
-        return program(pdu, size);
+        return program(pdu, size, framing);
     case kFnLoader:
         return loaderCommand(pdu, size);
     default:
@@ -108,22 +113,27 @@ Loader::Answer Loader::handle(const uint8_t* pdu, size_t size)
     return {line_.handlePdu(pdu, size), false};
 }
 
-Loader::Answer Loader::program(const uint8_t* pdu, size_t size)
+Loader::Answer Loader::program(const uint8_t* pdu, size_t size, Framing framing)
 {
-    if (size < 2)
-        return refuse(kFnProgram, 3);
+    if (size < 2 || (pdu[1] & 0xF0) != kConfigurationFamily)
+        return refuse(kFnProgram, kExIllegalFunction);
     const uint8_t sub = pdu[1];
     const uint16_t word = uploader::accessWord();
     switch (sub & 0x0F) {
     case 0:
+        // Programming starts only once the block has been put into its loader mode.
+        if (size != 2 || line_.reg(kRegMode) != kModeLoader)
+            return refuse(kFnProgram, kExIllegalFunction);
         pos_ = 0;
+        begun_ = true;
         accessGiven_ = false;
         erased_ = false;
+        endGiven_ = false;
         dataBlocks_ = 0;
         return {{kFnProgram, sub, 1, 0, 0}, false};
     case 1: {
         const uint16_t complement = size == 4 ? uint16_t(pdu[2] | pdu[3] << 8) : 0;
-        if (knobs_.refuseAccess || complement != uint16_t(~word))
+        if (!begun_ || knobs_.refuseAccess || complement != uint16_t(~word))
             return refuse(kFnProgram, kExceptionAccess);
         accessGiven_ = true;
         return {{kFnProgram, sub, 0}, false};
@@ -140,22 +150,30 @@ Loader::Answer Loader::program(const uint8_t* pdu, size_t size)
         end_ = uint32_t(pdu[2]) << 24 | uint32_t(pdu[3]) << 16 | uint32_t(pdu[4]) << 8 | pdu[5];
         if (end_ > memory_.size())
             return refuse(kFnProgram, 3);
+        endGiven_ = true;
         return {{kFnProgram, sub}, false};
     case 4: {
         const size_t count = size >= 4 ? size_t(pdu[2] << 8 | pdu[3]) : size_t(-1);
-        if (!erased_ || size != 4 + count)
+        if (!endGiven_ || size != 4 + count)
             return refuse(kFnProgram, 3);
-        return data(sub, pdu + 4, count);
+        return data(sub, pdu + 4, count, framing);
     }
     default:
         return refuse(kFnProgram, 1);
     }
 }
 
-Loader::Answer Loader::data(uint8_t sub, const uint8_t* bytes, size_t count)
+Loader::Answer Loader::data(uint8_t sub, const uint8_t* bytes, size_t count, Framing framing)
 {
-    if (count == 0) // the TCP master's poll after a busy answer
+    if (count == 0) { // the TCP master's poll after a busy answer; RTU polls with function 14
+        if (framing != Framing::Tcp)
+            return refuse(kFnProgram, kExIllegalValue);
         return {{kFnProgram, sub, 0, 0, 0, 0}, false};
+    }
+    // Every block is full but the one that reaches the end address, and none passes it.
+    const size_t block = framing == Framing::Rtu ? kRtuBlock : kTcpBlock;
+    if (count > block || pos_ + count > end_ || (count < block && pos_ + count != end_))
+        return refuse(kFnProgram, kExIllegalValue);
     ++dataBlocks_;
     if (dataBlocks_ == knobs_.closeAtDataBlock)
         return {{}, true};

@@ -25,11 +25,15 @@ public:
         bool close = false;
     };
 
+    // The front end a request came through: the loader takes data blocks of at most 64
+    // bytes over RTU and 128 over TCP, and the empty block (a poll) over TCP only.
+    enum class Framing { Rtu, Tcp };
+
     explicit Loader(Line& line);
 
     // The answer to one request PDU (function code first): the loader's own requests here,
     // everything else from the line.
-    Answer handle(const uint8_t* pdu, size_t size);
+    Answer handle(const uint8_t* pdu, size_t size, Framing framing);
 
     // Whether the loader rather than the line answers this request.
     bool ownsRequest(const uint8_t* pdu, size_t size) const;
@@ -45,9 +49,9 @@ public:
     std::vector<uint8_t> rtuParameters() const;
 
 private:
-    Answer program(const uint8_t* pdu, size_t size);
+    Answer program(const uint8_t* pdu, size_t size, Framing framing);
     Answer loaderCommand(const uint8_t* pdu, size_t size);
-    Answer data(uint8_t sub, const uint8_t* bytes, size_t count);
+    Answer data(uint8_t sub, const uint8_t* bytes, size_t count, Framing framing);
     void applyImage();
 
     Line& line_;
@@ -56,8 +60,11 @@ private:
     std::vector<uint8_t> memory_;   // 3 banks of 64 KiB
     uint32_t end_ = 0;
     uint32_t pos_ = 0;
+    // The programming steps in their order: begun, access given, erased, end address known.
+    bool begun_ = false;
     bool accessGiven_ = false;
     bool erased_ = false;
+    bool endGiven_ = false;
     int dataBlocks_ = 0;
     int pollsSinceBusy_ = 0;
     int completed_ = 0;

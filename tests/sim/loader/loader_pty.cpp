@@ -83,7 +83,7 @@ std::vector<uint8_t> LoaderPtyServer::answer(const uint8_t* frame, size_t size)
     const uint16_t crc = crc16(frame, size - 2);
     if (frame[0] != address_ || frame[size - 2] != uint8_t(crc) || frame[size - 1] != uint8_t(crc >> 8))
         return {};
-    const Loader::Answer a = loader_.handle(frame + 1, size - 3);
+    const Loader::Answer a = loader_.handle(frame + 1, size - 3, Loader::Framing::Rtu);
     if (a.pdu.empty())
         return {};
     std::vector<uint8_t> reply{address_};

@@ -13,6 +13,7 @@ namespace zelksim {
 namespace {
 
 constexpr size_t kMbap = 7;
+constexpr uint8_t kLoaderUnit = 0xFF;
 
 // Reads exactly n bytes; false when the peer closed, failed or the server stops.
 bool readAll(int fd, uint8_t* out, size_t n, const std::atomic<bool>& stopping)
@@ -105,7 +106,10 @@ void LoaderTcpServer::serve(int fd)
         pdu.resize(length - 1);
         if (!readAll(fd, pdu.data(), pdu.size(), stopping_))
             break;
-        const Loader::Answer answer = loader_.handle(pdu.data(), pdu.size());
+        // The loader answers unit 0xFF of the Modbus protocol only.
+        if (header[2] != 0 || header[3] != 0 || header[6] != kLoaderUnit)
+            continue;
+        const Loader::Answer answer = loader_.handle(pdu.data(), pdu.size(), Loader::Framing::Tcp);
         if (answer.close)
             break;
         if (answer.pdu.empty())
