@@ -13,7 +13,7 @@ constexpr int kCyclePauseMs = 20;
 
 TLinkThread::TLinkThread(uint8_t* tx, uint8_t* rx, int tcpFraming, uint8_t addr,
                          SleepFunction sleep, const ObjectTexts& texts)
-    : TxBuf(tx), RxBuf(rx), TcpFraming(tcpFraming), Addr(addr), SleepFn(std::move(sleep))
+    : Tx(tx), Rx(rx), TcpFraming(tcpFraming), Addr(addr), SleepFn(std::move(sleep))
 {
     char name[kMbObjectNameSize];
     Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
@@ -106,7 +106,7 @@ void TLinkThread::Execute()
 {
     Sleep(kStartPauseMs);
     Func = std::make_unique<MbFunc>();
-    Func->Init(TxBuf, RxBuf, TcpFraming, Addr, Semaphore);
+    Func->Init(Tx, Rx, TcpFraming, Addr, Semaphore);
 
     while (!Terminated()) {
         // Without the bus lock the forced return to block polling could meet a running

@@ -102,8 +102,8 @@ private:
     int PayloadPair(uint16_t second);
     int Single(uint16_t value);
 
-    uint8_t* TxBuf;
-    uint8_t* RxBuf;
+    uint8_t* Tx;  // the worker's transmit and receive buffers
+    uint8_t* Rx;
     int TcpFraming;
     uint8_t Addr;
     SleepFunction SleepFn;

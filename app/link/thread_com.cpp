@@ -7,7 +7,7 @@ Tthread_com::Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep)
     : TLinkThread(TxBuf, RxBuf, 0, rtuAddr, std::move(sleep),
                   {"Can't open MB shared memory semaphore (com thread), terminate", true,
                    "Can't open MB mutex (com thread), terminate", false}),
-      TimeUnit(timeUnit), RtuAddr(rtuAddr), Transport(ComHandle, timeUnit)
+      Transport(ComHandle, timeUnit)
 {
     Resume();
 }

@@ -16,8 +16,6 @@ private:
     int Transact(int length) override;
     void TransportFailed() override;
 
-    int32_t TimeUnit;
-    uint8_t RtuAddr;
     uint8_t TxBuf[kBufferSize] = {};
     uint8_t RxBuf[kBufferSize] = {};
     ComTransport Transport;

@@ -8,7 +8,7 @@ Tthread_tcp::Tthread_tcp(const char* ipAddr, int32_t replyTimeout, uint16_t port
     : TLinkThread(TcpTxBuf, TcpRxBuf, 100, 0, std::move(sleep),
                   {"Can't open MB shared memory semaphore (tcp thread), terminate", true,
                    "Can't open MB mutex (tcp thread), terminate", true}),
-      ReplyTimeout(replyTimeout), Port(port), Socket(replyTimeout)
+      Port(port), Socket(replyTimeout)
 {
     std::strncpy(IpAddr, ipAddr ? ipAddr : "", sizeof IpAddr - 1);
 }

@@ -25,7 +25,6 @@ private:
     void TransportFailed() override;
     void ExecuteEnded() override { FinishedFlag.store(1); }
 
-    int32_t ReplyTimeout;
     char IpAddr[20] = {};
     uint16_t Port;
     TcpTransport Socket;
