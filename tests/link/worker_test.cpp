@@ -69,6 +69,8 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
     });
     for (int k = 0; k < l.outCount; ++k)
         line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
+    // Every answer carries two registers more than asked for.
+    responder.oversizedNext(1000);
     select(5);
     setTarget(48);
     ASSERT_TRUE(waitUntil([&] {
@@ -80,6 +82,7 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + k);
         // Nothing beyond the selection's blocks.
+        EXPECT_EQ(m.Regs[l.inStart + l.inCount], 0);
         EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);
     });
     // The two blocks alternate, with a status poll now and then.
@@ -126,6 +129,19 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
     responder.silenceNext(0);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
     EXPECT_TRUE(takeMessages().empty());
+}
+
+TEST_P(WorkerTest, AnswersThatFailTheirFramingAreCountedAndRetried)
+{
+    enterService();
+    // A damaged CRC over RTU, the transaction id of the request before over TCP.
+    if (GetParam() == Link::Rtu)
+        responder.badCrcNext(5);
+    else
+        responder.wrongTransactionNext(5);
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount >= 5; }); }));
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
+    shared([](TMbSharedMemory& m) { EXPECT_EQ(m.ExceptionReply, 0); });
 }
 
 TEST_P(WorkerTest, AnExceptionAnswerIsMarkedAndTheStepRepeated)
