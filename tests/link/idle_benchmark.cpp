@@ -53,7 +53,7 @@ void IdleCycleOverTcp(benchmark::State& state)
         const size_t until = responder.requestCount() + kCyclesPerIteration;
         const auto start = Clock::now();
         while (responder.requestCount() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);
         totalMs += ms;
