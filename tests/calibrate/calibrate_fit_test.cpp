@@ -240,6 +240,25 @@ TEST(CalibrateCurve, SixteenNoisyPointsFitWithinTheTolerance)
     EXPECT_NEAR(coef[1], 1.0 / 0.998, 1e-3);
 }
 
+// Through equally spaced readings the sign pattern + - - + makes a singular system, so every
+// minimax fit of a parabola fails and the first method with it; the second method still fits
+// the curve, and the status word keeps the first method's code.
+TEST(CalibrateCurve, StatusKeepsTheCodeOfAFailedFirstMethod)
+{
+    const TClbrPoint points[] = {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, {2.0, 2.0, 4.0}, {3.0, 3.0, 9.0}, {4.0, 4.0, 16.0}};
+    double coef[3] = {};
+    std::int32_t status = -99;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(calibrateCurve(5, points, 3, coef, 0.01, &status), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, kFitNoSolution);
+    EXPECT_NE(printed.find("calibrate_1 : FAIL\n\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("calibrate_2 : OK\n"), std::string::npos) << printed;
+    EXPECT_NEAR(coef[0], 0.0, 1e-9);
+    EXPECT_NEAR(coef[1], 0.0, 1e-9);
+    EXPECT_NEAR(coef[2], 1.0, 1e-9);
+}
+
 // Readings of 1e7 to 4e8 with three coefficients put up to 1.6e17 into the programs: rounding
 // spoils the reduced costs and the simplex would go round a circle of non-zero steps for ever,
 // its objective only drifting in the last digits. The L1 fit of the first calibration's all set
