@@ -1,6 +1,5 @@
 // Speed of the grid: geometry of a full page at the top and at the end of 10,000 rows.
 #include "app/grid/ex_grid.h"
-#include "app/grid/vx_gridview.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -8,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -109,34 +107,8 @@ void RepaintTableView(benchmark::State& state)
     }
 }
 
-// Export of 50,000 rows x 8 columns through a filter picked by extension.
-void ExportRows(benchmark::State& state, const char* extension)
-{
-    App();
-    TGridView grid;
-    for (int i = 0; i < 8; ++i) grid.Columns()->Add()->SetCaption(QStringLiteral("Column %1").arg(i));
-    grid.Rows()->SetCount(50000);
-    grid.OnGetCellText = [](TCustomGridView*, const TGridCell& c, QString& v) {
-        v = c.Col % 2 ? QString::number(c.Row * 0.25) : CellText(c.Col, c.Row);
-    };
-    TvxGVDataSet data;
-    data.SetGridView(&grid);
-    TvxReport report;
-    report.SetDataSet(&data);
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("bench.") + QString::fromLatin1(extension));
-    for (auto _ : state) {
-        if (!report.ExportReport(name)) state.SkipWithError("export failed");
-    }
-}
-
-void ExportXlsx(benchmark::State& state) { ExportRows(state, "xlsx"); }
-void ExportCsv(benchmark::State& state) { ExportRows(state, "csv"); }
-
 } // namespace
 
-BENCHMARK(ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GeometryPass)->Arg(0)->Arg(9990)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RepaintGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepaintTableView)->Unit(benchmark::kMillisecond);
