@@ -35,7 +35,8 @@ function(zelk_plugin name)
   zelk_warnings(${name})
 endfunction()
 
-# A test executable registered with CTest. SANITIZE adds it to the sanitizer run.
+# A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
+# "tsan" to the ThreadSanitizer run.
 # Widget tests run on the offscreen platform so they need no display.
 function(zelk_test name)
   cmake_parse_arguments(A "SANITIZE;GTEST_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -52,6 +53,9 @@ function(zelk_test name)
   if(A_SANITIZE)
     list(APPEND labels sanitize)
     add_dependencies(sanitize_tests ${name})
+  endif()
+  if("tsan" IN_LIST labels)
+    add_dependencies(tsan_tests ${name})
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
