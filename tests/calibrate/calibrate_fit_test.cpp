@@ -118,6 +118,8 @@ TEST(CalibrateFitters, ExactAndEquioscillatingSolutions)
 {
     const EntrySet line = {{1.0, 3.0}, {2.0, 5.0}, {4.0, 9.0}, {5.0, 11.0}};
     const EntrySet vee = {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}};
+    // The squares of these readings overflow: no solution, never coefficients that are not numbers.
+    const EntrySet huge = {{1e200, 1.0}, {2e200, 2.0}, {-1e200, 3.0}, {5e199, 5.0}};
     for (Fitter fit : {FitMinimax, FitLeastSquares, FitL1}) {
         double coef[3] = {};
         ASSERT_EQ(fit(line, 2, coef), kFitOk);
@@ -125,6 +127,7 @@ TEST(CalibrateFitters, ExactAndEquioscillatingSolutions)
         EXPECT_NEAR(coef[1], 2.0, 1e-9);
         EXPECT_EQ(fit(vee, 3, coef), fit == FitLeastSquares ? kFitOk : kFitInvalid);
         EXPECT_EQ(fit(vee, 0, coef), kFitInvalid);
+        EXPECT_EQ(fit(huge, 3, coef), kFitNoSolution);
     }
     double coef[2] = {};
     ASSERT_EQ(FitMinimax(vee, 2, coef), kFitOk);
