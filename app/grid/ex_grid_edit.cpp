@@ -475,8 +475,9 @@ void TCustomGridEdit::KeyPressed(QKeyEvent* event)
         return;
     }
 
-    // Navigation keys the editor does not use go to the grid.
-    const bool canModify = EditCanModify();
+    // Navigation keys the editor does not use go to the grid. A read-only editor (also a
+    // maximum length of -1) refuses changes like a cell the grid will not store, masked or not.
+    const bool canModify = EditCanModify() && !isReadOnly();
     bool toGrid = false;
     switch (key) {
     case Qt::Key_Tab:
@@ -542,7 +543,7 @@ bool TCustomGridEdit::RoomFor(int count) const
 
 void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (!EditCanModify() || !source->hasText() || !RoomFor(int(source->text().size()))) {
+    if (!EditCanModify() || isReadOnly() || !source->hasText() || !RoomFor(int(source->text().size()))) {
         Beep();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 
+#include <QClipboard>
 #include <QTest>
 #include <map>
 
@@ -158,6 +159,21 @@ TEST_F(EditGrid, ReadOnlyColumnShowsTheEditorButNeverStores)
     QTest::keyClicks(grid.Edit(), "abc");
     EXPECT_EQ(grid.Edit()->Text(), "");
     grid.CancelEdit();
+    // Also with an edit mask: no typing, erasing or pasting reaches the text.
+    cells[std::make_pair(1, 5)] = "12:34";
+    grid.Columns()->Columns(1)->SetEditMask("99:99;1;_");
+    StartEditing(1, 5);
+    grid.Edit()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(grid.Edit(), "56");
+    QTest::keyClick(grid.Edit(), Qt::Key_Delete);
+    grid.Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(grid.Edit(), Qt::Key_Backspace);
+    QApplication::clipboard()->setText("99");
+    grid.Edit()->moveCursor(QTextCursor::Start);
+    grid.Edit()->paste();
+    EXPECT_EQ(grid.Edit()->toPlainText(), "12:34");
+    grid.CancelEdit();
+    grid.Columns()->Columns(1)->SetEditMask("");
     grid.Columns()->Columns(1)->SetMaxLength(3);
     StartEditing(1, 6);
     QTest::keyClicks(grid.Edit(), "abcdef");
