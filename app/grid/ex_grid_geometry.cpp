@@ -327,8 +327,10 @@ void TCustomGridView::UpdateScrollBars()
 
 void TCustomGridView::UpdateScrollPos()
 {
+    // Both targets first: moving one bar recomputes VisOrigin from the other's old position.
+    const int left = GetColumnsWidth(fixed_->Count(), visOrigin_.Col - 1);
     vertScrollBar_->SetPosition(visOrigin_.Row);
-    horzScrollBar_->SetPosition(GetColumnsWidth(fixed_->Count(), visOrigin_.Col - 1));
+    horzScrollBar_->SetPosition(left);
 }
 
 void TCustomGridView::MakeCellVisible(const TGridCell& cell, bool partialOK)

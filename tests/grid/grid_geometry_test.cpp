@@ -86,6 +86,11 @@ TEST_F(SizedGrid, HorizontalScrollKeepsFixedColumns)
     EXPECT_EQ(grid.LeftCol(), 2);
     // A fixed cell never counts as visible.
     EXPECT_FALSE(grid.IsCellVisible(GridCell(0, 0), true));
+    // Both parts of the visible origin at once.
+    grid.HorzScrollBar()->SetPosition(0);
+    grid.SetVisOrigin(GridCell(2, 10));
+    EXPECT_EQ(grid.HorzScrollBar()->Position(), 60);
+    EXPECT_EQ(grid.TopRow(), 10);
 }
 
 TEST_F(SizedGrid, ScrollBarParametersFollowTheGrid)
