@@ -663,9 +663,19 @@ bool TCustomGridEdit::event(QEvent* event)
         break;
     }
     case QEvent::KeyPress: {
-        // Tab belongs to the grid while the editor is open.
+        // Tab belongs to the grid while the editor is open when the grid moves its cursor
+        // with it; otherwise it moves the focus on from the grid, as on the grid itself.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (grid_ && !grid_->CursorKeys().Contains(gkTabs) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                defocusing_ = true;
+                grid_->setFocus(Qt::TabFocusReason);
+                defocusing_ = false;
+                TCustomGridView::Guarded([&] { grid_->focusNextPrevChild(next); });
+                return true;
+            }
             keyPressEvent(key);
             return true;
         }

@@ -313,11 +313,10 @@ void TCustomGridView::focusOutEvent(QFocusEvent* event)
     // Focus handed to the grid's own editor is not leaving the grid.
     const QWidget* to = QApplication::focusWidget();
     const bool toEditor = to && isAncestorOf(to);
+    // Leaving stores the edit first, as the form's exit notice comes before the focus goes.
+    if (!toEditor) Guarded([&] { GridExit(); });
     if (Rows()->Count() > 0) {
         InvalidateFocus();
         if (edit_ && !toEditor) Guarded([&] { HideCursor(); });
-    }
-    if (!toEditor) {
-        Guarded([&] { GridExit(); });
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 #include <map>
 
@@ -307,4 +308,37 @@ TEST_F(EditGrid, AnErrorOfAHandlerStopsAtTheEventAndIsShown)
     platform::setMessageBoxHook({});
     EXPECT_TRUE(grid.Editing());
     EXPECT_EQ(shown, QStringList{"bad value"});
+}
+
+// Without cell tabs, Tab in the editor goes on to the next control, as from the grid, and the
+// edit is stored on the way out.
+TEST(GridEditFocus, TabWithoutCellTabsLeavesTheGridAndStores)
+{
+    QWidget form;
+    auto* before = new QLineEdit(&form);
+    auto* grid = new TGridView(&form);
+    auto* after = new QLineEdit(&form);
+    grid->move(0, 30);
+    after->move(0, 250);
+    AddColumns(*grid, {50, 80});
+    grid->Rows()->SetCount(5);
+    grid->SetAllowEdit(true);
+    QString stored;
+    grid->OnSetEditText = [&](TCustomGridView*, const TGridCell&, QString& v) { stored = v; };
+    form.resize(300, 300);
+    form.show();
+    form.activateWindow();
+    grid->setFocus();
+    QApplication::processEvents();
+    if (!grid->hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid->SetCellFocused(GridCell(1, 2));
+    grid->SetEditing(true);
+    ASSERT_TRUE(grid->Editing());
+    QTest::keyClicks(grid->Edit(), "42");
+    QTest::keyClick(grid->Edit(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(stored, "42");
+    EXPECT_FALSE(before->hasFocus());
 }
