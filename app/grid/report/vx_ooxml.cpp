@@ -230,6 +230,22 @@ QString NumberText(const QString& text, QChar decimalSeparator)
 void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator)
 {
     const int columns = table.ColumnCount;
+    // A spreadsheet application refuses, or silently cuts, a workbook beyond these bounds:
+    // the export fails before anything is written rather than leave such a file.
+    constexpr int kSheetRows = 1048576;
+    constexpr int kSheetColumns = 16384;
+    constexpr qsizetype kCellText = 32767;
+    if (columns > kSheetColumns || qsizetype(table.Rows.size()) > kSheetRows - 2)
+        throw EvxError(QStringLiteral("Таблица не помещается на лист книги Excel: не более %1 строк и %2 столбцов")
+                           .arg(kSheetRows - 2)
+                           .arg(kSheetColumns));
+    auto checkText = [](const QString& text, const QByteArray& cell) {
+        if (text.size() > kCellText)
+            throw EvxError(QStringLiteral("Текст ячейки %1 длиннее %2 знаков")
+                               .arg(QString::fromLatin1(cell))
+                               .arg(kCellText));
+    };
+    checkText(table.Header, "A1");
     SheetStyles styles;
     QByteArray sheet = kXmlHead;
     // A cell's markup is some 40 bytes besides its text: growing the buffer once saves copies.
@@ -264,6 +280,7 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
         sheet += "<row r=\"" + rowNumber + "\">";
         const QStringList& texts = table.Rows[r];
         for (int c = 0; c < int(texts.size()); ++c) {
+            checkText(texts[c], names[size_t(c)] + rowNumber);
             // The table's first row is shaded silver whatever it holds.
             const TColor fill = r == 0 ? kSilver : table.Fills[r][size_t(c)];
             appendCell(sheet, names[size_t(c)], rowNumber, styles.Cell(fill, true), texts[c], decimalSeparator);

@@ -3,6 +3,7 @@
 #include "report_fixture.h"
 
 #include "app/grid/report/vx_office.h"
+#include "app/grid/report/vx_ooxml.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -92,6 +93,30 @@ TEST_F(OfficeFixture, WorkbookNumbersFollowTheReportDecimalSeparator)
     lines = ReadBack("xlsx", path("n.xlsx"));
     EXPECT_TRUE(lines.contains(QStringLiteral("cell A3 '1.5' str plain FFC0C0C0 1111")));
     EXPECT_TRUE(lines.contains(QStringLiteral("cell A4 -2.25 float plain FFFFFFFF 1111")));
+}
+
+TEST_F(OfficeFixture, WorkbookBeyondTheSheetsBoundsFailsWithoutAFile)
+{
+    const QString target = path(QStringLiteral("big.xlsx"));
+    vxooxml::Table wide;
+    wide.ColumnCount = 16385;
+    EXPECT_THROW(vxooxml::WriteWorkbook(target, wide, QLatin1Char('.')), EvxError);
+    vxooxml::Table tall;
+    tall.ColumnCount = 1;
+    // Rows 1 and 2 hold the header line: the table has room for 1048574 rows.
+    tall.Rows.resize(1048575);
+    tall.Fills.resize(1048575);
+    EXPECT_THROW(vxooxml::WriteWorkbook(target, tall, QLatin1Char('.')), EvxError);
+    EXPECT_FALSE(QFile::exists(target));
+
+    data.Captions = {QStringLiteral("a"), QStringLiteral("b")};
+    data.Rows = {{QStringLiteral("x"), QString(32767, QLatin1Char('y'))},
+                 {QStringLiteral("x"), QString(32768, QLatin1Char('z'))}};
+    EXPECT_FALSE(report.ExportReport(target));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Текст ячейки B5 длиннее 32767 знаков")});
+    EXPECT_FALSE(QFile::exists(target));
+    data.Rows.pop_back();
+    EXPECT_TRUE(report.ExportReport(target));
 }
 
 TEST_F(OfficeFixture, DocumentShowsBoldTitleBorderedTableAndShading)
