@@ -620,6 +620,8 @@ protected:
     TGridCell cellFocused_{0, 0};
     bool cellSelected_ = false;
     TGridCell clickPos_{-1, -1};
+    // Wheel turn not yet worth a whole step (a step is one notch of 120).
+    int wheelRest_ = 0;
     TGridCell editCell_{-1, -1};
     bool editorShown_ = false;
     TGridEdit* edit_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -292,8 +293,16 @@ void TCustomGridView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
     if (delta == 0) return;
-    bool handled = false;
-    Guarded([&] { handled = MouseWheel(delta < 0, ShiftOf(event->modifiers())); });
+    // One step per notch, as the class library counts the wheel: fine-grained wheels and
+    // touch pads add up to a notch, a fast turn of two notches steps twice.
+    if ((wheelRest_ < 0) != (delta < 0)) wheelRest_ = 0;
+    wheelRest_ += delta;
+    bool handled = CursorKeys().Contains(gkMouseWheel);
+    while (handled && std::abs(wheelRest_) >= 120) {
+        const bool down = wheelRest_ < 0;
+        wheelRest_ += down ? 120 : -120;
+        Guarded([&] { handled = MouseWheel(down, ShiftOf(event->modifiers())); });
+    }
     if (handled) event->accept();
     else event->ignore();
 }

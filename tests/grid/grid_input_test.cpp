@@ -149,6 +149,11 @@ TEST_F(InputGrid, WheelStepsTheCursor)
     EXPECT_EQ(grid.Row(), 4);
     wheel(-120, Qt::ShiftModifier);
     EXPECT_EQ(grid.Col(), 2);
+    // A fine-grained wheel steps once per notch; two notches at once step twice.
+    for (int i = 0; i < 4; ++i) wheel(-30, Qt::NoModifier);
+    EXPECT_EQ(grid.Row(), 5);
+    wheel(-240, Qt::NoModifier);
+    EXPECT_EQ(grid.Row(), 7);
 }
 
 TEST_F(InputGrid, ColumnResizeByMouseWithinLimits)
