@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelksim {
 
@@ -83,20 +84,20 @@ void PairBlock::command(uint16_t first, uint16_t second)
     }
     echo6_ = first;
     echo7_ = second;
-    if (storing_) {
+    const bool storePair = second == CodeWord(CmdStore, 0);
+    if (std::exchange(storing_, false) && first == pending_ && !storePair) {
         // The index pair repeats the word of the store pair; its high byte is the index.
-        storing_ = false;
-        if (first == pending_) {
-            const int index = (second >> 8) & 31;
-            const int key = second & 0xFF;
-            store_.try_emplace(key, neverWritten()).first->second[index] = first;
-            if (index == 5 || index == 6)
-                dateKey_[key & 3] = key;
-        }
+        // A store pair sent again (its answer was lost) is no index pair, and anything
+        // else after a store pair is an ordinary command.
+        const int index = (second >> 8) & 31;
+        const int key = second & 0xFF;
+        store_.try_emplace(key, neverWritten()).first->second[index] = first;
+        if (index == 5 || index == 6)
+            dateKey_[key & 3] = key;
         phase_ = Phase::Storing;
         return;
     }
-    if (second == CodeWord(CmdStore, 0)) {
+    if (storePair) {
         pending_ = first;
         storing_ = true;
         phase_ = Phase::Storing;
@@ -215,7 +216,9 @@ void Kan3Block::command(uint16_t word, std::span<uint16_t>)
             phase_ = Phase::Armed;
         return;
     case Phase::Armed:
-        phase_ = word == CmdEnter4 ? Phase::Service : Phase::Working;
+        // The same word again is its repetition after a lost answer.
+        if (word != CmdEnter2)
+            phase_ = word == CmdEnter4 ? Phase::Service : Phase::Working;
         return;
     default:
         break;

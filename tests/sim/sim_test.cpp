@@ -1,7 +1,9 @@
 // The simulator as a plain Modbus client sees it: the line model, and zelksim over TCP and RTU.
+#include "app/link/cardcommands.h"
 #include "tests/sim/line.h"
 #include "tests/sim/options.h"
 #include "tests/sim/responder.h"
+#include "tests/sim/service_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,47 @@ TEST(SimLine, AnswersTheModeRegistersAndTheHeartbeat)
     };
     for (const Row& row : rows)
         EXPECT_EQ(line.handlePdu(row.request.data(), row.request.size()), row.answer);
+}
+
+// A master sends a request again when its answer was lost; the blocks must take the
+// repetition as the same command, not as the next step of their protocol.
+TEST(SimLine, ServiceBlocksTakeACommandSentAgainOnce)
+{
+    zelksim::Line line;
+    auto write = [&](int position, int offset, std::vector<uint16_t> values) {
+        const uint16_t start = static_cast<uint16_t>(line.layout(position).outStart + offset);
+        Bytes pdu = {16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), 0,
+                     static_cast<uint8_t>(values.size()), static_cast<uint8_t>(values.size() * 2)};
+        for (uint16_t v : values) {
+            pdu.push_back(static_cast<uint8_t>(v >> 8));
+            pdu.push_back(static_cast<uint8_t>(v));
+        }
+        ASSERT_EQ(line.handlePdu(pdu.data(), pdu.size())[0], 16);
+    };
+    constexpr int kKam3 = 8, kKan3 = 5;  // positions in the default line
+
+    // KAM-3: the store pair twice, then the index pair of word 2 for channel 3.
+    write(kKam3, 0, {CmdEnter1, CmdEnter2});
+    write(kKam3, 0, {CmdEnter3, CmdEnter4});
+    write(kKam3, 0, {0x4142, CodeWord(CmdStore, 0)});
+    write(kKam3, 0, {0x4142, CodeWord(CmdStore, 0)});
+    write(kKam3, 0, {0x4142, 2 * 256 + 3});
+    // A store pair followed by the leave pair: the block leaves.
+    write(kKam3, 0, {0x5555, CodeWord(CmdStore, 0)});
+    write(kKam3, 0, {0, CmdLeave});
+    line.withBlock(kKam3, [](zelksim::Block& b) {
+        auto& kam3 = dynamic_cast<zelksim::Kam3Block&>(b);
+        EXPECT_EQ(kam3.stored(3)[2], 0x4142);
+        EXPECT_EQ(kam3.stored(0), zelksim::Kam3Block().stored(0));
+        EXPECT_FALSE(kam3.inService());
+    });
+
+    // KAN-3: the handshake word, then the first entry word twice.
+    for (uint16_t word : {CmdSelect, CmdEnter2, CmdEnter2, CmdEnter4})
+        write(kKan3, 8, {word});
+    line.withBlock(kKan3, [](zelksim::Block& b) {
+        EXPECT_TRUE(dynamic_cast<zelksim::Kan3Block&>(b).inService());
+    });
 }
 
 TEST(SimOptions, ParsesTheCommandLine)
