@@ -232,9 +232,11 @@ void TCustomGridView::InvalidateFocus()
 
 bool TCustomGridView::IsActiveControl() const
 {
-    const QWidget* focus = QApplication::focusWidget();
-    for (const QWidget* w = focus; w; w = w->parentWidget())
-        if (w == this) return true;
+    // The window's own focus child is its active control also while another window is
+    // active (the application's focus widget is then none or elsewhere).
+    for (const QWidget* focus : {window()->focusWidget(), QApplication::focusWidget()})
+        for (const QWidget* w = focus; w; w = w->parentWidget())
+            if (w == this) return true;
     return false;
 }
 

@@ -342,3 +342,21 @@ TEST(GridEditFocus, TabWithoutCellTabsLeavesTheGridAndStores)
     EXPECT_EQ(stored, "42");
     EXPECT_FALSE(before->hasFocus());
 }
+
+// The application or window losing the activation is not the grid losing its active
+// control: a change of rows meanwhile keeps the editor and what was typed.
+TEST_F(EditGrid, EditingSurvivesAnotherWindowBeingActive)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    StartEditing(1, 2, "typed");
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != &other) GTEST_SKIP() << "the offscreen platform did not switch windows";
+    grid.Rows()->SetCount(12);
+    EXPECT_TRUE(grid.Editing());
+    EXPECT_EQ(grid.Edit()->Text(), "typed");
+    EXPECT_EQ(stored, 0);
+}
