@@ -35,6 +35,12 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
     EXPECT_EQ(line.reg(0x0881), 0x1234);
     EXPECT_EQ(line.reg(0x0880), 6);
     EXPECT_EQ(line.reg(0x0885), 6);
+    // 40 is final: heartbeats until the worker is stopped.
+    responder.takeLog();
+    ASSERT_TRUE(waitForRequests(3));
+    for (const Pdu& p : responder.takeLog())
+        EXPECT_EQ(p, readPdu(0, 0));
+    EXPECT_EQ(state(), 40);
 }
 
 TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)
@@ -111,6 +117,11 @@ TEST_P(WorkerTest, ASingleRegisterWriteLandsInTheBlock)
         m.Target = 94;
     });
     ASSERT_TRUE(waitUntil([&] { return line.reg(static_cast<uint16_t>(l.outStart + 3)) == 0xBE01; }));
+    // Sent again every cycle until the target changes.
+    responder.takeLog();
+    ASSERT_TRUE(waitForRequests(3));
+    for (const Pdu& p : responder.takeLog())
+        EXPECT_EQ(p, writePdu(static_cast<uint16_t>(l.outStart + 3), {0xBE01}));
     setTarget(48);
     ASSERT_TRUE(waitUntil([&] { int s = state(); return s == 35 || s == 52 || s == 54; }));
     ASSERT_TRUE(waitUntil([&] {
