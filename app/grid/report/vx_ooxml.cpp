@@ -224,7 +224,10 @@ QString NumberText(const QString& text, QChar decimalSeparator)
         return QString();
     if (out.endsWith(QLatin1Char('.')))
         out.chop(1);
-    return out;
+    // An exponent beyond a double's range ("1e999") would make a cell the spreadsheet cannot read.
+    bool inRange = false;
+    out.toDouble(&inRange);
+    return inRange ? out : QString();
 }
 
 void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator)

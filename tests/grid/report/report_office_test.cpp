@@ -95,6 +95,16 @@ TEST_F(OfficeFixture, WorkbookNumbersFollowTheReportDecimalSeparator)
     EXPECT_TRUE(lines.contains(QStringLiteral("cell A4 -2.25 float plain FFFFFFFF 1111")));
 }
 
+TEST(WorkbookNumbers, OnlyTextsThatReadAsDoublesBecomeNumbers)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.5", "1.5"}, {"+5", "5"}, {"-1.", "-1"}, {"2e-3", "2E-3"}, {"-1e308", "-1E308"},
+        {"1e999", ""},  {"1e-999", ""}, {"0x10", ""}, {"1,5", ""},     {"", ""},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(vxooxml::NumberText(QLatin1String(text), QLatin1Char('.')), QLatin1String(number)) << text;
+}
+
 TEST_F(OfficeFixture, WorkbookBeyondTheSheetsBoundsFailsWithoutAFile)
 {
     const QString target = path(QStringLiteral("big.xlsx"));
