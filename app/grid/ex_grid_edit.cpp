@@ -566,9 +566,11 @@ void TCustomGridEdit::focusOutEvent(QFocusEvent* event)
     QPlainTextEdit::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason && dropListVisible_) return;
     CloseUp(false);
-    // Focus leaving for a control outside the grid leaves the grid as well.
+    // Focus leaving for another control of the grid's window leaves the grid as well; another
+    // window taking the focus (an error box about the refused value) does not.
     const QWidget* to = QApplication::focusWidget();
-    if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to)) TCustomGridView::Guarded([this] { grid_->GridExit(); });
+    if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to) && to->window() == grid_->window())
+        TCustomGridView::Guarded([this] { grid_->GridExit(); });
 }
 
 // ---- button ----

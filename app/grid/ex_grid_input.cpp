@@ -322,8 +322,9 @@ void TCustomGridView::focusOutEvent(QFocusEvent* event)
     // Focus handed to the grid's own editor is not leaving the grid.
     const QWidget* to = QApplication::focusWidget();
     const bool toEditor = to && isAncestorOf(to);
-    // Leaving stores the edit first, as the form's exit notice comes before the focus goes.
-    if (!toEditor) Guarded([&] { GridExit(); });
+    // Leaving for another control of the window stores the edit first, as the form's exit
+    // notice comes before the focus goes; another window taking the focus is no exit.
+    if (to && !toEditor && to->window() == window()) Guarded([&] { GridExit(); });
     if (Rows()->Count() > 0) {
         InvalidateFocus();
         if (edit_ && !toEditor) Guarded([&] { HideCursor(); });

@@ -343,18 +343,23 @@ TEST(GridEditFocus, TabWithoutCellTabsLeavesTheGridAndStores)
     EXPECT_FALSE(before->hasFocus());
 }
 
-// The application or window losing the activation is not the grid losing its active
-// control: a change of rows meanwhile keeps the editor and what was typed.
+// The window losing the activation is not the grid losing its active control: another
+// window taking the focus (say an error box) neither stores nor closes the edit, and a change
+// of rows meanwhile keeps the editor and what was typed.
 TEST_F(EditGrid, EditingSurvivesAnotherWindowBeingActive)
 {
     if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
     StartEditing(1, 2, "typed");
     QWidget other;
+    auto* field = new QLineEdit(&other);
     other.resize(100, 100);
     other.show();
     other.activateWindow();
+    field->setFocus();
     QApplication::processEvents();
-    if (QApplication::activeWindow() != &other) GTEST_SKIP() << "the offscreen platform did not switch windows";
+    if (QApplication::focusWidget() != field) GTEST_SKIP() << "the offscreen platform did not switch windows";
+    EXPECT_TRUE(grid.Editing());
+    EXPECT_EQ(stored, 0);
     grid.Rows()->SetCount(12);
     EXPECT_TRUE(grid.Editing());
     EXPECT_EQ(grid.Edit()->Text(), "typed");
