@@ -341,6 +341,8 @@ void TCustomGridEdit::SelectNext()
     grid_->EditSelectNext(grid_->EditCell(), value);
     if (value != before) {
         SetText(value);
+        // A new text is a change of the edit, as typed or taken from the list.
+        grid_->EditChange(grid_->EditCell());
         selectAll();
     }
 }

@@ -139,6 +139,14 @@ TEST_F(EditGrid, PickListAcceptsWithAltUpAndEnterAndEscapeLeavesText)
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->Text(), "beta");
     EXPECT_TRUE(grid.Editing());
+    // Ctrl+Enter with the list closed takes the next value, a change like any other.
+    int changes = 0;
+    grid.OnEditChange = [&](TCustomGridView*, const TGridCell&) { ++changes; };
+    grid.OnEditSelectNext = [](TCustomGridView*, const TGridCell&, QString& v) { v = v == "beta" ? "gamma" : v; };
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), "gamma");
+    EXPECT_EQ(edit->textCursor().selectedText(), "gamma");
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(EditGrid, ReadOnlyColumnShowsTheEditorButNeverStores)
