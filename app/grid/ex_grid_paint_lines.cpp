@@ -213,7 +213,8 @@ void TCustomGridView::PaintFixedGrid()
     const bool vert = style.Contains(gsVertLine);
     if (horz && vert) {
         int y = GetRowTopBottom(TopRow()).Top;
-        for (; y < r.Bottom; y += height)
+        // Rows of no height have no frames (and would never reach the bottom).
+        for (; height > 0 && y < r.Bottom; y += height)
             for (int col = 0; col < Fixed()->Count(); ++col) {
                 const int w = Columns()->Columns(col)->Width();
                 if (w > 0) frame({columnLeft(col), y, columnLeft(col) + w, y + height}, kAll);

@@ -45,6 +45,14 @@ TEST_F(PaintedGrid, GridLinesStopAtTheLastRowUnlessListViewLike)
     image = Shot();
     EXPECT_EQ(At(image, x, belowRows), line);
     EXPECT_EQ(At(image, 10, hh + 4 * h - 1), line); // lines go on in the empty part
+
+    // Classic fixed columns over rows of no height paint and return.
+    grid.Fixed()->SetCount(1);
+    grid.Fixed()->SetFlat(false);
+    grid.Rows()->SetAutoHeight(false);
+    grid.Rows()->SetHeight(0);
+    image = Shot();
+    EXPECT_EQ(grid.VisibleRowCount(), 0);
 }
 
 TEST_F(PaintedGrid, CentredCheckBox)
