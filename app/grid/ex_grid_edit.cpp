@@ -525,7 +525,9 @@ void TCustomGridEdit::KeyPressed(QKeyEvent* event)
             return;
         }
         if (c == QLatin1Char('\t') || c == QChar(27)) return;
-        if (c.unicode() >= 32 && !RoomFor(int(text.size()))) {
+        // A line break counts towards the maximum length like any character.
+        const bool lineBreak = wantReturns_ && c == QLatin1Char('\r');
+        if ((c.unicode() >= 32 || lineBreak) && !RoomFor(int(text.size()))) {
             Beep();
             return;
         }

@@ -188,6 +188,13 @@ TEST_F(EditGrid, ReadOnlyColumnShowsTheEditorButNeverStores)
     QTest::keyClicks(grid.Edit(), "abcdef");
     EXPECT_EQ(grid.Edit()->Text(), "abc");
     grid.CancelEdit();
+    grid.Columns()->Columns(1)->SetWantReturns(true);
+    StartEditing(1, 6);
+    QTest::keyClicks(grid.Edit(), "a");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(grid.Edit(), Qt::Key_Return);
+    EXPECT_EQ(grid.Edit()->Text(), "a\n\n");
+    grid.CancelEdit();
+    grid.Columns()->Columns(1)->SetWantReturns(false);
     grid.Columns()->Columns(1)->SetMaxLength(0);
     StartEditing(1, 7);
     QTest::keyClicks(grid.Edit(), QString(300, QLatin1Char('x')));
