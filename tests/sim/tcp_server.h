@@ -37,7 +37,6 @@ private:
     std::thread acceptThread_;
     std::mutex clientsMutex_;
     std::list<std::thread> clientThreads_;
-    std::list<int> clientFds_;
 };
 
 } // namespace zelksim
