@@ -368,11 +368,14 @@ void appendRuns(QByteArray& xml, const QString& text, bool bold)
 void WriteDocument(const QString& fileName, const Table& table)
 {
     const int columns = std::max(table.ColumnCount, 1);
-    // Column widths in twentieths of a point, fitted to the longest text of each column.
+    // Column widths in twentieths of a point, fitted to the longest text of each column. The
+    // file names no font, so a letter is taken as wide as in a 12-point sans face (8 points),
+    // and the cell's margins (2 x 108) come on top: readers that keep these widths rather than
+    // fit the table themselves would otherwise break short words in the middle.
     const std::vector<int> widths = textWidths(table, columns);
     std::vector<QByteArray> twips;
     for (const int w : widths)
-        twips.push_back(QByteArray::number(std::min(std::max(w, 1) * 115 + 230, 9000)));
+        twips.push_back(QByteArray::number(std::min(std::max(w, 1) * 160 + 280, 9000)));
 
     QByteArray doc = kXmlHead;
     doc += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";

@@ -31,6 +31,8 @@ def document(name):
     for table in doc.tables:
         borders = table._tbl.tblPr.find(ns + "tblBorders")
         print("borders", "none" if borders is None else ",".join(b.get(ns + "val") for b in borders))
+        for c, column in enumerate(table._tbl.tblGrid.findall(ns + "gridCol")):
+            print("width", c, column.get(ns + "w"))
         for r, row in enumerate(table.rows):
             for c, cell in enumerate(row.cells):
                 shading = cell._tc.tcPr.find(ns + "shd")

@@ -6,6 +6,8 @@
 #include "app/grid/report/vx_ooxml.h"
 
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -148,6 +150,21 @@ TEST_F(OfficeFixture, DocumentShowsBoldTitleBorderedTableAndShading)
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                  << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^cell "))).size(), 12);
+
+    // A reader that keeps the written widths (LibreOffice, which also makes the .doc) must not
+    // break a word: each column holds its widest text in a 12-point sans face (a pixel of this
+    // font is a twip) beside the cell's margins of 108 twips each.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(240);
+    const QFontMetricsF metrics(font);
+    for (int c = 0; c < 3; ++c) {
+        qreal widest = metrics.horizontalAdvance(data.Captions[c]);
+        for (const QStringList& row : data.Rows)
+            widest = std::max(widest, metrics.horizontalAdvance(row[c]));
+        const QStringList width = lines.filter(QRegularExpression(QStringLiteral("^width %1 ").arg(c)));
+        ASSERT_EQ(width.size(), 1) << c;
+        EXPECT_GE(width[0].section(QLatin1Char(' '), 2).toInt(), widest + 216) << width[0].toStdString();
+    }
 }
 
 TEST_F(OfficeFixture, DocumentWithoutTitlesStartsWithTheFirstRecordAndKeeps63Columns)
