@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zelksim {
@@ -76,10 +77,10 @@ void PtyServer::loop()
         }
         buf.insert(buf.end(), chunk, chunk + n);
         for (;;) {
-            const int length = rtuRequestLength(buf.data(), buf.size());
+            const int length = frames_.rtuRequestLength(buf.data(), buf.size());
             if (length <= 0 || buf.size() < static_cast<size_t>(length))
                 break;
-            const Responder::Reply reply = responder_.answerRtu(buf.data(), static_cast<size_t>(length));
+            const Reply reply = frames_.answerRtu(buf.data(), static_cast<size_t>(length));
             buf.erase(buf.begin(), buf.begin() + length);
             if (reply.bytes.empty())
                 continue;

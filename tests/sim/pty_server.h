@@ -1,6 +1,6 @@
 #pragma once
 // Modbus RTU front end of the simulator on a pseudo-terminal: the master opens devicePath().
-#include "tests/sim/responder.h"
+#include "tests/sim/frames.h"
 
 #include <atomic>
 #include <string>
@@ -10,7 +10,7 @@ namespace zelksim {
 
 class PtyServer {
 public:
-    explicit PtyServer(Responder& responder) : responder_(responder) {}
+    explicit PtyServer(RtuFrames& frames) : frames_(frames) {}
     ~PtyServer() { stop(); }
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
@@ -22,7 +22,7 @@ public:
 private:
     void loop();
 
-    Responder& responder_;
+    RtuFrames& frames_;
     int master_ = -1;
     int slave_ = -1;  // kept open so the master side never sees a hang-up
     std::string path_;

@@ -13,7 +13,7 @@ uint16_t crc16(const uint8_t* data, size_t size)
     return crc;
 }
 
-int rtuRequestLength(const uint8_t* buf, size_t have)
+int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
 {
     if (have < 2)
         return 0;
@@ -112,7 +112,7 @@ std::vector<uint8_t> Responder::answerPdu(const uint8_t* pdu, size_t size, const
     return answer;
 }
 
-Responder::Reply Responder::answerRtu(const uint8_t* frame, size_t size)
+Reply Responder::answerRtu(const uint8_t* frame, size_t size)
 {
     trace("rx", frame, size);
     Reply reply;
@@ -139,7 +139,7 @@ Responder::Reply Responder::answerRtu(const uint8_t* frame, size_t size)
     return reply;
 }
 
-Responder::Reply Responder::answerTcp(const uint8_t* adu, size_t size)
+Reply Responder::answerTcp(const uint8_t* adu, size_t size)
 {
     trace("rx", adu, size);
     Reply reply;

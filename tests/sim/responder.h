@@ -2,6 +2,7 @@
 // Modbus framing of the simulated leading block (RTU and TCP) with the fault knobs the
 // tests turn, and an optional trace of every frame. The in-process front end: tests may
 // hand it frames directly; the TCP and pseudo-terminal front ends do the same.
+#include "tests/sim/frames.h"
 #include "tests/sim/line.h"
 
 #include <cstdint>
@@ -14,22 +15,14 @@ namespace zelksim {
 
 uint16_t crc16(const uint8_t* data, size_t size);
 
-// Length of the RTU request at the start of buf, 0 while not yet known (too few bytes),
-// or -1 when the function is one the line does not frame by length.
-int rtuRequestLength(const uint8_t* buf, size_t have);
-
-class Responder {
+class Responder : public RtuFrames, public TcpFrames {
 public:
-    struct Reply {
-        std::vector<uint8_t> bytes;  // empty: no answer
-        int delayMs = 0;             // send it this late
-        bool close = false;          // close the connection instead of answering
-    };
-
     explicit Responder(Line& line, uint8_t address = 1) : line_(line), address_(address) {}
 
-    Reply answerRtu(const uint8_t* frame, size_t size);
-    Reply answerTcp(const uint8_t* adu, size_t size);
+    // The line frames functions 3 and 16 only.
+    int rtuRequestLength(const uint8_t* buf, size_t have) const override;
+    Reply answerRtu(const uint8_t* frame, size_t size) override;
+    Reply answerTcp(const uint8_t* adu, size_t size) override;
 
     // Fault knobs; each applies to the next n requests that reach the line.
     void silenceNext(int n);

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zelksim {
 
@@ -113,7 +114,7 @@ void TcpServer::serve(int fd)
         const size_t length = static_cast<size_t>((adu[4] << 8) | adu[5]);
         if (length < 2 || length > 254 || !readAll(fd, adu + 7, length - 1, stopping_))
             break;
-        const Responder::Reply reply = responder_.answerTcp(adu, 6 + length);
+        const Reply reply = frames_.answerTcp(adu, 6 + length);
         if (reply.close)
             break;
         if (reply.bytes.empty())

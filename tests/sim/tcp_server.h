@@ -1,6 +1,6 @@
 #pragma once
 // Modbus TCP front end of the simulator: a listening socket and one thread per connection.
-#include "tests/sim/responder.h"
+#include "tests/sim/frames.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace zelksim {
 
 class TcpServer {
 public:
-    explicit TcpServer(Responder& responder) : responder_(responder) {}
+    explicit TcpServer(TcpFrames& frames) : frames_(frames) {}
     ~TcpServer() { stop(); }
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
@@ -29,7 +29,7 @@ private:
     void acceptLoop();
     void serve(int fd);
 
-    Responder& responder_;
+    TcpFrames& frames_;
     int listenFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
