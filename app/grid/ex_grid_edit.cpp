@@ -103,6 +103,8 @@ TCustomGridEdit::TCustomGridEdit(TCustomGridView* grid)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
+    // No tab stop of its own: Tab from the grid never lands in its editor.
+    setFocusPolicy(Qt::ClickFocus);
     document()->setDocumentMargin(0);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     buttonWidth_ = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -680,6 +682,8 @@ bool TCustomGridEdit::event(QEvent* event)
                 grid_->setFocus(Qt::TabFocusReason);
                 defocusing_ = false;
                 TCustomGridView::Guarded([&] { grid_->focusNextPrevChild(next); });
+                // Nowhere else to go: the edit goes on.
+                if (grid_->hasFocus() && grid_->Editing()) setFocus(Qt::TabFocusReason);
                 return true;
             }
             keyPressEvent(key);

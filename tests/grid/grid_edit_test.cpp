@@ -356,6 +356,44 @@ TEST(GridEditFocus, TabWithoutCellTabsLeavesTheGridAndStores)
     EXPECT_FALSE(grid->Editing());
     EXPECT_EQ(stored, "42");
     EXPECT_FALSE(before->hasFocus());
+
+    // The last control of its window: Tab goes round to the first, never into the editor.
+    QWidget form2;
+    auto* first = new QLineEdit(&form2);
+    auto* last = new TGridView(&form2);
+    last->move(0, 30);
+    AddColumns(*last, {50, 80});
+    last->Rows()->SetCount(5);
+    last->SetAllowEdit(true);
+    form2.resize(300, 250);
+    form2.show();
+    form2.activateWindow();
+    last->setFocus();
+    QApplication::processEvents();
+    last->SetCellFocused(GridCell(1, 1));
+    last->SetEditing(true);
+    ASSERT_TRUE(last->Editing());
+    QTest::keyClick(last->Edit(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(last->Editing());
+
+    // A grid alone in its window keeps editing.
+    TGridView alone;
+    AddColumns(alone, {50, 80});
+    alone.Rows()->SetCount(5);
+    alone.SetAllowEdit(true);
+    ShowGrid(alone, 200, 150);
+    alone.activateWindow();
+    alone.setFocus();
+    QApplication::processEvents();
+    alone.SetCellFocused(GridCell(1, 1));
+    alone.SetEditing(true);
+    ASSERT_TRUE(alone.Editing());
+    QTest::keyClick(alone.Edit(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(alone.Editing());
+    EXPECT_TRUE(alone.Edit()->hasFocus());
 }
 
 // The window losing the activation is not the grid losing its active control: another
