@@ -71,6 +71,10 @@ protected:
         const char* convertFilter;     // the office application's filter for the older format
         const char* missingMessage;    // no office application to convert with
         void (*write)(const QString& fileName, const vxooxml::Table& table);
+        // The sheet of the older format (0: not a sheet); the office application would drop
+        // whatever lies beyond it without a word.
+        int convertRows = 0;
+        int convertColumns = 0;
     };
     void Export(const QString& fileName, const Format& format, int maxColumns);
 };

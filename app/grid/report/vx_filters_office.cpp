@@ -66,6 +66,8 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
         format.write(fileName, table);
         return;
     }
+    if (format.convertRows > 0)
+        vxooxml::CheckSheetSize(table, format.convertRows, format.convertColumns);
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelk-export-XXXXXX"));
     if (!work.isValid())
         throw EvxError(QStringLiteral("Не удается создать временную папку: %1").arg(work.errorString()));
@@ -77,7 +79,7 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
 void TvxXLSExportFilter::ExportReport(const QString& fileName)
 {
     static const Format format{"xlsx", "xls:MS Excel 97", "Microsoft Office Excel не установлен на данном компьютере",
-                               &writeWorkbook};
+                               &writeWorkbook, 65536, 256};
     Export(fileName, format, std::numeric_limits<int>::max());
 }
 

@@ -230,18 +230,22 @@ QString NumberText(const QString& text, QChar decimalSeparator)
     return inRange ? out : QString();
 }
 
+void CheckSheetSize(const Table& table, int sheetRows, int sheetColumns)
+{
+    // The header line and the empty row below it come before the table.
+    if (table.ColumnCount > sheetColumns || qsizetype(table.Rows.size()) > sheetRows - 2)
+        throw EvxError(QStringLiteral("Таблица не помещается на лист книги Excel: не более %1 строк и %2 столбцов")
+                           .arg(sheetRows - 2)
+                           .arg(sheetColumns));
+}
+
 void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator)
 {
     const int columns = table.ColumnCount;
     // A spreadsheet application refuses, or silently cuts, a workbook beyond these bounds:
     // the export fails before anything is written rather than leave such a file.
-    constexpr int kSheetRows = 1048576;
-    constexpr int kSheetColumns = 16384;
+    CheckSheetSize(table, 1048576, 16384);
     constexpr qsizetype kCellText = 32767;
-    if (columns > kSheetColumns || qsizetype(table.Rows.size()) > kSheetRows - 2)
-        throw EvxError(QStringLiteral("Таблица не помещается на лист книги Excel: не более %1 строк и %2 столбцов")
-                           .arg(kSheetRows - 2)
-                           .arg(kSheetColumns));
     auto checkText = [](const QString& text, const QByteArray& cell) {
         if (text.size() > kCellText)
             throw EvxError(QStringLiteral("Текст ячейки %1 длиннее %2 знаков")

@@ -22,6 +22,9 @@ struct Table {
     std::vector<std::vector<TColor>> Fills;
 };
 
+// Fails when the table, below the header line and an empty row, does not fit a sheet of
+// that many rows and columns.
+void CheckSheetSize(const Table& table, int sheetRows, int sheetColumns);
 // A workbook of one sheet: the header in A1, the table from row 3, columns fitted to their
 // texts plus five characters, no grid lines. Texts that read as numbers with the given
 // decimal separator are stored as numbers.

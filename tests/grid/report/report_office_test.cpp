@@ -222,6 +222,29 @@ TEST_F(OfficeFixture, OlderFormatsAreConvertedByTheOfficeApplicationInAPrivatePr
     EXPECT_TRUE(docArgs.last().endsWith(QStringLiteral(".docx")));
 }
 
+TEST_F(OfficeFixture, OlderSpreadsheetFormatRefusesWhatItsSheetWouldDrop)
+{
+    // The office application cuts an .xls at 256 columns and 65536 rows and still says it
+    // succeeded: such a table is refused before it is started.
+    FakeOffice("while [ $# -gt 0 ]; do case \"$1\" in --outdir) out=\"$2\"; shift;; -*) ;; *) src=\"$1\";; esac;"
+               " shift; done\nmkdir -p \"$out\" && cp \"$src\" \"$out/report.xls\"\n");
+    for (int c = 0; c < 257; ++c)
+        data.Captions.append(QStringLiteral("c%1").arg(c));
+    EXPECT_FALSE(report.ExportReport(path("wide.xls")));
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral("Таблица не помещается на лист книги Excel: не более 65534 строк и 256 столбцов")});
+    EXPECT_FALSE(QFile::exists(path("args")));
+    data.Captions.removeLast();
+    EXPECT_TRUE(report.ExportReport(path("wide.xls"))) << errors.join(QLatin1Char('\n')).toStdString();
+
+    vxooxml::Table tall;
+    tall.ColumnCount = 1;
+    tall.Rows.resize(65534);
+    EXPECT_NO_THROW(vxooxml::CheckSheetSize(tall, 65536, 256));
+    tall.Rows.resize(65535);
+    EXPECT_THROW(vxooxml::CheckSheetSize(tall, 65536, 256), EvxError);
+}
+
 TEST_F(OfficeFixture, OfficeApplicationFailuresAndHangsAreReported)
 {
     FillSample(data);
