@@ -48,7 +48,7 @@ bool readAll(int fd, uint8_t* buf, size_t size, const std::atomic<bool>& stoppin
 
 bool TcpServer::start(const std::string& address, uint16_t port, std::string* error)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
         *error = std::strerror(errno);
         return false;
@@ -63,7 +63,7 @@ bool TcpServer::start(const std::string& address, uint16_t port, std::string* er
         ::close(std::exchange(listenFd_, -1));
         return false;
     }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 4) != 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 8) != 0) {
         *error = std::strerror(errno);
         ::close(std::exchange(listenFd_, -1));
         return false;
@@ -94,7 +94,7 @@ void TcpServer::stop()
 void TcpServer::acceptLoop()
 {
     while (waitReadable(listenFd_, stopping_)) {
-        const int fd = ::accept(listenFd_, nullptr, nullptr);
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         const int yes = 1;
@@ -109,8 +109,11 @@ void TcpServer::serve(int fd)
 {
     uint8_t adu[7 + 260];
     while (!stopping_.load()) {
-        if (!readAll(fd, adu, 7, stopping_))
+        if (!readAll(fd, adu, 7, stopping_)) {
+            if (!stopping_.load())
+                ++closed_;
             break;
+        }
         const size_t length = static_cast<size_t>((adu[4] << 8) | adu[5]);
         if (length < 2 || length > 254 || !readAll(fd, adu + 7, length - 1, stopping_))
             break;

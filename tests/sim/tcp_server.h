@@ -22,8 +22,9 @@ public:
     bool start(const std::string& address, uint16_t port, std::string* error);
     void stop();
     uint16_t port() const { return port_; }
-    // Connections accepted so far.
+    // Connections accepted so far, and those the master has closed again.
     int connections() const { return accepted_.load(); }
+    int closedByMaster() const { return closed_.load(); }
 
 private:
     void acceptLoop();
@@ -34,6 +35,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<int> closed_{0};
     std::thread acceptThread_;
     std::mutex clientsMutex_;
     std::list<std::thread> clientThreads_;
