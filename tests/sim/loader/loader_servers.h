@@ -1,78 +1,57 @@
 #pragma once
 // Front ends of the simulated loader: Modbus TCP on the loader's own port, and Modbus RTU
 // on a pseudo-terminal where the loader's requests and the line's requests share the bus.
+// They are the simulator's TCP and pseudo-terminal servers with the loader's frames behind.
+#include "tests/sim/frames.h"
 #include "tests/sim/loader/loader.h"
+#include "tests/sim/pty_server.h"
 #include "tests/sim/responder.h"
+#include "tests/sim/tcp_server.h"
 
-#include <atomic>
-#include <list>
-#include <mutex>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 namespace zelksim {
 
 inline constexpr uint16_t kLoaderPort = 16452;
 
-class LoaderTcpServer {
+// The loader's TCP port: unit 0xFF of the Modbus protocol only, and the loader answers
+// every function there itself.
+class LoaderTcpFrames : public TcpFrames {
 public:
-    explicit LoaderTcpServer(Loader& loader) : loader_(loader) {}
-    ~LoaderTcpServer() { stop(); }
-    LoaderTcpServer(const LoaderTcpServer&) = delete;
-    LoaderTcpServer& operator=(const LoaderTcpServer&) = delete;
-
-    // Binds and listens (port 0 picks a free port). False with the reason in *error.
-    bool start(const std::string& address, uint16_t port, std::string* error);
-    void stop();
-    uint16_t port() const { return port_; }
-    // Connections accepted so far, and those the master has closed again.
-    int connections() const { return accepted_.load(); }
-    int closedByMaster() const { return closed_.load(); }
+    explicit LoaderTcpFrames(Loader& loader) : loader_(loader) {}
+    Reply answerTcp(const uint8_t* adu, size_t size) override;
 
 private:
-    void acceptLoop();
-    void serve(int fd);
-
     Loader& loader_;
-    int listenFd_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> accepted_{0};
-    std::atomic<int> closed_{0};
-    std::thread acceptThread_;
-    std::mutex clientsMutex_;
-    std::list<std::thread> clientThreads_;
-    std::list<int> clientFds_;
 };
 
-// The pseudo-terminal front end of zelksim, with the loader's requests added: function 3
-// and 16 frames go to the line's responder, the loader's frames to the loader.
-class LoaderPtyServer {
+// The loader's frames on the pseudo-terminal: the loader answers its own requests, the
+// line's responder the frames of functions 3 and 16 that are not the loader's.
+class LoaderRtuFrames : public RtuFrames {
 public:
-    LoaderPtyServer(Responder& responder, Loader& loader, uint8_t address = 1)
+    LoaderRtuFrames(Responder& responder, Loader& loader, uint8_t address)
         : responder_(responder), loader_(loader), address_(address) {}
-    ~LoaderPtyServer() { stop(); }
-    LoaderPtyServer(const LoaderPtyServer&) = delete;
-    LoaderPtyServer& operator=(const LoaderPtyServer&) = delete;
-
-    bool start(std::string* error);
-    void stop();
-    const std::string& devicePath() const { return path_; }
+    int rtuRequestLength(const uint8_t* buf, size_t have) const override;
+    Reply answerRtu(const uint8_t* frame, size_t size) override;
 
 private:
-    void loop();
-    // Bytes the answer to the frame at the start of buf needs in all: 0 while unknown.
-    static size_t frameLength(const uint8_t* buf, size_t have);
-    std::vector<uint8_t> answer(const uint8_t* frame, size_t size);
-
     Responder& responder_;
     Loader& loader_;
     uint8_t address_;
-    int master_ = -1;
-    int slave_ = -1; // kept open so the master side never sees a hang-up
-    std::string path_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+};
+
+// The frames are the first base, so they are built before the server and outlive its threads.
+class LoaderTcpServer : private LoaderTcpFrames, public TcpServer {
+public:
+    explicit LoaderTcpServer(Loader& loader)
+        : LoaderTcpFrames(loader), TcpServer(static_cast<LoaderTcpFrames&>(*this)) {}
+};
+
+class LoaderPtyServer : private LoaderRtuFrames, public PtyServer {
+public:
+    LoaderPtyServer(Responder& responder, Loader& loader, uint8_t address = 1)
+        : LoaderRtuFrames(responder, loader, address), PtyServer(static_cast<LoaderRtuFrames&>(*this)) {}
 };
 
 // Takes "--loader [PORT]" out of the command line: 1 when it was there (PORT defaults to
