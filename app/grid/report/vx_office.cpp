@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
+#include <unistd.h>
 
 std::function<QString()> TvxOfficeApplication::Locator;
 int TvxOfficeApplication::TimeLimitMs = 120000;
@@ -44,6 +46,9 @@ void TvxOfficeApplication::Convert(const QString& program, const QString& source
         source,
     };
     QProcess process;
+    // A group of its own: the office suite's launcher runs the real program as its child, and a
+    // time-out has to stop that one too rather than leave it running on a deleted profile.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
@@ -51,6 +56,9 @@ void TvxOfficeApplication::Convert(const QString& program, const QString& source
         throw EvxError(QStringLiteral("Не удается запустить офисное приложение \"%1\": %2")
                            .arg(program, process.errorString()));
     if (!process.waitForFinished(TimeLimitMs)) {
+        // 0 once the program has ended: a group of 0 would be our own.
+        if (const qint64 group = process.processId(); group > 0)
+            ::kill(-pid_t(group), SIGKILL);
         process.kill();
         process.waitForFinished(5000);
         throw EvxError(QStringLiteral("Офисное приложение не ответило за %1 с").arg((TimeLimitMs + 999) / 1000));

@@ -5,11 +5,13 @@
 #include "app/grid/report/vx_office.h"
 #include "app/grid/report/vx_ooxml.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 
@@ -257,6 +259,31 @@ TEST_F(OfficeFixture, OfficeApplicationFailuresAndHangsAreReported)
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Офисное приложение не смогло сохранить файл")));
     EXPECT_TRUE(errors[0].contains(QStringLiteral("could not be loaded")));
     EXPECT_EQ(errors[1], QStringLiteral("Офисное приложение не ответило за 1 с"));
+}
+
+// Gone, or a zombie no one has reaped yet.
+bool ProcessEnded(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST_F(OfficeFixture, HungOfficeApplicationIsStoppedWithTheProcessesItStarted)
+{
+    // The office suite's launcher runs the real program as its child, as this stand-in does.
+    FillSample(data);
+    FakeOffice("sleep 30 &\necho $! > '" + path(QStringLiteral("child")).toUtf8() + "'\nwait\n");
+    TvxOfficeApplication::TimeLimitMs = 500;
+    EXPECT_FALSE(report.ExportReport(path("slow.xls")));
+    const QString child = QString::fromUtf8(ReadAll(path(QStringLiteral("child")))).trimmed();
+    ASSERT_FALSE(child.isEmpty());
+    QDeadlineTimer deadline(5000);
+    while (!ProcessEnded(child) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(ProcessEnded(child)) << "process " << child.toStdString() << " still runs";
 }
 
 TEST_F(OfficeFixture, RealOfficeApplicationConvertsWhereInstalled)
