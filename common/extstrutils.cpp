@@ -140,7 +140,10 @@ QString ReplaceChars2(const QString& text, const QString& oldChars, QChar newCha
     return result;
 }
 
-QString RemoveChars(const QString& text, const TCharSet& chars)
+namespace {
+// Both removal helpers keep the characters that are not members of the given set.
+template <typename Set>
+QString keepNonMembers(const QString& text, const Set& chars)
 {
     QString result;
     result.reserve(text.size());
@@ -149,15 +152,16 @@ QString RemoveChars(const QString& text, const TCharSet& chars)
             result.append(ch);
     return result;
 }
+} // namespace
+
+QString RemoveChars(const QString& text, const TCharSet& chars)
+{
+    return keepNonMembers(text, chars);
+}
 
 QString ExtractChars(const QString& text, const QString& chars)
 {
-    QString result;
-    result.reserve(text.size());
-    for (QChar ch : text)
-        if (!chars.contains(ch))
-            result.append(ch);
-    return result;
+    return keepNonMembers(text, chars);
 }
 
 QString RemoveLineBreaks(const QString& text)
