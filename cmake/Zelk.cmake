@@ -20,7 +20,8 @@ function(zelk_library name)
 endfunction()
 
 # A run-time plug-in: <name>.so without the "lib" prefix, beside the program,
-# exporting only what it marks visible (extern "C" functions).
+# exporting only what it marks visible (extern "C" functions). The static libraries
+# linked in stay inside: plug-ins and the host hold their own copies side by side.
 function(zelk_plugin name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${A_SOURCES})
@@ -31,7 +32,7 @@ function(zelk_plugin name)
     AUTOMOC ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   zelk_warnings(${name})
 endfunction()
 
