@@ -1,5 +1,7 @@
 #include "platform/serial_port.h"
 
+#include "platform/poll_wait.h"
+
 // termios2 (any baud rate through BOTHER) lives in the kernel's own header, which
 // clashes with the C library's <termios.h>; this file therefore uses only the ioctls.
 #include <asm/termbits.h>
@@ -65,30 +67,6 @@ std::string accessHint(const std::string& path)
     const group* owner = ::getgrgid(info.st_gid);
     return owner && owner->gr_name ? std::string(" (the device is open to the group ") + owner->gr_name + ")"
                                    : std::string();
-}
-
-// Milliseconds left until deadline, rounded up so that a wait never ends early; never negative.
-int remainingMs(std::chrono::steady_clock::time_point deadline)
-{
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// poll() for one event, restarted after signals; the events seen, 0 on time-out, -1 on error.
-int pollFor(int fd, short events, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, timeoutMs);
-        if (r > 0)
-            return p.revents;
-        if (r == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-        timeoutMs = remainingMs(deadline);
-    }
 }
 
 // A write that cannot make progress for this long counts as failed.

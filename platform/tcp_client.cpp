@@ -1,8 +1,9 @@
 #include "platform/tcp_client.h"
 
+#include "platform/poll_wait.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,26 +14,6 @@
 
 namespace platform {
 namespace {
-
-// poll() for one event, restarted after signals; the events seen, 0 on time-out, -errno on error.
-int pollFor(int fd, short events, int timeoutMs)
-{
-    if (timeoutMs < 0)
-        timeoutMs = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, timeoutMs);
-        if (r > 0)
-            return p.revents;
-        if (r == 0)
-            return 0;
-        if (errno != EINTR)
-            return -errno;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
-}
 
 bool fail(std::string* error, int* errorCode, int code, const std::string& what)
 {
