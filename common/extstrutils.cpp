@@ -1,8 +1,8 @@
 #include "common/extstrutils.h"
 
+#include "platform/cp1251.h"
 #include "platform/text.h"
 
-#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
@@ -25,19 +25,10 @@ bool isLineBreak(QChar ch)
 // The Windows-1251 code of a character, -1 when it has none.
 int cp1251Code(QChar ch)
 {
-    if (ch.unicode() < 0x80)
-        return ch.unicode();
-    static const QHash<char16_t, int> codes = [] {
-        QHash<char16_t, int> table;
-        for (int code = 0x80; code < 0x100; ++code) {
-            const char byte = static_cast<char>(code);
-            const QString decoded = platform::fromCp1251(QByteArrayView(&byte, 1));
-            if (decoded.size() == 1 && decoded.at(0) != QChar::ReplacementCharacter)
-                table.insert(decoded.at(0).unicode(), code);
-        }
-        return table;
-    }();
-    return codes.value(ch.unicode(), -1);
+    const char byte = platform::cp1251FromCodePoint(ch.unicode());
+    if (byte == '?' && ch != QLatin1Char('?'))
+        return -1;
+    return static_cast<unsigned char>(byte);
 }
 
 // The text up to its first NUL, as a zero-terminated buffer would end it.
