@@ -89,6 +89,22 @@ TConfigDump* newConfigDump(const TLineConfig& line)
     return dump;
 }
 
+// The checks both address conversions make before converting; a model without TCP/IP
+// settings has nothing to convert and succeeds.
+template <typename Convert>
+int32_t convertAddresses(const void* extParams, int32_t extSize, const void* data, Convert convert)
+{
+    const OsModel& m = model();
+    if (m.queriesOnly || data == nullptr)
+        return -2;
+    if (m.tcpInterfaces == 0)
+        return 0;
+    if (extParams == nullptr || extSize != ifaceBlockSize())
+        return -2;
+    convert(m.tcpInterfaces);
+    return 0;
+}
+
 // The buffer rules of the text export: with a length of 0 only the length needed
 // (NUL included) is told; a short buffer gets what fits, cut and NUL-terminated.
 int32_t putText(const std::string& text, int32_t bufferLength, char* buffer)
@@ -192,28 +208,14 @@ OVK_EXPORT int32_t ovkOS_SetupExtParams(int32_t extSize, uint8_t* extParams, voi
 
 OVK_EXPORT int32_t ovkOS_ExtDataToMBData(const uint8_t* extParams, int32_t extSize, TMBData* data)
 {
-    const OsModel& m = model();
-    if (m.queriesOnly || data == nullptr)
-        return -2;
-    if (m.tcpInterfaces == 0)
-        return 0;
-    if (extParams == nullptr || extSize != ifaceBlockSize())
-        return -2;
-    extToMBData(extParams, m.tcpInterfaces, *data);
-    return 0;
+    return convertAddresses(extParams, extSize, data,
+                            [&](int interfaces) { extToMBData(extParams, interfaces, *data); });
 }
 
 OVK_EXPORT int32_t ovkOS_MBDataToExtData(uint8_t* extParams, int32_t extSize, const TMBData* data)
 {
-    const OsModel& m = model();
-    if (m.queriesOnly || data == nullptr)
-        return -2;
-    if (m.tcpInterfaces == 0)
-        return 0;
-    if (extParams == nullptr || extSize != ifaceBlockSize())
-        return -2;
-    mbDataToExt(*data, m.tcpInterfaces, extParams);
-    return 0;
+    return convertAddresses(extParams, extSize, data,
+                            [&](int interfaces) { mbDataToExt(*data, interfaces, extParams); });
 }
 
 OVK_EXPORT int32_t ovkOS_ExtParamsToStr(int32_t extSize, const uint8_t* extParams, int32_t bufferLength,
