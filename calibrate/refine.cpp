@@ -53,6 +53,24 @@ int fitBandStepping(const EntrySet& set, int m, double& level, double delta, dou
     return kFitOk;
 }
 
+// For entries that all lie within tol of the fitted polynomial (false when one does not): the
+// largest share of the straight move from the other polynomial to the fitted one that an
+// entry needs to come within tol.
+bool shareToFit(const EntrySet& set, const std::vector<double>& fitted, const std::vector<double>& other,
+                double tol, double& share)
+{
+    for (const Entry& e : set) {
+        const double fFitted = polynomial(fitted, e.x);
+        const double fOther = polynomial(other, e.x);
+        if (std::fabs(e.y - fFitted) > tol)
+            return false;
+        const double err = std::fabs(e.y - fOther);
+        if (err > tol)
+            share = std::max(share, (err - tol) / std::fabs(fFitted - fOther));
+    }
+    return true;
+}
+
 } // namespace
 
 bool MoveToward(int kind, Candidate& candidate, const Candidate& target, const PointSets& sets, double tol)
@@ -62,28 +80,15 @@ bool MoveToward(int kind, Candidate& candidate, const Candidate& target, const P
         return false;
 
     double step = 0.0;
-    for (const Entry& e : *use.test) {
-        const double fTarget = polynomial(target.coef, e.x);
-        const double fCandidate = polynomial(candidate.coef, e.x);
-        if (std::fabs(e.y - fTarget) > tol)
-            return false;
-        const double err = std::fabs(e.y - fCandidate);
-        if (err > tol)
-            step = std::max(step, (err - tol) / std::fabs(fTarget - fCandidate));
-    }
+    if (!shareToFit(*use.test, target.coef, candidate.coef, tol, step))
+        return false;
     step = std::min(step + 1e-10, 1.0);
 
     if (use.keep) {
+        // How far back from the target the kept entries need; the move must stop short of it.
         double limit = 0.0;
-        for (const Entry& e : *use.keep) {
-            const double fTarget = polynomial(target.coef, e.x);
-            const double fCandidate = polynomial(candidate.coef, e.x);
-            if (std::fabs(e.y - fCandidate) > tol)
-                return false;
-            const double err = std::fabs(e.y - fTarget);
-            if (err > tol)
-                limit = std::max(limit, (err - tol) / std::fabs(fCandidate - fTarget));
-        }
+        if (!shareToFit(*use.keep, candidate.coef, target.coef, tol, limit))
+            return false;
         if (!(1.0 - limit >= step))
             return false;
     }
