@@ -50,10 +50,7 @@ struct CardPlugin {
 
     explicit CardPlugin(const std::string& name)
     {
-        std::string error;
-        const std::string path = pluginPath(name);
-        if (!library.load(path, &error))
-            ADD_FAILURE() << path << ": " << error;
+        loadPlugin(library, name);
         libId = library.function<TOvkLibId>("ovkLibId");
         getParams = library.function<TOvkCardGetParams>("ovkCard_GetParams");
         freeParams = library.function<TOvkCardFreeParams>("ovkCard_FreeParams");

@@ -1,5 +1,7 @@
 #pragma once
-// Helpers for tests that load built plug-ins: where they are and what they export.
+// Helpers for tests that load built plug-ins: where they are, loading them and what they export.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -12,6 +14,15 @@
 inline std::string pluginPath(const std::string& name)
 {
     return platform::programDirectory() + "/" + name + ".so";
+}
+
+// Loads a built plug-in as the host does; one that does not load fails the test.
+inline void loadPlugin(platform::DynamicLibrary& library, const std::string& name)
+{
+    std::string error;
+    const std::string path = pluginPath(name);
+    if (!library.load(path, &error))
+        ADD_FAILURE() << path << ": " << error;
 }
 
 // The lines a command prints.

@@ -1,7 +1,5 @@
 #pragma once
 // One leading-block plug-in loaded the way the host loads it, with every export bound.
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "leadblock/ovkos.h"
@@ -23,9 +21,7 @@ struct OsPluginLib {
 
     explicit OsPluginLib(const std::string& name)
     {
-        std::string error;
-        if (!library.load(pluginPath(name), &error))
-            ADD_FAILURE() << name << ": " << error;
+        loadPlugin(library, name);
         libId = library.function<TOvkLibId>("ovkLibId");
         getParams = library.function<TOvkOSGetParams>("ovkOS_GetParams");
         freeParams = library.function<TOvkOSFreeParams>("ovkOS_FreeParams");
