@@ -13,6 +13,7 @@
 
 #include "leadblock/ovkos.h"
 #include "platform/message_box.h"
+#include "tests/uploader/form_host.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "uploader/access_word.h"
 #include "uploader/tcp_link.h"
@@ -61,38 +62,17 @@ protected:
         platform::setMessageBoxHook({});
     }
 
-    void setDump(Bytes bank)
-    {
-        bank_ = std::move(bank);
-        dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {uint32_t(bank_.size()), 0, 0}};
-    }
+    void setDump(Bytes bank) { dump_.set(std::move(bank)); }
     void makeForm(int transport, int rebootWaitMs = 50, uint16_t expectedType = kNoTypeCheck)
     {
         form_ = std::make_unique<TfLoader>(UploadBackend{&engine_, link_.get(), rebootWaitMs});
-        form_->UploadDump = &dump_;
+        form_->UploadDump = &dump_.dump;
         form_->ExpectedType = expectedType;
         form_->PrepareEmbedded(transport, KindConfiguration, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
     }
     template <typename T> T* child(const char* name) { return form_->findChild<T*>(name); }
     QString stateLine() { return child<QLabel>("L_State")->text(); }
-    int state()
-    {
-        UploadStateEvent e;
-        QCoreApplication::sendEvent(form_.get(), &e);
-        return e.answer();
-    }
-    // Pumps events until pred holds; false after timeoutMs.
-    template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    int state() { return uploadState(form_.get()); }
     // A click that leaves the focus where it is: the loader's 127.0.0.1 in the address edit
     // would be refused when the edit is left.
     void start() { child<QPushButton>("btStart")->click(); }
@@ -102,8 +82,7 @@ protected:
     zelksim::LoaderTcpServer server_{loader_};
     BlockProgrammer engine_{accessWord()};
     std::unique_ptr<TcpLink> link_;
-    Bytes bank_;
-    TConfigDump dump_{};
+    OneBankDump dump_;
     std::unique_ptr<TfLoader> form_;
     std::vector<Box> boxes_;
 };

@@ -19,6 +19,7 @@
 #include "platform/cp1251.h"
 #include "platform/dynamic_library.h"
 #include "tests/sim/loader/loader_servers.h"
+#include "tests/uploader/form_host.h"
 #include "uploader/ovkupload.h"
 #include "uploader/tcp_link.h"
 #include "uploader/upload_messages.h"
@@ -107,37 +108,19 @@ protected:
 
     QWidget* embed(Plugin& plugin, const Bytes& bank)
     {
-        bank_ = bank;
-        dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {uint32_t(bank_.size()), 0, 0}};
-        QWidget* panel = plugin.getForm(&dump_, &host_, &formWnd_, 0xFFFF, 1, 9, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
+        dump_.set(bank);
+        QWidget* panel = plugin.getForm(&dump_.dump, &host_, &formWnd_, 0xFFFF, 1, 9, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
         if (panel) {
             panel->setParent(&host_);
             panel->show();
         }
         return panel;
     }
-    int state()
-    {
-        UploadStateEvent e;
-        QCoreApplication::sendEvent(formWnd_, &e);
-        return e.answer();
-    }
-    template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    int state() { return uploadState(formWnd_); }
 
     QDialog host_;
     QWidget* formWnd_ = nullptr;
-    Bytes bank_;
-    TConfigDump dump_{};
+    OneBankDump dump_;
     QTimer boxCloser_;
     std::vector<QString> boxes_;
 };
@@ -182,13 +165,13 @@ TEST_F(PluginHost, UploadThroughTheEmbeddedPanel)
     ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
     EXPECT_EQ(state(), kUploadSucceeded);
     EXPECT_EQ(loader().completed(), before + 1);
-    EXPECT_EQ(loader().bytes(0, 320), bank_);
+    EXPECT_EQ(loader().bytes(0, 320), dump_.bank);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "Запись конфигурация успешно завершена.");
 
     // A second call prepares the same form again.
     QWidget* again = nullptr;
-    tcp().getForm(&dump_, &host_, &again, 0xFFFF, 1, 1, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
+    tcp().getForm(&dump_.dump, &host_, &again, 0xFFFF, 1, 1, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
     EXPECT_EQ(again, formWnd_);
     EXPECT_EQ(state(), kUploadReady);
     tcp().freeForm();
@@ -242,8 +225,7 @@ TEST_F(PluginHost, RtuUploadThroughTheEmbeddedPanel)
 
 TEST_F(PluginHost, ModalFormOfItsOwn)
 {
-    bank_ = Bytes(288, 0x77);
-    dump_ = TConfigDump{1, {bank_.data(), nullptr, nullptr}, {288, 0, 0}};
+    dump_.set(Bytes(288, 0x77));
     QString caption, address;
     QTimer::singleShot(50, [&] {
         QWidget* form = QApplication::activeModalWidget();
@@ -252,7 +234,7 @@ TEST_F(PluginHost, ModalFormOfItsOwn)
         address = form->findChild<QLineEdit*>("edTCP_Addr")->text();
         form->findChild<QPushButton*>("btClose")->click();
     });
-    EXPECT_EQ(tcp().run(&dump_, &host_), 0);
+    EXPECT_EQ(tcp().run(&dump_.dump, &host_), 0);
     EXPECT_EQ(caption, "Загрузка конфигурации OVK-N2");
     EXPECT_TRUE(address.isEmpty());
     EXPECT_EQ(*tcp().form, nullptr);
