@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -52,6 +53,18 @@ protected:
         return dialog.Execute(block, two, nullptr);
     }
     void fill(QLineEdit* edit, const char* text) { edit->setText(QString::fromLatin1(text)); }
+    // Interface 1's IP address, mask and gateway, then interface 2's.
+    std::array<QLineEdit*, 6> addressEdits() const
+    {
+        return {dialog.IpEdit1, dialog.MaskEdit1, dialog.RouterEdit1,
+                dialog.IpEdit2, dialog.MaskEdit2, dialog.RouterEdit2};
+    }
+    void fillAll(const std::array<const char*, 6>& texts)
+    {
+        const std::array<QLineEdit*, 6> edits = addressEdits();
+        for (size_t k = 0; k < edits.size(); ++k)
+            fill(edits[k], texts[k]);
+    }
 
     TPropertiesTcpIp dialog;
     std::vector<Shown> shown;
@@ -65,8 +78,7 @@ TEST_F(TcpIpDialogTest, ZeroBlockIsRefusedAtTheFirstAddress)
     bool visibleAfterOk = false;
     const int result = run(block, true, [&] {
         EXPECT_EQ(dialog.windowTitle(), "Свойства: TCP/IP");
-        for (QLineEdit* edit : {dialog.IpEdit1, dialog.MaskEdit1, dialog.RouterEdit1, dialog.IpEdit2,
-                                dialog.MaskEdit2, dialog.RouterEdit2})
+        for (QLineEdit* edit : addressEdits())
             EXPECT_EQ(edit->text(), "0.0.0.0");
         dialog.OKButton->click();
         visibleAfterOk = dialog.isVisible();
@@ -98,12 +110,7 @@ TEST_F(TcpIpDialogTest, EachAddressHasItsOwnMessage)
         shown.clear();
         uint8_t block[64] = {};
         run(block, true, [&] {
-            fill(dialog.IpEdit1, "10.0.0.1");
-            fill(dialog.MaskEdit1, "255.0.0.0");
-            fill(dialog.RouterEdit1, "0.0.0.0");
-            fill(dialog.IpEdit2, "10.0.0.2");
-            fill(dialog.MaskEdit2, "255.0.0.0");
-            fill(dialog.RouterEdit2, "10.0.0.254");
+            fillAll({"10.0.0.1", "255.0.0.0", "0.0.0.0", "10.0.0.2", "255.0.0.0", "10.0.0.254"});
             fill(dialog.*step.edit, step.bad);
             dialog.OKButton->click();
             EXPECT_EQ(dialog.focusWidget(), dialog.*step.edit);
@@ -120,12 +127,7 @@ TEST_F(TcpIpDialogTest, OkWritesTheAddressesAndKeepsTheReservedWords)
     uint8_t block[64];
     std::memset(block, 0x5A, sizeof block);
     const int result = run(block, true, [&] {
-        fill(dialog.IpEdit1, "192.168.1.10");
-        fill(dialog.MaskEdit1, "255.255.255.0");
-        fill(dialog.RouterEdit1, "0.0.0.0");
-        fill(dialog.IpEdit2, "10.0.0.2");
-        fill(dialog.MaskEdit2, "255.0.0.0");
-        fill(dialog.RouterEdit2, "10.0.0.1");
+        fillAll({"192.168.1.10", "255.255.255.0", "0.0.0.0", "10.0.0.2", "255.0.0.0", "10.0.0.1"});
         dialog.OKButton->click();
     });
     EXPECT_EQ(result, 0);
@@ -162,14 +164,7 @@ TEST_F(TcpIpDialogTest, CancelChangesNothing)
 TEST_F(TcpIpDialogTest, EqualAddressesAskFirst)
 {
     uint8_t block[64] = {};
-    auto fillEqual = [&] {
-        fill(dialog.IpEdit1, "10.0.0.5");
-        fill(dialog.MaskEdit1, "255.0.0.0");
-        fill(dialog.RouterEdit1, "0.0.0.0");
-        fill(dialog.IpEdit2, "10.0.0.5");
-        fill(dialog.MaskEdit2, "255.0.0.0");
-        fill(dialog.RouterEdit2, "0.0.0.0");
-    };
+    auto fillEqual = [&] { fillAll({"10.0.0.5", "255.0.0.0", "0.0.0.0", "10.0.0.5", "255.0.0.0", "0.0.0.0"}); };
     answer = platform::IdNo;
     EXPECT_EQ(run(block, true, [&] {
         fillEqual();
