@@ -76,6 +76,17 @@ protected:
     // A click that leaves the focus where it is: the loader's 127.0.0.1 in the address edit
     // would be refused when the edit is left.
     void start() { child<QPushButton>("btStart")->click(); }
+    // A full bank over TCP with no busy polls; true once 5% of it is written.
+    bool startLongUpload(uint8_t fill)
+    {
+        setDump(Bytes(65471, fill));
+        zelksim::Loader::Knobs knobs;
+        knobs.busyEvery = 0;
+        loader_.setKnobs(knobs);
+        makeForm(TransportTcp);
+        start();
+        return waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; });
+    }
 
     zelksim::Line line_;
     zelksim::Loader loader_{line_};
@@ -163,13 +174,7 @@ TEST_F(FormTest, FailureShowsItsText)
 
 TEST_F(FormTest, StopEndsWithItsStateLine)
 {
-    setDump(Bytes(65471, 0x22));
-    zelksim::Loader::Knobs knobs;
-    knobs.busyEvery = 0;
-    loader_.setKnobs(knobs);
-    makeForm(TransportTcp);
-    start();
-    ASSERT_TRUE(waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; }));
+    ASSERT_TRUE(startLongUpload(0x22));
     child<QPushButton>("btStop")->click();
     ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
     EXPECT_EQ(stateLine(), "Запись прервана пользователем");
@@ -194,13 +199,7 @@ TEST_F(FormTest, DestroyedDuringTheRebootWaitWithoutWaitingItOut)
 
 TEST_F(FormTest, DestroyedWhileUploading)
 {
-    setDump(Bytes(65471, 0x33));
-    zelksim::Loader::Knobs knobs;
-    knobs.busyEvery = 0;
-    loader_.setKnobs(knobs);
-    makeForm(TransportTcp);
-    start();
-    ASSERT_TRUE(waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; }));
+    ASSERT_TRUE(startLongUpload(0x33));
     form_.reset();
     // The worker has ended: its link is closed.
     ASSERT_TRUE(waitFor([&] { return server_.closedByMaster() == 1; }, 2000));
