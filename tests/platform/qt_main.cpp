@@ -1,10 +1,10 @@
-// The Qt parts of the platform layer need an application object.
+// GoogleTest under a Qt application: widgets, fonts and queued calls need one.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
