@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -44,32 +45,27 @@ QMessageBox::StandardButtons qtButtons(MsgButtons buttons)
     return QMessageBox::Ok;
 }
 
+// Each answer and the button that gives it.
+constexpr std::pair<int, QMessageBox::StandardButton> kAnswerButtons[] = {
+    {IdOk, QMessageBox::Ok},       {IdCancel, QMessageBox::Cancel}, {IdAbort, QMessageBox::Abort},
+    {IdRetry, QMessageBox::Retry}, {IdIgnore, QMessageBox::Ignore}, {IdYes, QMessageBox::Yes},
+    {IdNo, QMessageBox::No},
+};
+
 int answerOf(int button)
 {
-    switch (button) {
-    case QMessageBox::Ok: return IdOk;
-    case QMessageBox::Cancel: return IdCancel;
-    case QMessageBox::Abort: return IdAbort;
-    case QMessageBox::Retry: return IdRetry;
-    case QMessageBox::Ignore: return IdIgnore;
-    case QMessageBox::Yes: return IdYes;
-    case QMessageBox::No: return IdNo;
-    default: return IdCancel;
-    }
+    for (const auto& [answer, standardButton] : kAnswerButtons)
+        if (standardButton == button)
+            return answer;
+    return IdCancel;
 }
 
 QMessageBox::StandardButton buttonOf(int answer)
 {
-    switch (answer) {
-    case IdOk: return QMessageBox::Ok;
-    case IdCancel: return QMessageBox::Cancel;
-    case IdAbort: return QMessageBox::Abort;
-    case IdRetry: return QMessageBox::Retry;
-    case IdIgnore: return QMessageBox::Ignore;
-    case IdYes: return QMessageBox::Yes;
-    case IdNo: return QMessageBox::No;
-    default: return QMessageBox::NoButton;
-    }
+    for (const auto& [id, standardButton] : kAnswerButtons)
+        if (id == answer)
+            return standardButton;
+    return QMessageBox::NoButton;
 }
 
 } // namespace
