@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <tuple>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "leadblock/config_image.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "platform/tcp_client.h"
 #include "tests/sim/loader/loader_servers.h"
+#include "tests/sim/sim_process.h"
 #include "uploader/access_word.h"
 #include "uploader/block_programmer.h"
 #include "uploader/rtu_link.h"
@@ -315,52 +312,10 @@ TEST(SimulatedLoader, TcpPortAnswersUnitFFOnly)
     EXPECT_EQ(reply[6], 0xFF);
 }
 
-// The zelksim program with its loader: the pseudo-terminal and the loader's TCP port.
-class ZelksimProcess {
-public:
-    ZelksimProcess()
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::execl(ZELKSIM_PATH, "zelksim", "--rtu", "--loader", "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        output_ = ::fdopen(out[0], "r");
-    }
-    ~ZelksimProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_)
-            std::fclose(output_);
-    }
-    std::string line()
-    {
-        char text[256] = {};
-        if (!output_ || !std::fgets(text, sizeof text, output_))
-            return {};
-        std::string result(text);
-        while (!result.empty() && result.back() == '\n')
-            result.pop_back();
-        return result;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::FILE* output_ = nullptr;
-};
-
 TEST(Zelksim, LoaderOnThePseudoTerminalAndItsTcpPort)
 {
-    ZelksimProcess sim;
+    // The zelksim program with its loader: the pseudo-terminal and the loader's TCP port.
+    SimProcess sim({"--rtu", "--loader", "0"});
     const std::string ptyPath = sim.line();
     const std::string loaderLine = sim.line();
     ASSERT_EQ(loaderLine.rfind("loader 127.0.0.1:", 0), 0u) << loaderLine;
