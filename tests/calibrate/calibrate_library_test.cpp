@@ -1,9 +1,10 @@
 // The deliverable Calibrate.so, loaded and called the way the calibration dialogs do.
 #include "calibrate/calibrate_api.h"
+#include "platform/dynamic_library.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <string>
 
 namespace {
 
@@ -11,18 +12,13 @@ class CalibrateLibrary : public testing::Test {
 protected:
     void SetUp() override
     {
-        handle_ = dlopen(CALIBRATE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        calibrate_ = reinterpret_cast<CalibrateFunction>(dlsym(handle_, clbr::kCalibrateExport));
+        std::string error;
+        ASSERT_TRUE(library_.load(CALIBRATE_LIBRARY, &error)) << error;
+        calibrate_ = library_.function<CalibrateFunction>(clbr::kCalibrateExport);
         ASSERT_NE(calibrate_, nullptr);
     }
-    void TearDown() override
-    {
-        if (handle_)
-            dlclose(handle_);
-    }
 
-    void* handle_ = nullptr;
+    platform::DynamicLibrary library_;
     CalibrateFunction calibrate_ = nullptr;
 };
 
