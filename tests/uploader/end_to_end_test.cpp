@@ -64,6 +64,23 @@ Bytes synthetic(size_t size, int seed)
     return bank;
 }
 
+// A run's parameters for the block at 127.0.0.1, or at address 1 on the port COM<comPort>.
+TUploadParams params(const std::vector<Bytes>& banks, int32_t comPort = 42)
+{
+    TUploadParams p;
+    std::strcpy(p.DeviceIp, "127.0.0.1");
+    p.ComPort = comPort;
+    p.Address = 1;
+    p.BaudCode = 9;
+    p.Valid = 1;
+    p.BankCount = int32_t(banks.size());
+    for (size_t i = 0; i < banks.size(); ++i) {
+        p.BankData[i] = banks[i].data();
+        p.BankSize[i] = int32_t(banks[i].size());
+    }
+    return p;
+}
+
 class EndToEnd : public ::testing::TestWithParam<LinkKind> {
 protected:
     void SetUp() override
@@ -79,22 +96,6 @@ protected:
         }
     }
     void TearDown() override { platform::setSerialDeviceMapping(kPort, ""); }
-
-    TUploadParams params(const std::vector<Bytes>& banks)
-    {
-        TUploadParams p;
-        std::strcpy(p.DeviceIp, "127.0.0.1");
-        p.ComPort = 42;
-        p.Address = 1;
-        p.BaudCode = 9;
-        p.Valid = 1;
-        p.BankCount = int32_t(banks.size());
-        for (size_t i = 0; i < banks.size(); ++i) {
-            p.BankData[i] = banks[i].data();
-            p.BankSize[i] = int32_t(banks[i].size());
-        }
-        return p;
-    }
 
     // One run; the user stops it once the progress has reached stopAt.
     int32_t run(const std::vector<Bytes>& banks, uint16_t expectedType = kNoTypeCheck, int32_t stopAt = -1)
@@ -223,16 +224,10 @@ TEST(EndToEndTcp, ConnectionClosedMidUpload)
     zelksim::Loader::Knobs knobs;
     knobs.closeAtDataBlock = 2;
     loader.setKnobs(knobs);
-    const Bytes bank = synthetic(600, 5);
-    TUploadParams p;
-    std::strcpy(p.DeviceIp, "127.0.0.1");
-    p.Valid = 1;
-    p.BankCount = 1;
-    p.BankData[0] = bank.data();
-    p.BankSize[0] = int32_t(bank.size());
+    const std::vector<Bytes> dump = {synthetic(600, 5)};
     TcpLink link(server.port());
     BlockProgrammer engine(accessWord());
-    EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, link), 101);
+    EXPECT_EQ(engine.ProgramBlock(params(dump), kNoTypeCheck, {}, link), 101);
 }
 
 // The simulated loader follows the protocol rather than the engine: a master that strays
@@ -321,15 +316,8 @@ TEST(Zelksim, LoaderOnThePseudoTerminalAndItsTcpPort)
     ASSERT_EQ(loaderLine.rfind("loader 127.0.0.1:", 0), 0u) << loaderLine;
     const auto port = uint16_t(std::stoi(loaderLine.substr(loaderLine.rfind(':') + 1)));
 
-    const Bytes image = configImage(2, 6);
-    TUploadParams p;
-    std::strcpy(p.DeviceIp, "127.0.0.1");
-    p.ComPort = 43;
-    p.Address = 1;
-    p.Valid = 1;
-    p.BankCount = 1;
-    p.BankData[0] = image.data();
-    p.BankSize[0] = int32_t(image.size());
+    const std::vector<Bytes> dump = {configImage(2, 6)};
+    const TUploadParams p = params(dump, 43);
     BlockProgrammer engine(accessWord());
     TcpLink tcp(port);
     EXPECT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, tcp), 0);
