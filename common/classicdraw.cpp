@@ -52,13 +52,6 @@ void drawRing(QPainter& painter, QRect& rect, const EdgeColors& colors, unsigned
                 (flags & BF_BOTTOM) ? -1 : 0);
 }
 
-// The down arrow of a combo button: runs of 7, 5, 3 and 1 pixels.
-void drawDownArrow(QPainter& painter, int x, int y)
-{
-    for (int row = 0; row < 4; ++row)
-        PatBltBlack(painter, x + row, y + row, 7 - 2 * row, 1);
-}
-
 } // namespace
 
 QPalette paletteOf(const QPainter& painter)
@@ -87,12 +80,18 @@ void PatBltBlack(QPainter& painter, int x, int y, int width, int height)
     painter.fillRect(QRect(x, y, width, height), Qt::black);
 }
 
+void DrawDownArrow(QPainter& painter, int x, int y)
+{
+    for (int row = 0; row < 4; ++row)
+        PatBltBlack(painter, x + row, y + row, 7 - 2 * row, 1);
+}
+
 void DrawComboBoxFrameControl(QPainter& painter, const QRect& rect, bool pushed)
 {
     QRect frame = rect;
     DrawEdge(painter, frame, EDGE_RAISED, BF_RECT | BF_MIDDLE | (pushed ? BF_FLAT : 0));
     const int shift = pushed ? 1 : 0;
-    drawDownArrow(painter, rect.left() + (rect.width() - 7) / 2 + shift,
+    DrawDownArrow(painter, rect.left() + (rect.width() - 7) / 2 + shift,
                   rect.top() + (rect.height() - 4) / 2 + shift);
 }
 

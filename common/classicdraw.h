@@ -37,6 +37,9 @@ void DrawEdge(QPainter& painter, QRect& rect, unsigned edge, unsigned flags);
 // A black run of pixels, as a BLACKNESS pattern blit.
 void PatBltBlack(QPainter& painter, int x, int y, int width, int height);
 
+// The down arrow of a combo button, black runs of 7, 5, 3 and 1 pixels from (x, y) down.
+void DrawDownArrow(QPainter& painter, int x, int y);
+
 // The classic scroll-bar parts of the system's frame controls.
 void DrawComboBoxFrameControl(QPainter& painter, const QRect& rect, bool pushed);
 void DrawSizeGripFrameControl(QPainter& painter, const QRect& rect);

@@ -169,12 +169,7 @@ void PaintComboBoxBtn2(QPainter& painter, const QRect& rect, bool pressed)
     const int c = w / 2 - 1 + (pressed ? 1 : 0);
     const int o = (w % 2 != 0) ? 0 : -1;
     // The button is square: the arrow's height is placed by the width too.
-    const int x = rect.left();
-    const int y = rect.top();
-    PatBltBlack(painter, x + c - 2 + o, y + c - 1, 7, 1);
-    PatBltBlack(painter, x + c - 1 + o, y + c, 5, 1);
-    PatBltBlack(painter, x + c + o, y + c + 1, 3, 1);
-    PatBltBlack(painter, x + c + 1 + o, y + c + 2, 1, 1);
+    DrawDownArrow(painter, rect.left() + c - 2 + o, rect.top() + c - 1);
 }
 
 void PaintComboBoxBtn3(QPainter& painter, const QRect& rect, bool pressed, bool hot)
