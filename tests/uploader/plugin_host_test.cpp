@@ -18,6 +18,7 @@
 #include "leadblock/ovkos.h"
 #include "platform/cp1251.h"
 #include "platform/dynamic_library.h"
+#include "tests/iocard/plugin_exports.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "tests/uploader/form_host.h"
 #include "uploader/ovkupload.h"
@@ -42,7 +43,7 @@ struct Plugin {
     bool load(const std::string& name)
     {
         std::string error;
-        if (!library.load(platform::programDirectory() + "/" + name + ".so", &error)) {
+        if (!library.load(pluginPath(name), &error)) {
             ADD_FAILURE() << error;
             return false;
         }
