@@ -106,12 +106,7 @@ std::int32_t calibrateCurve(std::int32_t n, const TClbrPoint* points, std::int32
     printReport(stdout, "calibrate_1", first, sets, tol);
     printReport(stdout, "calibrate_2", second, sets, tol);
 
-    const Candidate* chosen = nullptr;
-    if (first.valid)
-        chosen = (second.valid && second.score() < first.score()) ? &second : &first;
-    else if (second.valid)
-        chosen = &second;
-    if (chosen)
+    if (const Candidate* chosen = betterOf(first, second))
         std::copy(chosen->coef.begin(), chosen->coef.end(), coef);
     return kResultRan;
 }

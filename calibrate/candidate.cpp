@@ -27,4 +27,11 @@ void evaluate(Candidate& candidate, const PointSets& sets)
     candidate.valid = true;
 }
 
+const Candidate* betterOf(const Candidate& first, const Candidate& second)
+{
+    if (first.valid)
+        return (second.valid && second.score() < first.score()) ? &second : &first;
+    return second.valid ? &second : nullptr;
+}
+
 } // namespace clbr

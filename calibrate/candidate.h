@@ -35,4 +35,8 @@ SetError setError(std::span<const double> coef, const EntrySet& set);
 // Fills the error figures over the full and middle sets and marks the candidate valid.
 void evaluate(Candidate& candidate, const PointSets& sets);
 
+// The valid one of two candidates with the lower score, the first on a tie; null when
+// neither is valid.
+const Candidate* betterOf(const Candidate& first, const Candidate& second);
+
 } // namespace clbr

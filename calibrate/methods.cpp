@@ -71,10 +71,8 @@ int method1(const PointSets& sets, int m, double tol, Candidate& result, int& st
             status = code;
             q.valid = false;
         }
-        if (p.valid)
-            fit = (q.valid && q.score() < p.score()) ? q : p;
-        else if (q.valid)
-            fit = q;
+        if (const Candidate* better = betterOf(p, q))
+            fit = *better;
     }
     result = fit;
     return kFitOk;
