@@ -78,8 +78,7 @@ protected:
         }
         if (tcpWorker) {
             tcpWorker->Terminate();
-            for (int i = 0; i < 100 && !tcpWorker->Finished(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            waitUntil([&] { return tcpWorker->Finished(); });
             tcpWorker->Disconnect();
             tcpWorker.reset();
         }
