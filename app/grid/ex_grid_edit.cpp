@@ -20,8 +20,6 @@
 
 namespace {
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
 TShiftState ShiftOf(Qt::KeyboardModifiers m)
 {
     TShiftState s = 0;

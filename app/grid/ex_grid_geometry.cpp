@@ -363,7 +363,7 @@ void TCustomGridView::MakeCellVisible(const TGridCell& cell, bool partialOK)
 
 void TCustomGridView::InvalidateWindowRect(const TRect& rect)
 {
-    viewport()->update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+    viewport()->update(ToQRect(rect));
 }
 
 void TCustomGridView::InvalidateRect(const TRect& rect)

@@ -12,12 +12,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-} // namespace
-
 void TCustomGridView::HandleDrawException(const std::exception& error)
 {
     // The application's exception display; painting goes on.

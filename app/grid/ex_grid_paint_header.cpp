@@ -10,12 +10,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-} // namespace
-
 void TCustomGridView::PaintHeaders(bool drawFixed)
 {
     PaintHeaderSections(Header()->Sections(), drawFixed);

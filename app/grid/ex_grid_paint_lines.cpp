@@ -8,12 +8,6 @@
 #include <QPixmap>
 #include <vector>
 
-namespace {
-
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-} // namespace
-
 TColor TCustomGridView::GetGridLineColor(TColor color)
 {
     TColor result;

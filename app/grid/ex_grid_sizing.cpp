@@ -437,7 +437,7 @@ void TCustomGridView::PaintDragRect()
     TRect area = GetGridRect();
     area.Left = GetFixedRect().Right;
     painter_->save();
-    painter_->setClipRect(QRect(area.Left, area.Top, area.Width(), area.Height()));
+    painter_->setClipRect(ToQRect(area));
     DrawFocusRect(*painter_, GetEditRect(dragCell_));
     painter_->restore();
 }

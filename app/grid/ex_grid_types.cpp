@@ -59,6 +59,9 @@ TRect InflateRect(const TRect& r, int dx, int dy)
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRect>
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 TColor ColorToRGB(TColor color)
 {

@@ -34,6 +34,8 @@ TRect UnionRect(const TRect& a, const TRect& b);
 TRect SubtractRect(const TRect& a, const TRect& b);
 TRect OffsetRect(const TRect& r, int dx, int dy);
 TRect InflateRect(const TRect& r, int dx, int dy);
+class QRect;
+QRect ToQRect(const TRect& r);
 
 // Colours stay symbolic until drawn: a value with the top bit set names a system colour.
 using TColor = std::uint32_t;

@@ -12,8 +12,6 @@ namespace {
 
 int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int((int64_t(a) * b) / c); }
 
-QRect toQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
 int textFlags(TAlignment alignment)
 {
     int horizontal = Qt::AlignLeft;
@@ -27,7 +25,7 @@ int textFlags(TAlignment alignment)
 // Single-line text with the ellipsis at the end when it does not fit.
 void drawText(QPainter& painter, const TRect& area, const QString& text, TAlignment alignment)
 {
-    const QRect rect = toQRect(area);
+    const QRect rect = ToQRect(area);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width(), Qt::TextExpandTabs);
     painter.drawText(rect, textFlags(alignment), shown);
 }
@@ -168,7 +166,7 @@ void TvxReportPrinter::drawBand(TvxReportBound& band, bool header)
         report_.DoPrintPage(page_, pageCount_);
     if (band.Text.isEmpty() && !band.PageNumber && !band.DateTime)
         return;
-    painter_.fillRect(toQRect(band.Rect), ToQColor(band.BrushColor));
+    painter_.fillRect(ToQRect(band.Rect), ToQColor(band.BrushColor));
     const TRect area = textArea(band.Rect);
 
     const QString pageText = QStringLiteral("Страница %1 из %2").arg(page_).arg(pageCount_);
@@ -232,7 +230,7 @@ void TvxReportPrinter::drawRow()
 void TvxReportPrinter::drawCell(const TRect& rect, TColor color, const QFont& font, const QString& text,
                                 TAlignment alignment, bool firstColumn, bool title)
 {
-    painter_.fillRect(toQRect(rect), ToQColor(color));
+    painter_.fillRect(ToQRect(rect), ToQColor(color));
     painter_.setFont(font);
     painter_.setPen(QColor(Qt::black));
     drawText(painter_, textArea(rect), text, alignment);
