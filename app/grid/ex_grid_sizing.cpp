@@ -137,7 +137,7 @@ TRect TCustomGridView::ResizeLineRect() const
 
 void TCustomGridView::InvalidateResizeLine()
 {
-    if (HandleAllocated()) viewport()->update(QRect(colResizePos_, colResizeRect_.Top, 1, colResizeRect_.Height()));
+    if (HandleAllocated()) viewport()->update(ToQRect(ResizeLineRect()));
 }
 
 void TCustomGridView::StepColResize(int x, int)
@@ -192,7 +192,7 @@ void TCustomGridView::PaintResizeLineIfShown()
     painter_->save();
     painter_->setClipping(false);
     painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter_->fillRect(QRect(colResizePos_, colResizeRect_.Top, 1, colResizeRect_.Height()), Qt::white);
+    painter_->fillRect(ToQRect(ResizeLineRect()), Qt::white);
     painter_->restore();
 }
 
