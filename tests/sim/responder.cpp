@@ -13,6 +13,31 @@ uint16_t crc16(const uint8_t* data, size_t size)
     return crc;
 }
 
+bool rtuCrcGood(const uint8_t* frame, size_t size)
+{
+    return size >= 4 && crc16(frame, size - 2) == (frame[size - 2] | (frame[size - 1] << 8));
+}
+
+std::vector<uint8_t> rtuAnswer(uint8_t address, const std::vector<uint8_t>& pdu)
+{
+    std::vector<uint8_t> frame{address};
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    const uint16_t crc = crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}
+
+std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint8_t>& pdu)
+{
+    const size_t length = pdu.size() + 1;
+    std::vector<uint8_t> frame(requestAdu, requestAdu + 7);
+    frame[4] = static_cast<uint8_t>(length >> 8);
+    frame[5] = static_cast<uint8_t>(length);
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    return frame;
+}
+
 int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
 {
     if (have < 2)
@@ -117,21 +142,17 @@ Reply Responder::answerRtu(const uint8_t* frame, size_t size)
     trace("rx", frame, size);
     Reply reply;
     // A damaged frame or one for another address gets no answer, as on a real bus.
-    if (size < 4 || crc16(frame, size - 2) != (frame[size - 2] | (frame[size - 1] << 8)))
-        return reply;
-    if (frame[0] != address_)
+    if (!rtuCrcGood(frame, size) || frame[0] != address_)
         return reply;
     const Knobs k = take();
     const std::vector<uint8_t> pdu = answerPdu(frame + 1, size - 3, k);
     if (k.silence)
         return reply;
-    reply.bytes.push_back(address_);
-    reply.bytes.insert(reply.bytes.end(), pdu.begin(), pdu.end());
-    uint16_t crc = crc16(reply.bytes.data(), reply.bytes.size());
-    if (k.badCrc)
-        crc ^= 0x5A5A;
-    reply.bytes.push_back(static_cast<uint8_t>(crc));
-    reply.bytes.push_back(static_cast<uint8_t>(crc >> 8));
+    reply.bytes = rtuAnswer(address_, pdu);
+    if (k.badCrc) {
+        reply.bytes[reply.bytes.size() - 2] ^= 0x5A;
+        reply.bytes[reply.bytes.size() - 1] ^= 0x5A;
+    }
     if (k.trailing)
         reply.bytes.insert(reply.bytes.end(), static_cast<size_t>(k.trailingBytes), 0x55);
     reply.delayMs = k.delay ? k.delayMs : 0;
@@ -153,17 +174,13 @@ Reply Responder::answerTcp(const uint8_t* adu, size_t size)
     const std::vector<uint8_t> pdu = answerPdu(adu + 7, size - 7, k);
     if (k.silence)
         return reply;
-    uint8_t id0 = adu[0], id1 = adu[1];
+    reply.bytes = tcpAnswer(adu, pdu);
     if (k.wrongTransaction) {
         // The id of the request before this one (the counter runs low byte first).
         const uint16_t id = static_cast<uint16_t>((adu[0] | (adu[1] << 8)) - 1);
-        id0 = static_cast<uint8_t>(id);
-        id1 = static_cast<uint8_t>(id >> 8);
+        reply.bytes[0] = static_cast<uint8_t>(id);
+        reply.bytes[1] = static_cast<uint8_t>(id >> 8);
     }
-    const size_t length = pdu.size() + 1;
-    reply.bytes = {id0, id1, adu[2], adu[3], static_cast<uint8_t>(length >> 8),
-                   static_cast<uint8_t>(length), adu[6]};
-    reply.bytes.insert(reply.bytes.end(), pdu.begin(), pdu.end());
     if (k.trailing)
         reply.bytes.insert(reply.bytes.end(), static_cast<size_t>(k.trailingBytes), 0x55);
     reply.delayMs = k.delay ? k.delayMs : 0;

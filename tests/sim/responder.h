@@ -14,6 +14,12 @@
 namespace zelksim {
 
 uint16_t crc16(const uint8_t* data, size_t size);
+// Whether an RTU frame ends with the CRC of what comes before it (low byte first).
+bool rtuCrcGood(const uint8_t* frame, size_t size);
+// An answer's RTU frame: address, PDU, CRC.
+std::vector<uint8_t> rtuAnswer(uint8_t address, const std::vector<uint8_t>& pdu);
+// An answer's TCP frame: the request's MBAP header with the answer's length, then the PDU.
+std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint8_t>& pdu);
 
 class Responder : public RtuFrames, public TcpFrames {
 public:

@@ -29,17 +29,11 @@ Reply LoaderRtuFrames::answerRtu(const uint8_t* frame, size_t size)
     if (!loader_.ownsRequest(frame + 1, size - 3))
         return responder_.answerRtu(frame, size);
     Reply reply;
-    const uint16_t crc = crc16(frame, size - 2);
-    if (frame[0] != address_ || frame[size - 2] != uint8_t(crc) || frame[size - 1] != uint8_t(crc >> 8))
+    if (frame[0] != address_ || !rtuCrcGood(frame, size))
         return reply;
     const Loader::Answer a = loader_.handle(frame + 1, size - 3, Loader::Framing::Rtu);
-    if (a.pdu.empty())
-        return reply;
-    reply.bytes.push_back(address_);
-    reply.bytes.insert(reply.bytes.end(), a.pdu.begin(), a.pdu.end());
-    const uint16_t replyCrc = crc16(reply.bytes.data(), reply.bytes.size());
-    reply.bytes.push_back(uint8_t(replyCrc));
-    reply.bytes.push_back(uint8_t(replyCrc >> 8));
+    if (!a.pdu.empty())
+        reply.bytes = rtuAnswer(address_, a.pdu);
     return reply;
 }
 

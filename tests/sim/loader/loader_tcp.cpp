@@ -16,11 +16,7 @@ Reply LoaderTcpFrames::answerTcp(const uint8_t* adu, size_t size)
     reply.close = answer.close;
     if (answer.close || answer.pdu.empty())
         return reply;
-    const size_t length = answer.pdu.size() + 1;
-    reply.bytes.assign(adu, adu + kMbap);
-    reply.bytes[4] = uint8_t(length >> 8);
-    reply.bytes[5] = uint8_t(length);
-    reply.bytes.insert(reply.bytes.end(), answer.pdu.begin(), answer.pdu.end());
+    reply.bytes = tcpAnswer(adu, answer.pdu);
     return reply;
 }
 
