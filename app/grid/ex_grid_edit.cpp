@@ -20,15 +20,6 @@
 
 namespace {
 
-TShiftState ShiftOf(Qt::KeyboardModifiers m)
-{
-    TShiftState s = 0;
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    return s;
-}
-
 bool IsListStyle(TGridEditStyle style) { return style == gePickList || style == geDataList; }
 
 } // namespace

@@ -77,6 +77,8 @@ enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
 // Shift state of a key or mouse event.
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 using TShiftState = unsigned;
+// The modifier keys, and with buttons the mouse buttons held, of a Qt event.
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 // A cell address; -1 in either field is "no cell".
