@@ -203,7 +203,7 @@ void TCustomGridEdit::SetAlignment(TAlignment value)
 {
     alignment_ = value;
     QTextOption option = document()->defaultTextOption();
-    option.setAlignment(value == taRightJustify ? Qt::AlignRight : value == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setAlignment(ToQtAlignment(value));
     document()->setDefaultTextOption(option);
 }
 

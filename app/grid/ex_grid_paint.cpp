@@ -206,7 +206,7 @@ namespace {
 int TextFlags(TAlignment alignment, bool singleLine, bool wordWrap)
 {
     int flags = Qt::TextHideMnemonic | Qt::AlignTop;
-    flags |= alignment == taRightJustify ? Qt::AlignRight : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    flags |= ToQtAlignment(alignment);
     if (singleLine) flags |= Qt::TextSingleLine;
     if (wordWrap) flags |= Qt::TextWordWrap;
     return flags;

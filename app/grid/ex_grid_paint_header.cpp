@@ -167,9 +167,7 @@ void TCustomGridView::DefaultDrawHeader(TGridHeaderSection* section, TRect rect)
     const int leftMargin = imageDrawn ? 2 : 6;
     const QRect box(rect.Left + leftMargin, rect.Top, rect.Width() - leftMargin - 6, rect.Height());
     int flags = Qt::TextHideMnemonic | Qt::AlignTop;
-    flags |= section->Alignment() == taRightJustify ? Qt::AlignRight
-             : section->Alignment() == taCenter    ? Qt::AlignHCenter
-                                                   : Qt::AlignLeft;
+    flags |= ToQtAlignment(section->Alignment());
     QString text = section->Caption();
     if (section->WordWrap()) flags |= Qt::TextWordWrap;
     else text = painter_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(box.width(), 0));

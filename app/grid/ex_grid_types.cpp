@@ -73,6 +73,11 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
     return shift;
 }
 
+Qt::AlignmentFlag ToQtAlignment(TAlignment alignment)
+{
+    return alignment == taRightJustify ? Qt::AlignRight : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 TColor ColorToRGB(TColor color)

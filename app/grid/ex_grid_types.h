@@ -70,6 +70,8 @@ class QColor;
 QColor ToQColor(TColor color);
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+// The horizontal part of a Qt alignment.
+Qt::AlignmentFlag ToQtAlignment(TAlignment alignment);
 enum TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };

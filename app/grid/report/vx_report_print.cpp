@@ -14,12 +14,7 @@ int mulDiv(int a, int b, int c) { return c == 0 ? 0 : int((int64_t(a) * b) / c);
 
 int textFlags(TAlignment alignment)
 {
-    int horizontal = Qt::AlignLeft;
-    if (alignment == taRightJustify)
-        horizontal = Qt::AlignRight;
-    else if (alignment == taCenter)
-        horizontal = Qt::AlignHCenter;
-    return horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs;
+    return int(ToQtAlignment(alignment)) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs;
 }
 
 // Single-line text with the ellipsis at the end when it does not fit.
