@@ -93,6 +93,13 @@ QStringList TvxExportFilter::MaskedTitles()
     return titles;
 }
 
+TColor TvxExportFilter::CellColor(int column)
+{
+    bool defaultDrawing = true;
+    report_->DataSet()->DrawColumnCell(TRect{}, column, defaultDrawing, report_->Columns()[column]);
+    return report_->Color;
+}
+
 // ---- shared helpers ----
 
 TvxBusyCursor::TvxBusyCursor()

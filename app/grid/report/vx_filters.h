@@ -29,6 +29,8 @@ protected:
     // The masked cell texts of the current record.
     QStringList RecordTexts();
     QStringList MaskedTitles();
+    // The colour the data set leaves in the report for one cell of the current record.
+    TColor CellColor(int column);
 
 private:
     TvxReport* report_;

@@ -54,9 +54,7 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
         fills.reserve(size_t(table.ColumnCount));
         for (int i = 0; i < table.ColumnCount; ++i) {
             texts.append(MaskCellText(dataSet->GetColumnCell(i, columns[i])));
-            bool defaultDrawing = true;
-            dataSet->DrawColumnCell(TRect{}, i, defaultDrawing, columns[i]);
-            fills.push_back(report->Color);
+            fills.push_back(CellColor(i));
         }
         table.Rows.push_back(std::move(texts));
         table.Fills.push_back(std::move(fills));

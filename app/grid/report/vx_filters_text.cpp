@@ -3,18 +3,6 @@
 
 #include "platform/cp1251.h"
 
-namespace {
-
-// A colour the data set leaves in the report for one cell of the current record.
-TColor cellColor(TvxReport* report, int column)
-{
-    bool defaultDrawing = true;
-    report->DataSet()->DrawColumnCell(TRect{}, column, defaultDrawing, report->Columns()[column]);
-    return report->Color;
-}
-
-} // namespace
-
 // ---- tab- and comma-separated text ----
 
 void TvxTXTExportFilter::ExportReport(const QString& fileName)
@@ -106,15 +94,15 @@ void TvxHTMLExportFilter::ExportReport(const QString& fileName)
     }
     ForEachRecord([&] {
         bool rowColored = columns.Count() > 0;
-        const TColor first = columns.Count() > 0 ? cellColor(report, 0) : clWhite;
+        const TColor first = columns.Count() > 0 ? CellColor(0) : clWhite;
         for (int i = 1; i < columns.Count() && rowColored; ++i)
-            rowColored = cellColor(report, i) == first;
+            rowColored = CellColor(i) == first;
         lines.append(rowColored ? QStringLiteral("  <tr bgcolor=\"#") + vxColorHex(first) + QStringLiteral("\">")
                                 : QStringLiteral("  <tr>"));
         for (int i = 0; i < columns.Count(); ++i) {
             QString cell = QStringLiteral("    <td");
             if (!rowColored)
-                cell += QStringLiteral(" bgcolor=\"#") + vxColorHex(cellColor(report, i)) + QStringLiteral("\"");
+                cell += QStringLiteral(" bgcolor=\"#") + vxColorHex(CellColor(i)) + QStringLiteral("\"");
             cell += QLatin1Char('>') + MaskCellText(report->DataSet()->GetColumnCell(i, columns[i])) +
                     QStringLiteral("</td>");
             lines.append(cell);
