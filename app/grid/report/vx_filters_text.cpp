@@ -31,17 +31,24 @@ QString TvxCSVExportFilter::MaskCellText(const QString& text)
     return result;
 }
 
-// ---- HTML ----
+// ---- markup shared by HTML and XML ----
 
 namespace {
 
-QString escapeHtml(const QString& text)
+// XML attribute values also need the apostrophe escaped; HTML 4 has no entity for it.
+QString escapeMarkup(const QString& text, bool apostrophe)
 {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '"': result += QStringLiteral("&quot;"); break;
+        case '\'':
+            if (apostrophe)
+                result += QStringLiteral("&apos;");
+            else
+                result += c;
+            break;
         case '&': result += QStringLiteral("&amp;"); break;
         case '<': result += QStringLiteral("&lt;"); break;
         case '>': result += QStringLiteral("&gt;"); break;
@@ -53,9 +60,11 @@ QString escapeHtml(const QString& text)
 
 } // namespace
 
+// ---- HTML ----
+
 QString TvxHTMLExportFilter::MaskCellText(const QString& text)
 {
-    const QString result = escapeHtml(text);
+    const QString result = escapeMarkup(text, false);
     return result.isEmpty() ? QString(QChar(0x00A0)) : result;
 }
 
@@ -74,7 +83,7 @@ void TvxHTMLExportFilter::ExportReport(const QString& fileName)
         QStringLiteral("<head>"),
         QString(),
         // The header text usually comes from a file name: it is escaped like the cells.
-        QStringLiteral("<title>") + escapeHtml(report->Header().Text) + QStringLiteral("</title>"),
+        QStringLiteral("<title>") + escapeMarkup(report->Header().Text, false) + QStringLiteral("</title>"),
         QString(),
         QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"),
         QStringLiteral("<meta name=\"Generator\" content=\"Vexolant HTML Export Filter, v 3.11\">"),
@@ -116,22 +125,7 @@ void TvxHTMLExportFilter::ExportReport(const QString& fileName)
 
 // ---- XML ----
 
-QString TvxXMLExportFilter::MaskCellText(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': result += QStringLiteral("&quot;"); break;
-        case '\'': result += QStringLiteral("&apos;"); break;
-        case '&': result += QStringLiteral("&amp;"); break;
-        case '<': result += QStringLiteral("&lt;"); break;
-        case '>': result += QStringLiteral("&gt;"); break;
-        default: result += c;
-        }
-    }
-    return result;
-}
+QString TvxXMLExportFilter::MaskCellText(const QString& text) { return escapeMarkup(text, true); }
 
 namespace {
 
