@@ -1,9 +1,7 @@
 #include "app/grid/ex_grid_edit.h"
 
 #include "app/grid/ex_grid.h"
-#include "common/classicdraw.h"
 #include "common/extgraphics.h"
-#include "platform/theme_services.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -688,29 +686,7 @@ bool TCustomGridEdit::event(QEvent* event)
 void TCustomGridEdit::PaintButton(QPainter& painter)
 {
     if (editStyle_ == geSimple || editStyle_ == geUserDefine) return;
-    const TRect b = GetButtonRect();
-    const int w = b.Width(), h = b.Height();
-    const int p = buttonPressed_ ? 1 : 0;
-    const bool themes = platform::themesEnabled();
-    if (themes) {
-        platform::ThemedElement element;
-        if (editStyle_ == geEllipsis)
-            element = buttonPressed_ ? platform::ThemedElement::PushButtonPressed : platform::ThemedElement::PushButtonNormal;
-        else
-            element = buttonPressed_ ? platform::ThemedElement::DropDownButtonPressed : platform::ThemedElement::DropDownButtonNormal;
-        platform::drawThemedElement(painter, element, ToQRect(b), this);
-    } else {
-        QRect r = ToQRect(b);
-        common::DrawEdge(painter, r, common::EDGE_RAISED,
-                         common::BF_RECT | common::BF_MIDDLE | (buttonPressed_ ? common::BF_FLAT : 0u));
-    }
-    if (editStyle_ == geEllipsis) {
-        const int x = themes ? w / 2 - 1 + p : w / 2 - 1 + p;
-        const int y = themes ? h / 2 - 1 + p : w / 2 - 1 + p;
-        for (int dx : {-3, 0, 3}) painter.fillRect(b.Left + x + dx, b.Top + y, 2, 2, Qt::black);
-    } else if (!themes) {
-        const int c = w / 2 - 1 + p;
-        const int d = w % 2 == 1 ? 0 : -1;
-        for (int i = 0; i < 4; ++i) painter.fillRect(b.Left + c - 2 + i + d, b.Top + c - 1 + i, 7 - 2 * i, 1, Qt::black);
-    }
+    const QRect r = ToQRect(GetButtonRect());
+    if (editStyle_ == geEllipsis) common::PaintEllipsisBtn3(painter, r, buttonPressed_, false);
+    else common::PaintComboBoxBtn3(painter, r, buttonPressed_, false);
 }
