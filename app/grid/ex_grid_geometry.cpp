@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// Both rectangles' extent, where UnionRect would drop an empty one (a column of no width
+// still fixes where a range of columns starts or ends).
+TRect Extent(const TRect& a, const TRect& b)
+{
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+} // namespace
+
 TRect TCustomGridView::GetClientRect() const
 {
     if (HandleAllocated()) {
@@ -81,10 +93,7 @@ TRect TCustomGridView::GetColumnRect(int col) const
 
 TRect TCustomGridView::GetColumnsRect(int col1, int col2) const
 {
-    const TRect a = GetColumnRect(col1);
-    const TRect b = GetColumnRect(col2);
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
+    return Extent(GetColumnRect(col1), GetColumnRect(col2));
 }
 
 int TCustomGridView::GetRowsHeight(int row1, int row2) const
@@ -113,10 +122,7 @@ TRect TCustomGridView::GetRowRect(int row) const
 
 TRect TCustomGridView::GetRowsRect(int row1, int row2) const
 {
-    const TRect a = GetRowRect(row1);
-    const TRect b = GetRowRect(row2);
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
+    return Extent(GetRowRect(row1), GetRowRect(row2));
 }
 
 TRect TCustomGridView::GetCellRect(const TGridCell& cell) const
