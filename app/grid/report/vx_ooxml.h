@@ -51,6 +51,9 @@ private:
         quint32 offset = 0;
     };
     void write(const QByteArray& bytes);
+    // The fields a local header and its central directory record share, from the version
+    // needed to the extra field's length.
+    void putEntryFields(QByteArray& out, const Entry& entry) const;
 
     QFile file_;
     std::vector<Entry> entries_;

@@ -69,6 +69,20 @@ void ZipWriter::write(const QByteArray& bytes)
     offset_ += quint32(bytes.size());
 }
 
+void ZipWriter::putEntryFields(QByteArray& out, const Entry& entry) const
+{
+    put16(out, 20);  // version needed: deflate
+    put16(out, 0);   // flags
+    put16(out, 8);   // method: deflate
+    put16(out, dosTime_);
+    put16(out, dosDate_);
+    put32(out, entry.crc);
+    put32(out, entry.compressedSize);
+    put32(out, entry.size);
+    put16(out, quint16(entry.name.size()));
+    put16(out, 0);  // extra
+}
+
 void ZipWriter::Add(const char* name, const QByteArray& data)
 {
     Entry entry;
@@ -81,16 +95,7 @@ void ZipWriter::Add(const char* name, const QByteArray& data)
 
     QByteArray header;
     put32(header, 0x04034b50);
-    put16(header, 20);  // version needed: deflate
-    put16(header, 0);   // flags
-    put16(header, 8);   // method: deflate
-    put16(header, dosTime_);
-    put16(header, dosDate_);
-    put32(header, entry.crc);
-    put32(header, entry.compressedSize);
-    put32(header, entry.size);
-    put16(header, quint16(entry.name.size()));
-    put16(header, 0);
+    putEntryFields(header, entry);
     header += entry.name;
     write(header);
     write(packed);
@@ -104,16 +109,7 @@ void ZipWriter::Finish()
     for (const Entry& entry : entries_) {
         put32(directory, 0x02014b50);
         put16(directory, 20);  // made by
-        put16(directory, 20);  // needed
-        put16(directory, 0);
-        put16(directory, 8);
-        put16(directory, dosTime_);
-        put16(directory, dosDate_);
-        put32(directory, entry.crc);
-        put32(directory, entry.compressedSize);
-        put32(directory, entry.size);
-        put16(directory, quint16(entry.name.size()));
-        put16(directory, 0);  // extra
+        putEntryFields(directory, entry);
         put16(directory, 0);  // comment
         put16(directory, 0);  // disk
         put16(directory, 0);  // internal attributes
