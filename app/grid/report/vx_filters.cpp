@@ -130,7 +130,7 @@ void vxSaveLines(const QString& fileName, const QStringList& lines)
     }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, file.errorString()));
+        throw vxWriteError(file);
 }
 
 QString vxColorHex(TColor color)

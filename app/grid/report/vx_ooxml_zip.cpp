@@ -53,7 +53,7 @@ QByteArray deflateRaw(const QByteArray& data)
 ZipWriter::ZipWriter(const QString& fileName) : file_(fileName)
 {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, file_.errorString()));
+        throw vxWriteError(file_);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
@@ -64,8 +64,7 @@ ZipWriter::ZipWriter(const QString& fileName) : file_(fileName)
 void ZipWriter::write(const QByteArray& bytes)
 {
     if (file_.write(bytes) != bytes.size())
-        throw EvxError(
-            QStringLiteral("Не удается записать файл \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+        throw vxWriteError(file_);
     offset_ += quint32(bytes.size());
 }
 
@@ -128,8 +127,7 @@ void ZipWriter::Finish()
     put16(directory, 0);
     write(directory);
     if (!file_.flush())
-        throw EvxError(
-            QStringLiteral("Не удается записать файл \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+        throw vxWriteError(file_);
     file_.close();
 }
 

@@ -3,11 +3,17 @@
 #include "app/grid/report/vx_filters.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QPrinter>
 #include <exception>
 
 EvxError::EvxError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+
+EvxError vxWriteError(const QFileDevice& file)
+{
+    return EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(file.fileName(), file.errorString()));
+}
 
 TvxColumn* TvxColumns::Add(std::unique_ptr<TvxColumn> column)
 {

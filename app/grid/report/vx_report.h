@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QFileDevice;
 class QPainter;
 class QPrinter;
 class TvxReport;
@@ -30,6 +31,9 @@ public:
 private:
     QString message_;
 };
+
+// A file that could not be opened or written, with the system's reason.
+EvxError vxWriteError(const QFileDevice& file);
 
 // A user's abort: the run ends with false and no report.
 class EvxAbort : public std::exception {
