@@ -263,16 +263,7 @@ TRect TCustomGridView::GetTextRect(TGridCanvas& canvas, const TRect& rect, int d
     TRect r;
     r.Top = rect.Top;
     r.Bottom = rect.Top + height;
-    if (alignment == taRightJustify) {
-        r.Right = rect.Right;
-        r.Left = rect.Right - width;
-    } else if (alignment == taCenter) {
-        r.Left = rect.Left - (width - rect.Width()) / 2;
-        r.Right = r.Left + width;
-    } else {
-        r.Left = rect.Left;
-        r.Right = rect.Left + width;
-    }
+    AlignSpan(r, rect, width, alignment);
     return r;
 }
 

@@ -354,18 +354,7 @@ bool TCustomGridView::DecideCellTips(const TPoint& pos, TGridTipsInfo& info)
     if (!allow) return false;
     TRect r = GetCellHintRect(tipsCell_);
     TRect t = GetCellTextBounds(tipsCell_);
-    const int tw = t.Width();
-    const TAlignment alignment = Columns()->Columns(tipsCell_.Col)->Alignment();
-    if (alignment == taRightJustify) {
-        t.Right = r.Right;
-        t.Left = r.Right - tw;
-    } else if (alignment == taCenter) {
-        t.Left = r.Left - (tw - r.Width()) / 2;
-        t.Right = t.Left + tw;
-    } else {
-        t.Left = r.Left;
-        t.Right = t.Left + tw;
-    }
+    AlignSpan(t, r, t.Width(), Columns()->Columns(tipsCell_.Col)->Alignment());
     IntersectRect(r, r, GetClientRect());
     if (ShowHeader()) r = SubtractRect(r, GetHeaderRect());
     if (tipsCell_.Col >= Fixed()->Count()) r = SubtractRect(r, GetFixedRect());

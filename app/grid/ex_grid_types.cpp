@@ -46,6 +46,20 @@ TRect SubtractRect(const TRect& a, const TRect& b)
     return r;
 }
 
+void AlignSpan(TRect& r, const TRect& within, int width, TAlignment alignment)
+{
+    if (alignment == taRightJustify) {
+        r.Right = within.Right;
+        r.Left = within.Right - width;
+    } else if (alignment == taCenter) {
+        r.Left = within.Left - (width - within.Width()) / 2;
+        r.Right = r.Left + width;
+    } else {
+        r.Left = within.Left;
+        r.Right = within.Left + width;
+    }
+}
+
 TRect OffsetRect(const TRect& r, int dx, int dy)
 {
     return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};

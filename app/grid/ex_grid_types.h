@@ -72,6 +72,9 @@ QColor ToQColor(TColor color);
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 // The horizontal part of a Qt alignment.
 Qt::AlignmentFlag ToQtAlignment(TAlignment alignment);
+// Sets r's left and right to a run of width placed in within as text of that alignment is:
+// at its left or right edge, or centred (overhanging both sides alike when wider).
+void AlignSpan(TRect& r, const TRect& within, int width, TAlignment alignment);
 enum TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
