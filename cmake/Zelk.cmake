@@ -38,9 +38,14 @@ endfunction()
 
 # A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
 # "tsan" to the ThreadSanitizer run.
-# Widget tests run on the offscreen platform so they need no display.
+# Widget tests run on the offscreen platform so they need no display; QT_MAIN gives them
+# the shared main that runs GoogleTest under a QApplication.
 function(zelk_test name)
-  cmake_parse_arguments(A "SANITIZE;GTEST_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SANITIZE;GTEST_MAIN;QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(A_QT_MAIN)
+    list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
+    list(APPEND A_LIBS Qt6::Widgets)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Threads::Threads)
   if(A_GTEST_MAIN)
