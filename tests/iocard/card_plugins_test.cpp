@@ -9,7 +9,7 @@
 #include "iocard/card_tables.h"
 #include "platform/cp1251.h"
 #include "platform/dynamic_library.h"
-#include "tests/iocard/plugin_exports.h"
+#include "tests/plugin_exports.h"
 
 namespace {
 

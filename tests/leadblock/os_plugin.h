@@ -4,7 +4,7 @@
 
 #include "leadblock/ovkos.h"
 #include "platform/dynamic_library.h"
-#include "tests/iocard/plugin_exports.h"
+#include "tests/plugin_exports.h"
 
 struct OsPluginLib {
     platform::DynamicLibrary library;

@@ -18,7 +18,7 @@
 #include "leadblock/ovkos.h"
 #include "platform/cp1251.h"
 #include "platform/dynamic_library.h"
-#include "tests/iocard/plugin_exports.h"
+#include "tests/plugin_exports.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "tests/uploader/form_host.h"
 #include "uploader/ovkupload.h"
