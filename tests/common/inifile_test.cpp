@@ -1,4 +1,5 @@
 #include "common/inifile.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,10 @@ namespace {
 
 using common::TIniFile;
 
+// The tests' texts are written in UTF-8; the files hold Windows-1251.
 QByteArray cp1251(const char* utf8)
 {
-    // The tests' texts are written in UTF-8; the files hold Windows-1251.
-    QByteArray out;
-    for (QChar ch : QString::fromUtf8(utf8)) {
-        const ushort u = ch.unicode();
-        out += u >= 0x0410 && u <= 0x044F ? char(0xC0 + (u - 0x0410)) : char(u);
-    }
-    return out;
+    return platform::toCp1251(QString::fromUtf8(utf8));
 }
 
 TEST(IniFile, ReadsAsTheProfileFunctions)
