@@ -159,16 +159,19 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
         do {
             for (int row = 0; row < k; ++row)
                 std::copy_n(&powers[subset[row] * m], m, &matrix[row * k]);
-            // The sign column never decides a pivot: the subset's elimination serves every pattern.
+            // The sign column never decides a pivot: the subset's elimination, and its right side,
+            // serve every pattern.
             const int eliminated = gauss.eliminate(k, matrix.data());
             if (eliminated != kFitOk)
                 return eliminated;
+            for (int row = 0; row < k; ++row)
+                rhs[row] = set[subset[row]].y;
+            gauss.reduce(rhs.data());
             // Position 0 always takes +1; bit (p-1) of the pattern set means -1 at position p.
             for (std::uint64_t pattern = 1; pattern < patterns; ++pattern) {
                 for (int row = 0; row < k; ++row) {
                     const bool negative = row > 0 && ((pattern >> (row - 1)) & 1u);
                     signs[row] = negative ? -1.0 : 1.0;
-                    rhs[row] = set[subset[row]].y;
                 }
                 const int solved = gauss.solve(signs.data(), rhs.data(), solution.data());
                 if (solved != kFitOk)

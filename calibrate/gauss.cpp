@@ -40,31 +40,35 @@ int GaussFirstColumns::eliminate(int k, double* a)
     return kFitOk;
 }
 
-int GaussFirstColumns::solve(double* last, double* b, double* x) const
+void GaussFirstColumns::reduce(double* b) const
 {
     const int k = k_;
-    auto at = [this, k](int row, int col) -> double { return a_[row * k + col]; };
     for (int i = 0; i + 1 < k; ++i) {
-        if (exchanged_[i] != i) {
-            std::swap(last[i], last[exchanged_[i]]);
+        if (exchanged_[i] != i)
             std::swap(b[i], b[exchanged_[i]]);
-        }
         for (int r = i + 1; r < k; ++r) {
-            const double factor = at(r, i);
-            if (factor == 0.0)
-                continue;
-            last[r] -= factor * last[i];
-            b[r] -= factor * b[i];
+            const double factor = a_[r * k + i];
+            if (factor != 0.0)
+                b[r] -= factor * b[i];
         }
     }
-    if (last[k - 1] == 0.0)
+}
+
+int GaussFirstColumns::solve(double* last, const double* b, double* x) const
+{
+    reduce(last);
+    const int k = k_;
+    const int end = k - 1;
+    if (last[end] == 0.0)
         return kFitNoSolution;
-    for (int i = k - 1; i >= 0; --i) {
-        const double diagonal = i == k - 1 ? last[i] : at(i, i);
+    x[end] = b[end] / last[end];
+    for (int i = end - 1; i >= 0; --i) {
+        const double* row = &a_[i * k];
         double sum = b[i];
-        for (int c = i + 1; c < k; ++c)
-            sum -= (c == k - 1 ? last[i] : at(i, c)) * x[c];
-        x[i] = sum / diagonal;
+        for (int c = i + 1; c < end; ++c)
+            sum -= row[c] * x[c];
+        sum -= last[i] * x[end];
+        x[i] = sum / row[i];
     }
     return kFitOk;
 }
@@ -81,6 +85,7 @@ int SolveGauss(int k, double* a, double* b, double* x)
         std::vector<double> last(static_cast<std::size_t>(k));
         for (int r = 0; r < k; ++r)
             last[r] = a[r * k + k - 1];
+        gauss.reduce(b);
         return gauss.solve(last.data(), b, x);
     });
 }

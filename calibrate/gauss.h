@@ -18,9 +18,12 @@ public:
     // place, keeping the row exchanges and the factors. 0 or -3 (a zero pivot).
     int eliminate(int k, double* a);
 
-    // Solves with the eliminated columns, the last column and the right side (both overwritten).
-    // 0 or -3 (a zero pivot in the last column).
-    int solve(double* last, double* b, double* x) const;
+    // Reduces a right side as the elimination reduced the rows.
+    void reduce(double* b) const;
+
+    // Solves with the eliminated columns, a last column (overwritten) and a right side already
+    // reduced. 0 or -3 (a zero pivot in the last column).
+    int solve(double* last, const double* b, double* x) const;
 
 private:
     int k_ = 0;
