@@ -185,8 +185,9 @@ void TForm1::BuildGrids()
     Notebook->addWidget(GridPage(ChanGrid0));
     Notebook->addWidget(new QWidget);
     Notebook->addWidget(GridPage(ChanGrid1));
-    // The grids' own menus come first; a right click elsewhere in a grid opens its pop-up menu.
-    for (int page : {0, 1, 3}) Notebook->widget(page)->installEventFilter(this);
+    CardGrid0->SetPopupMenu(PopupMenu2);
+    ChanGrid0->SetPopupMenu(PopupMenu1);
+    ChanGrid1->SetPopupMenu(PopupMenu1);
 
     CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
         if (cell.Row >= 0 && cell.Row < 16)
@@ -340,10 +341,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
-    } else if (event->type() == QEvent::ContextMenu && watched->parent() == Notebook) {
-        QMenu* menu = Notebook->indexOf(static_cast<QWidget*>(watched)) == 0 ? PopupMenu2 : PopupMenu1;
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
     } else if (watched != this) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:

@@ -75,7 +75,6 @@ public:
 
 private:
     QString Now() const;
-    QString NumberCell(double value, int width) const;
 
     QString FReportDir;
     QString FLogFileName;

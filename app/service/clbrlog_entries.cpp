@@ -33,6 +33,12 @@ QString shortCell(float value)
     return FormatDecimal(value, 1, 4, separator()).value_or(QStringLiteral("-"));
 }
 
+// "0.0####" filled with blanks in front to the width, then "|".
+QString numberCell(double value, int width)
+{
+    return FormatDecimal(value, 1, 5, separator()).value_or(QStringLiteral("-")).rightJustified(width) + kBar;
+}
+
 // A real whose integer part is a packed file date-time; one that is no such number
 // gives an invalid date.
 uint32_t packedOf(double value)
@@ -60,17 +66,12 @@ QString kht7Title(const QString& letter, int entry)
 
 } // namespace
 
-QString TClbrLog::NumberCell(double value, int width) const
-{
-    return FormatDecimal(value, 1, 5, separator()).value_or(QStringLiteral("-")).rightJustified(width) + kBar;
-}
-
 void TClbrLog::LogClbrKAM3(const QString& chanCaption, const TClbrLogRecord& record)
 {
     const QString rule = QString(44, QLatin1Char('-'));
     const auto row = [&](const QString& date, double b, double c, double delta) {
-        return QLatin1Char(' ') + date + QStringLiteral(" |") + NumberCell(b, 10) + NumberCell(c, 10) +
-               NumberCell(delta, 10) + kCrLf;
+        return QLatin1Char(' ') + date + QStringLiteral(" |") + numberCell(b, 10) + numberCell(c, 10) +
+               numberCell(delta, 10) + kCrLf;
     };
     WriteLogText(QStringLiteral("Калибровка KAM-3 - ") + chanCaption + kCrLf);
     WriteLogText(QStringLiteral("Диапазоны: ФВ ") + rangeText(record.PhMin) + QStringLiteral("...") +
@@ -95,8 +96,8 @@ void TClbrLog::LogClbrKAN3(const TKAN3ChanRecord& old, const _TKAN3prm& prm)
     const auto row = [&](const TKAN3ChanRecord& r) {
         QString text = QLatin1Char(' ') + PackedDateText(r.Word(15), kNoDate) + QStringLiteral(" |");
         for (int i : {2, 3, 10, 0, 1, 9})
-            text += NumberCell(r.Single(i), 10);
-        return text + NumberCell(r.Single(11), 17) + kCrLf;
+            text += numberCell(r.Single(i), 10);
+        return text + numberCell(r.Single(11), 17) + kCrLf;
     };
     WriteLogText(QStringLiteral("Калибровка KAN-3 - ") + prm.Caption + kCrLf);
     WriteLogText(QStringLiteral("Диапазоны: ФВ ") + rangeText(now.Single(7)) + QStringLiteral("...") +

@@ -51,6 +51,9 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_EQ(f.ChanGrid0->Columns()->Count(), 3);
     EXPECT_EQ(f.ChanGrid1->Columns()->Count(), 4);
     EXPECT_EQ(f.CardGrid0->GridHint(), QStringLiteral("Нет блоков"));
+    EXPECT_EQ(f.CardGrid0->PopupMenu(), f.PopupMenu2);
+    EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
+    EXPECT_EQ(f.ChanGrid1->PopupMenu(), f.PopupMenu1);
     // The link's named objects exist under this process's names.
     char name[kMbObjectNameSize];
     EXPECT_NE(platform::openSemaphore(GetMemorySemaphoreName(name)), nullptr);
