@@ -206,8 +206,14 @@ void TForm1::BuildStatusBar()
     for (size_t i = 0; i < StatPanels.size(); ++i) {
         StatPanels[i] = new QLabel(StatBar);
         StatPanels[i]->setObjectName(QStringLiteral("StatPanel%1").arg(i));
-        StatPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
-        StatBar->addWidget(StatPanels[i]);
+        if (i == 0) {
+            // Panel 0 takes what the others leave (StatBarResize) but never widens the window.
+            StatPanels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            StatPanels[i]->setMaximumWidth(kStatusPanelWidths[i]);
+        } else {
+            StatPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
+        }
+        StatBar->addWidget(StatPanels[i], i == 0 ? 1 : 0);
     }
     StatPanels[3]->setFrameShape(QFrame::NoFrame);
     StatBar->installEventFilter(this);
@@ -355,7 +361,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::StatBarResize()
 {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    StatPanels[0]->setFixedWidth(std::max(
+    StatPanels[0]->setMaximumWidth(std::max(
         0, StatusPanel0Width(StatBar->width(), StatPanels[1]->width(), StatPanels[2]->width(), scrollBar)));
 }
 

@@ -235,14 +235,41 @@ TEST_F(MainWindow, HintsReplaceThePanelsWhileShown)
 TEST_F(MainWindow, StatusPanelZeroTakesWhatTheOthersLeave)
 {
     TForm1& f = Start();
+    EXPECT_EQ(f.width(), 659) << "the panels leave the window's own width alone";
     f.resize(900, 500);
     QApplication::processEvents();
+    EXPECT_EQ(f.width(), 900);
     const int scrollBar = f.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(f.StatPanels[0]->width(), f.StatBar->width() - 170 - 160 - scrollBar - 2);
+    // At most what panels 1 and 2 and a scroll bar leave; the bar's own layout may give less.
+    EXPECT_EQ(f.StatPanels[0]->maximumWidth(), f.StatBar->width() - 170 - 160 - scrollBar - 2);
+    EXPECT_GT(f.StatPanels[0]->width(), 400);
     EXPECT_EQ(f.StatPanels[1]->width(), 170);
     EXPECT_EQ(f.StatPanels[2]->width(), 160);
     EXPECT_EQ(f.StatPanels[3]->width(), 30);
     EXPECT_EQ(f.StatPanels[2]->text(), QStringLiteral("Отключено"));
+}
+
+TEST_F(MainWindow, BarsFollowTheVisualStyles)
+{
+    TForm1& f = Start();
+    const QString original = QApplication::style()->name();
+    struct Case {
+        const char* style;
+        bool themed;
+    };
+    for (const Case& c : {Case{"Windows", false}, Case{"Fusion", true}}) {
+        SCOPED_TRACE(c.style);
+        QApplication::setStyle(QString::fromLatin1(c.style));
+        QApplication::processEvents();  // the theme change, then the bars
+        QApplication::processEvents();
+        EXPECT_EQ(f.Bevel1->isVisible(), !c.themed);
+        EXPECT_EQ(f.Bevel2->isVisible(), c.themed);
+        EXPECT_EQ(f.Splitter1->handleWidth(), c.themed ? 5 : 3);
+        EXPECT_EQ(f.Splitter1->Beveled(), c.themed);
+        EXPECT_EQ(f.CardGrid0->BorderStyle(), c.themed ? bsNone : bsSingle);
+        EXPECT_EQ(f.TreeCard->frameShape(), c.themed ? QFrame::NoFrame : QFrame::Panel);
+    }
+    QApplication::setStyle(original);
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow)
