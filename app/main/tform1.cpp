@@ -7,6 +7,7 @@
 #include "app/link/linkglobals.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/main/mainimages.h"
+#include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
@@ -266,11 +267,10 @@ void TForm1::FormCreate()
 
 QString TForm1::ConnectionText() const
 {
-    static const int kBauds[10] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
-    if (FLinkType >= 200) return QStringLiteral("TCP/IP, ") + QString::fromLatin1(FIpAddr);
-    return QStringLiteral("%1, %2, адрес %3")
+    if (FLinkType >= 200) return MainTexts::TcpConnection + QString::fromLatin1(FIpAddr);
+    return MainTexts::RtuConnection
         .arg(QString::fromLatin1(FComName))
-        .arg(kBauds[FBaudCode > 9 ? 9 : FBaudCode])
+        .arg(BaudOfSpeedCode(FBaudCode))
         .arg(FRtuAddr);
 }
 

@@ -162,6 +162,51 @@ TEST_F(MainWindow, ReadsItsSettingsAndWritesThemBack)
     EXPECT_NE(store.readString(QString(), QStringLiteral("WindowWidth")), QStringLiteral("-1"));
 }
 
+TEST_F(MainWindow, ConnectionTextFollowsTheLinkType)
+{
+    struct Case {
+        const char* linkType;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"100", "COM3, 1200, адрес 5"}, Case{"300", "TCP/IP, 10.0.0.5"}}) {
+        {
+            platform::SettingsStore store;
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("LinkType"), QString::fromLatin1(c.linkType));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("ComPort"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("BaudRate"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("RtuAddr"), QStringLiteral("5"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("IpAddr"), QStringLiteral("10.0.0.5"));
+        }
+        EXPECT_EQ(Make().FConnectionText, QString::fromUtf8(c.expected));
+        form.reset();
+    }
+}
+
+TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    int32_t leading = -1;
+    for (int32_t i = 0; i < f.FHost.FCardLibCount && leading < 0; ++i)
+        if (f.FHost.FCardParams[i]->Role == kRoleLeading) leading = i;
+    ASSERT_GE(leading, 0);
+    LineSlots[0] = {0, f.FHost.FCardParams[leading]->Type, leading};
+    f.FSessionUp = true;
+    LineStatusRead = 1;
+    f.ActionList1Update();
+    EXPECT_GE(f.FOSIndex, 0);
+    EXPECT_TRUE(f.Action(TMainAction::EditConfig)->isEnabled());
+    EXPECT_TRUE(f.Action(TMainAction::TransStop)->isEnabled());
+    // A block no leading-block plug-in serves.
+    LineSlots[0] = {0, 0x7777, -1};
+    f.ActionList1Update();
+    EXPECT_EQ(f.FOSIndex, -1);
+    EXPECT_FALSE(f.Action(TMainAction::EditConfig)->isEnabled());
+    LineStatusRead = 0;
+    ResetLineSlots(LineSlots);
+    f.FSessionUp = false;
+}
+
 TEST_F(MainWindow, SavedPlacementComesBack)
 {
     {
