@@ -45,6 +45,8 @@ TGridView* MakeGrid(QWidget* parent, const char* name, std::initializer_list<Gri
 {
     auto* grid = new TGridView(parent);
     grid->setObjectName(QString::fromLatin1(name));
+    // Screen readers name a grid by its first column.
+    grid->setAccessibleName(*columns.begin()->caption);
     {
         TGridUpdateBracket bracket(*grid->Columns());
         for (const GridColumn& c : columns) {
@@ -135,6 +137,7 @@ void TForm1::BuildControls()
     left->setContentsMargins(0, 0, 0, 0);
     TreeCard = new TThemedTreeView(Panel1);
     TreeCard->setObjectName(QStringLiteral("TreeCard"));
+    TreeCard->setAccessibleName(MainTexts::RootNode);
     TreeCard->setHeaderHidden(true);
     TreeCard->setIndentation(19);
     TreeCard->setFrameShape(QFrame::NoFrame);

@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cstring>
 
@@ -52,6 +53,15 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_EQ(f.ChanGrid1->Columns()->Count(), 4);
     EXPECT_EQ(f.CardGrid0->GridHint(), QStringLiteral("Нет блоков"));
     EXPECT_EQ(f.CardGrid0->PopupMenu(), f.PopupMenu2);
+    // Every control a user reaches has a name.
+    EXPECT_EQ(f.CardGrid0->accessibleName(), QStringLiteral("Блок"));
+    EXPECT_EQ(f.ChanGrid1->accessibleName(), QStringLiteral("Канал"));
+    EXPECT_EQ(f.TreeCard->accessibleName(), QStringLiteral("Линейка ZELK"));
+    for (QAction* action : f.ToolBar1->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
+        }
+    }
     EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
     EXPECT_EQ(f.ChanGrid1->PopupMenu(), f.PopupMenu1);
     // The link's named objects exist under this process's names.
