@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <new>
 #include <tuple>
 
@@ -88,6 +89,9 @@ bool TModbusRegisterRows::Build(const __TConfigRegisters (&registers)[kLinePosit
     size_t count = 0;
     for (const __TConfigRegisters& entry : registers)
         count += static_cast<size_t>(std::max(entry.ChanCount, 0));
+    // More rows than a grid can count are as unobtainable as memory.
+    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
     FRows = AllocateRows(count);
     if (!FRows)
         return false;

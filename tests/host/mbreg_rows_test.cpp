@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ TEST(ModbusRegisterRows, RowsThatCannotBeAllocatedAreNone)
     EXPECT_FALSE(rows.Build(line.registers));
     EXPECT_EQ(rows.FRowCount, 0);
     EXPECT_EQ(rows.FRows, nullptr);
+
+    // More rows than the count can hold never reach the allocation.
+    line.registers[0].ChanCount = line.registers[1].ChanCount = std::numeric_limits<int32_t>::max();
+    TModbusRegisterRows tooMany;
+    EXPECT_FALSE(tooMany.Build(line.registers));
+    EXPECT_EQ(tooMany.FRowCount, 0);
 }
 
 // Header clicks in turn: which order they leave, the sort marks of the four sections (the
