@@ -17,9 +17,7 @@
 #include "platform/theme_services.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
