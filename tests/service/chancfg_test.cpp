@@ -65,6 +65,10 @@ TEST(ChanCfgRulesTest, ParameterSlotHoldsTheFilterCodeLow)
 
 TEST(ChanCfgRulesTest, DatesOfARun)
 {
+    // 2026-12-12 21:05:30: date word 46 << 9 | 12 << 5 | 12, time word 21 << 11 | 5 << 5 | 30 / 2.
+    EXPECT_EQ(DateTimeToFileDate(kNow), 0x5D8CA8AFu);
+    EXPECT_EQ(FileDateToDateTime(0x5D8CA8AFu), kNow);
+    EXPECT_EQ(DateTimeToFileDate(QDateTime(QDate(2026, 12, 12), QTime(21, 5, 31))), 0x5D8CA8AFu); // even seconds
     EXPECT_TRUE(TChanCfgDates::HasPreviousDate(kPrevious));
     EXPECT_EQ(TChanCfgDates::PreviousNote(kPrevious), "Дата предыдущей настройки канала: 07.03.2025.");
     EXPECT_EQ(TChanCfgDates::Prefix(kPrevious), "07.03.2025: ");
