@@ -1,61 +1,14 @@
 // Range switches of a KHT-7 channel against a stand-in block that answers the read target.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "app/service/kht7_range.h"
+#include "tests/service/standin_block.h"
 
 namespace {
 
 using namespace service;
-
-enum class Block { Answers, StaysInRangeSet, NeverReports };
-
-// The worker's side: a changed target makes the block leave state 169 and, unless told
-// otherwise, come back to it with the new range.
-class StandInWorker {
-public:
-    StandInWorker(TChanExchange& exchange, Block behaviour)
-        : exchange_(exchange), behaviour_(behaviour), seenTarget_(exchange.Memory->Target)
-    {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~StandInWorker()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void Run()
-    {
-        while (!stop_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const int32_t target = Read([](TMbSharedMemory& m) { return m.Target; });
-            if (target == seenTarget_ || behaviour_ == Block::StaysInRangeSet)
-                continue;
-            seenTarget_ = target;
-            Read([](TMbSharedMemory& m) { return m.State = 168; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (behaviour_ == Block::Answers)
-                Read([](TMbSharedMemory& m) { return m.State = kEntryRead; });
-        }
-    }
-    template <typename F> int32_t Read(F f)
-    {
-        TExchangeLock lock(exchange_);
-        return f(*exchange_.Memory);
-    }
-
-    TChanExchange& exchange_;
-    Block behaviour_;
-    int32_t seenTarget_;  // taken before the thread starts, so no change is missed
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class KHT7Range : public testing::Test {
 protected:

@@ -1,0 +1,24 @@
+#pragma once
+// What a KHT-7 or KWT-7 calibration dialog takes from around it: where its parameters are
+// kept, the calibration parameters dialog and the file dialogs of parameter files.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace service {
+
+template <typename TParams>
+struct TClbrDialogEnv {
+    // The settings (empty name) or a parameter file; the defaults when the load fails.
+    std::function<TParams(const QString& fileName)> Load;
+    // A failed save changes nothing and is not reported.
+    std::function<void(const QString& fileName, const TParams& params)> Save;
+    // The calibration parameters dialog on the maximum scan time (ms) and the permitted error (%).
+    std::function<void(QWidget* owner, int& maxScanTime, double& maxDelta)> EditParams;
+    // The chosen parameter file, empty when the user cancelled.
+    std::function<QString(QWidget* owner)> OpenParamFile;
+    std::function<QString(QWidget* owner)> SaveParamFile;
+};
+
+} // namespace service
