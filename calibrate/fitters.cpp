@@ -22,6 +22,8 @@ int finiteResult(const double* coef, int m)
     return kFitOk;
 }
 
+constexpr int kTabledSignCoefficients = 8;
+
 // Next subset of indices in lexicographic order; false after the last one.
 bool nextSubset(std::vector<int>& idx, int n)
 {
@@ -149,13 +151,25 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
         std::vector<int> subset(static_cast<std::size_t>(k));
         std::iota(subset.begin(), subset.end(), 0);
         std::vector<double> matrix(static_cast<std::size_t>(k * k));
+        // Position 0 always takes +1; bit (p-1) of pattern p set means -1 at position p.
+        const std::uint64_t patterns = std::uint64_t{1} << m;
+        auto fillSigns = [k](std::uint64_t pattern, double* signs) {
+            for (int row = 0; row < k; ++row) {
+                const bool negative = row > 0 && ((pattern >> (row - 1)) & 1u);
+                signs[row] = negative ? -1.0 : 1.0;
+            }
+        };
+        // The patterns of the usual few coefficients are written out once.
+        const bool tabled = m <= kTabledSignCoefficients;
+        std::vector<double> signTable(tabled ? static_cast<std::size_t>(patterns * k) : 0u);
+        for (std::uint64_t pattern = 1; tabled && pattern < patterns; ++pattern)
+            fillSigns(pattern, &signTable[pattern * k]);
         std::vector<double> signs(static_cast<std::size_t>(k));
         std::vector<double> rhs(static_cast<std::size_t>(k));
         std::vector<double> solution(static_cast<std::size_t>(k));
         const std::span<const double> trial(solution.data(), static_cast<std::size_t>(m));
         MinimaxBest best(set, m);
         GaussFirstColumns gauss;
-        const std::uint64_t patterns = std::uint64_t{1} << m;
         do {
             for (int row = 0; row < k; ++row)
                 std::copy_n(&powers[subset[row] * m], m, &matrix[row * k]);
@@ -167,12 +181,11 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
             for (int row = 0; row < k; ++row)
                 rhs[row] = set[subset[row]].y;
             gauss.reduce(rhs.data());
-            // Position 0 always takes +1; bit (p-1) of the pattern set means -1 at position p.
             for (std::uint64_t pattern = 1; pattern < patterns; ++pattern) {
-                for (int row = 0; row < k; ++row) {
-                    const bool negative = row > 0 && ((pattern >> (row - 1)) & 1u);
-                    signs[row] = negative ? -1.0 : 1.0;
-                }
+                if (tabled)
+                    std::copy_n(&signTable[pattern * k], k, signs.begin());
+                else
+                    fillSigns(pattern, signs.data());
                 const int solved = gauss.solve(signs.data(), rhs.data(), solution.data());
                 if (solved != kFitOk)
                     return solved;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "calibrate/fit_codes.h"
+
+#include <utility>
 #include <vector>
 
 namespace clbr {
@@ -30,5 +33,39 @@ private:
     double* a_ = nullptr;
     std::vector<int> exchanged_; // the row each column's pivot came from
 };
+
+// Inline: the minimax calls these for every sign pattern of every subset.
+inline void GaussFirstColumns::reduce(double* b) const
+{
+    const int k = k_;
+    for (int i = 0; i + 1 < k; ++i) {
+        if (exchanged_[i] != i)
+            std::swap(b[i], b[exchanged_[i]]);
+        for (int r = i + 1; r < k; ++r) {
+            const double factor = a_[r * k + i];
+            if (factor != 0.0)
+                b[r] -= factor * b[i];
+        }
+    }
+}
+
+inline int GaussFirstColumns::solve(double* last, const double* b, double* x) const
+{
+    reduce(last);
+    const int k = k_;
+    const int end = k - 1;
+    if (last[end] == 0.0)
+        return kFitNoSolution;
+    x[end] = b[end] / last[end];
+    for (int i = end - 1; i >= 0; --i) {
+        const double* row = &a_[i * k];
+        double sum = b[i];
+        for (int c = i + 1; c < end; ++c)
+            sum -= row[c] * x[c];
+        sum -= last[i] * x[end];
+        x[i] = sum / row[i];
+    }
+    return kFitOk;
+}
 
 } // namespace clbr

@@ -36,8 +36,8 @@ public:
         : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
           cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
           binv_(static_cast<std::size_t>(rows * rows), 0.0), filled_(static_cast<std::size_t>(rows)),
-          rowColumns_(static_cast<std::size_t>(rows)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
-          reduced_(static_cast<std::size_t>(total_)), isBasic_(static_cast<std::size_t>(total_), false),
+          rowColumns_(static_cast<std::size_t>(rows)), columnRows_(static_cast<std::size_t>(cols)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
+          reduced_(static_cast<std::size_t>(cols)), isBasic_(static_cast<std::size_t>(total_), false),
           dir_(static_cast<std::size_t>(rows))
     {
         // The starting basis is the identity over the last rows columns.
@@ -51,9 +51,11 @@ public:
         for (int i = 0; i < rows_; ++i) {
             for (int j = 0; j < cols_; ++j) {
                 const double value = a_[i * cols_ + j];
-                finite = finite && std::isfinite(value);
-                if (value != 0.0)
+                if (value != 0.0) {
+                    finite = finite && std::isfinite(value);
                     rowColumns_[i].push_back(j);
+                    columnRows_[j].push_back(i);
+                }
             }
         }
         if (!finite)
@@ -162,12 +164,15 @@ private:
         return row == col - cols_ ? 1.0 : 0.0;
     }
 
-    // Entry of row r of the inverse-transformed matrix in column col.
+    // Entry of row r of the inverse-transformed matrix in column col: over the places where
+    // both the inverse row and the column are not zero, whichever list is shorter.
     double rowEntry(int r, int col) const
     {
         const double* inverse = &binv_[r * rows_];
+        const std::vector<int>& places =
+            col < cols_ && columnRows_[col].size() < filled_[r].size() ? columnRows_[col] : filled_[r];
         double sum = 0.0;
-        for (int i : filled_[r])
+        for (int i : places)
             sum += inverse[i] * entry(i, col);
         return sum;
     }
@@ -197,7 +202,8 @@ private:
         }
         if (!std::all_of(price_.begin(), price_.end(), [](double p) { return std::isfinite(p); }))
             goDense();
-        for (int j = 0; j < total_; ++j)
+        // Artificial columns never enter, so their reduced costs are not needed.
+        for (int j = 0; j < cols_; ++j)
             reduced_[j] = cost_[j];
         for (int i = 0; i < rows_; ++i) {
             const double p = price_[i];
@@ -207,10 +213,10 @@ private:
             for (int j : rowColumns_[i])
                 reduced_[j] -= p * row[j];
         }
-        for (int j = cols_; j < total_; ++j)
-            reduced_[j] -= price_[j - cols_];
-        for (int r = 0; r < rows_; ++r)
-            reduced_[basis_[r]] = 0.0;
+        for (int r = 0; r < rows_; ++r) {
+            if (basis_[r] < cols_)
+                reduced_[basis_[r]] = 0.0;
+        }
     }
 
     void pivot(int leave, int enter)
@@ -283,6 +289,7 @@ private:
         std::vector<int> everyColumn(static_cast<std::size_t>(cols_));
         std::iota(everyColumn.begin(), everyColumn.end(), 0);
         std::fill(rowColumns_.begin(), rowColumns_.end(), everyColumn);
+        std::fill(columnRows_.begin(), columnRows_.end(), everyRow);
     }
 
     int rows_;
@@ -294,6 +301,7 @@ private:
     std::vector<double> binv_;
     std::vector<std::vector<int>> filled_;     // per row of the inverse, the places not +0
     std::vector<std::vector<int>> rowColumns_; // per constraint row, the columns not zero
+    std::vector<std::vector<int>> columnRows_; // per structural column, the rows not zero
     std::vector<int> merged_;
     bool dense_ = false;
     std::vector<double> xb_;
