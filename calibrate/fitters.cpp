@@ -171,8 +171,12 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
         MinimaxBest best(set, m);
         GaussFirstColumns gauss;
         do {
-            for (int row = 0; row < k; ++row)
-                std::copy_n(&powers[subset[row] * m], m, &matrix[row * k]);
+            // Plain loops: these copies are a few values each, too short for a library call.
+            for (int row = 0; row < k; ++row) {
+                const double* from = &powers[subset[row] * m];
+                for (int j = 0; j < m; ++j)
+                    matrix[row * k + j] = from[j];
+            }
             // The sign column never decides a pivot: the subset's elimination, and its right side,
             // serve every pattern.
             const int eliminated = gauss.eliminate(k, matrix.data());
@@ -182,10 +186,12 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
                 rhs[row] = set[subset[row]].y;
             gauss.reduce(rhs.data());
             for (std::uint64_t pattern = 1; pattern < patterns; ++pattern) {
-                if (tabled)
-                    std::copy_n(&signTable[pattern * k], k, signs.begin());
-                else
+                if (tabled) {
+                    for (int row = 0; row < k; ++row)
+                        signs[row] = signTable[pattern * k + row];
+                } else {
                     fillSigns(pattern, signs.data());
+                }
                 const int solved = gauss.solve(signs.data(), rhs.data(), solution.data());
                 if (solved != kFitOk)
                     return solved;

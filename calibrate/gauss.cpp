@@ -8,38 +8,6 @@
 
 namespace clbr {
 
-int GaussFirstColumns::eliminate(int k, double* a)
-{
-    k_ = k;
-    a_ = a;
-    exchanged_.resize(static_cast<std::size_t>(k));
-    auto at = [a, k](int row, int col) -> double& { return a[row * k + col]; };
-    for (int i = 0; i + 1 < k; ++i) {
-        int pivotRow = i;
-        for (int r = i + 1; r < k; ++r) {
-            if (std::fabs(at(r, i)) > std::fabs(at(pivotRow, i)))
-                pivotRow = r;
-        }
-        exchanged_[i] = pivotRow;
-        // The columns left of i hold the factors of earlier columns, which stay with their rows.
-        if (pivotRow != i)
-            std::swap_ranges(&at(i, i), &at(i, k - 1), &at(pivotRow, i));
-        const double pivot = at(i, i);
-        if (pivot == 0.0)
-            return kFitNoSolution;
-        for (int r = i + 1; r < k; ++r) {
-            const double factor = at(r, i) / pivot;
-            // The entry below the pivot is not read again; it keeps the factor for solve.
-            at(r, i) = factor;
-            if (factor == 0.0)
-                continue;
-            for (int c = i + 1; c + 1 < k; ++c)
-                at(r, c) -= factor * at(i, c);
-        }
-    }
-    return kFitOk;
-}
-
 int SolveGauss(int k, double* a, double* b, double* x)
 {
     if (k <= 0 || !a || !b || !x)

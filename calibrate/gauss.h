@@ -2,6 +2,8 @@
 
 #include "calibrate/fit_codes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -34,7 +36,40 @@ private:
     std::vector<int> exchanged_; // the row each column's pivot came from
 };
 
-// Inline: the minimax calls these for every sign pattern of every subset.
+// Inline: the minimax calls these for every subset and sign pattern.
+inline int GaussFirstColumns::eliminate(int k, double* a)
+{
+    k_ = k;
+    a_ = a;
+    if (exchanged_.size() != static_cast<std::size_t>(k))
+        exchanged_.resize(static_cast<std::size_t>(k));
+    auto at = [a, k](int row, int col) -> double& { return a[row * k + col]; };
+    for (int i = 0; i + 1 < k; ++i) {
+        int pivotRow = i;
+        for (int r = i + 1; r < k; ++r) {
+            if (std::fabs(at(r, i)) > std::fabs(at(pivotRow, i)))
+                pivotRow = r;
+        }
+        exchanged_[i] = pivotRow;
+        // The columns left of i hold the factors of earlier columns, which stay with their rows.
+        if (pivotRow != i)
+            std::swap_ranges(&at(i, i), &at(i, k - 1), &at(pivotRow, i));
+        const double pivot = at(i, i);
+        if (pivot == 0.0)
+            return kFitNoSolution;
+        for (int r = i + 1; r < k; ++r) {
+            const double factor = at(r, i) / pivot;
+            // The entry below the pivot is not read again; it keeps the factor for solve.
+            at(r, i) = factor;
+            if (factor == 0.0)
+                continue;
+            for (int c = i + 1; c + 1 < k; ++c)
+                at(r, c) -= factor * at(i, c);
+        }
+    }
+    return kFitOk;
+}
+
 inline void GaussFirstColumns::reduce(double* b) const
 {
     const int k = k_;

@@ -36,7 +36,7 @@ public:
         : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
           cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
           binv_(static_cast<std::size_t>(rows * rows), 0.0), filled_(static_cast<std::size_t>(rows)),
-          rowColumns_(static_cast<std::size_t>(rows)), columnRows_(static_cast<std::size_t>(cols)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
+          rowStart_(static_cast<std::size_t>(rows + 1)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
           reduced_(static_cast<std::size_t>(cols)), isBasic_(static_cast<std::size_t>(total_), false),
           dir_(static_cast<std::size_t>(rows))
     {
@@ -48,15 +48,16 @@ public:
             isBasic_[basis_[r]] = true;
         }
         bool finite = true;
+        rowStart_[0] = 0;
         for (int i = 0; i < rows_; ++i) {
+            const double* row = a_ + i * cols_;
             for (int j = 0; j < cols_; ++j) {
-                const double value = a_[i * cols_ + j];
-                if (value != 0.0) {
-                    finite = finite && std::isfinite(value);
-                    rowColumns_[i].push_back(j);
-                    columnRows_[j].push_back(i);
+                if (row[j] != 0.0) {
+                    finite = finite && std::isfinite(row[j]);
+                    rowColumns_.push_back(j);
                 }
             }
+            rowStart_[i + 1] = static_cast<int>(rowColumns_.size());
         }
         if (!finite)
             goDense();
@@ -157,23 +158,15 @@ public:
     }
 
 private:
-    double entry(int row, int col) const
-    {
-        if (col < cols_)
-            return a_[row * cols_ + col];
-        return row == col - cols_ ? 1.0 : 0.0;
-    }
-
-    // Entry of row r of the inverse-transformed matrix in column col: over the places where
-    // both the inverse row and the column are not zero, whichever list is shorter.
+    // Entry of row r of the inverse-transformed matrix in structural column col (artificial
+    // columns never enter).
     double rowEntry(int r, int col) const
     {
         const double* inverse = &binv_[r * rows_];
-        const std::vector<int>& places =
-            col < cols_ && columnRows_[col].size() < filled_[r].size() ? columnRows_[col] : filled_[r];
+        const double* column = a_ + col;
         double sum = 0.0;
-        for (int i : places)
-            sum += inverse[i] * entry(i, col);
+        for (int i : filled_[r])
+            sum += inverse[i] * column[i * cols_];
         return sum;
     }
 
@@ -191,6 +184,7 @@ private:
 
     void computeReducedCosts()
     {
+        double* price = price_.data();
         std::fill(price_.begin(), price_.end(), 0.0);
         for (int r = 0; r < rows_; ++r) {
             const double c = cost_[basis_[r]];
@@ -198,20 +192,21 @@ private:
                 continue;
             const double* inverse = &binv_[r * rows_];
             for (int i : filled_[r])
-                price_[i] += c * inverse[i];
+                price[i] += c * inverse[i];
         }
         if (!std::all_of(price_.begin(), price_.end(), [](double p) { return std::isfinite(p); }))
             goDense();
         // Artificial columns never enter, so their reduced costs are not needed.
-        for (int j = 0; j < cols_; ++j)
-            reduced_[j] = cost_[j];
+        double* reduced = reduced_.data();
+        std::copy_n(cost_.begin(), cols_, reduced_.begin());
+        const int* columns = rowColumns_.data();
         for (int i = 0; i < rows_; ++i) {
-            const double p = price_[i];
+            const double p = price[i];
             if (p == 0.0)
                 continue;
             const double* row = a_ + i * cols_;
-            for (int j : rowColumns_[i])
-                reduced_[j] -= p * row[j];
+            for (int n = rowStart_[i], end = rowStart_[i + 1]; n < end; ++n)
+                reduced[columns[n]] -= p * row[columns[n]];
         }
         for (int r = 0; r < rows_; ++r) {
             if (basis_[r] < cols_)
@@ -224,9 +219,11 @@ private:
         const double pivotValue = dir_[leave];
         double* pivotRow = &binv_[leave * rows_];
         bool clean = true;
-        for (int c : filled_[leave]) {
-            pivotRow[c] /= pivotValue;
-            clean = clean && plain(pivotRow[c]);
+        const int* pivotPlaces = filled_[leave].data();
+        const int* pivotPlacesEnd = pivotPlaces + filled_[leave].size();
+        for (const int* c = pivotPlaces; c != pivotPlacesEnd; ++c) {
+            pivotRow[*c] /= pivotValue;
+            clean &= plain(pivotRow[*c]);
         }
         xb_[leave] /= pivotValue;
         for (int r = 0; r < rows_; ++r) {
@@ -234,9 +231,10 @@ private:
             if (r == leave || factor == 0.0)
                 continue;
             double* row = &binv_[r * rows_];
-            for (int c : filled_[leave]) {
-                row[c] -= factor * pivotRow[c];
-                clean = clean && plain(row[c]);
+            // A difference is -0 only when its first term is, and no place here holds -0.
+            for (const int* c = pivotPlaces; c != pivotPlacesEnd; ++c) {
+                row[*c] -= factor * pivotRow[*c];
+                clean &= std::isfinite(row[*c]);
             }
             refill(r, filled_[leave]);
             xb_[r] -= factor * xb_[leave];
@@ -286,10 +284,11 @@ private:
         std::vector<int> everyRow(static_cast<std::size_t>(rows_));
         std::iota(everyRow.begin(), everyRow.end(), 0);
         std::fill(filled_.begin(), filled_.end(), everyRow);
-        std::vector<int> everyColumn(static_cast<std::size_t>(cols_));
-        std::iota(everyColumn.begin(), everyColumn.end(), 0);
-        std::fill(rowColumns_.begin(), rowColumns_.end(), everyColumn);
-        std::fill(columnRows_.begin(), columnRows_.end(), everyRow);
+        rowColumns_.resize(static_cast<std::size_t>(rows_ * cols_));
+        for (int i = 0; i < rows_; ++i) {
+            std::iota(&rowColumns_[i * cols_], &rowColumns_[i * cols_] + cols_, 0);
+            rowStart_[i + 1] = (i + 1) * cols_;
+        }
     }
 
     int rows_;
@@ -300,8 +299,8 @@ private:
     std::vector<int> basis_;
     std::vector<double> binv_;
     std::vector<std::vector<int>> filled_;     // per row of the inverse, the places not +0
-    std::vector<std::vector<int>> rowColumns_; // per constraint row, the columns not zero
-    std::vector<std::vector<int>> columnRows_; // per structural column, the rows not zero
+    std::vector<int> rowColumns_; // the columns where the constraint rows are not zero, row after row
+    std::vector<int> rowStart_;   // where each row's columns start in rowColumns_, and the end
     std::vector<int> merged_;
     bool dense_ = false;
     std::vector<double> xb_;
