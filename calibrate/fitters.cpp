@@ -22,8 +22,6 @@ int finiteResult(const double* coef, int m)
     return kFitOk;
 }
 
-constexpr int kTabledSignCoefficients = 8;
-
 // Next subset of indices in lexicographic order; false after the last one.
 bool nextSubset(std::vector<int>& idx, int n)
 {
@@ -139,59 +137,40 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
         return kFitInvalid;
     return guardMemory([&] {
         const int k = m + 1;
-        // Row k of a system holds the powers of its entry's reading up to m − 1, then its sign.
-        std::vector<double> powers(static_cast<std::size_t>(n * m));
-        for (int i = 0; i < n; ++i) {
-            double p = 1.0;
-            for (int j = 0; j < m; ++j) {
-                powers[i * m + j] = p;
-                p *= set[i].x;
-            }
-        }
         std::vector<int> subset(static_cast<std::size_t>(k));
         std::iota(subset.begin(), subset.end(), 0);
         std::vector<double> matrix(static_cast<std::size_t>(k * k));
-        // Position 0 always takes +1; bit (p-1) of pattern p set means -1 at position p.
-        const std::uint64_t patterns = std::uint64_t{1} << m;
-        auto fillSigns = [k](std::uint64_t pattern, double* signs) {
-            for (int row = 0; row < k; ++row) {
-                const bool negative = row > 0 && ((pattern >> (row - 1)) & 1u);
-                signs[row] = negative ? -1.0 : 1.0;
-            }
-        };
-        // The patterns of the usual few coefficients are written out once.
-        const bool tabled = m <= kTabledSignCoefficients;
-        std::vector<double> signTable(tabled ? static_cast<std::size_t>(patterns * k) : 0u);
-        for (std::uint64_t pattern = 1; tabled && pattern < patterns; ++pattern)
-            fillSigns(pattern, &signTable[pattern * k]);
         std::vector<double> signs(static_cast<std::size_t>(k));
         std::vector<double> rhs(static_cast<std::size_t>(k));
         std::vector<double> solution(static_cast<std::size_t>(k));
         const std::span<const double> trial(solution.data(), static_cast<std::size_t>(m));
         MinimaxBest best(set, m);
         GaussFirstColumns gauss;
+        const std::uint64_t patterns = std::uint64_t{1} << m;
         do {
-            // Plain loops: these copies are a few values each, too short for a library call.
+            // Each row holds the powers of its entry's reading up to m − 1; the last column, the
+            // sign, is the pattern's. (Element by element: a copy loop here would become a block
+            // copy whose start-up costs more than these few values.)
             for (int row = 0; row < k; ++row) {
-                const double* from = &powers[subset[row] * m];
-                for (int j = 0; j < m; ++j)
-                    matrix[row * k + j] = from[j];
+                const Entry& e = set[subset[row]];
+                double p = 1.0;
+                for (int j = 0; j < m; ++j) {
+                    matrix[row * k + j] = p;
+                    p *= e.x;
+                }
+                rhs[row] = e.y;
             }
             // The sign column never decides a pivot: the subset's elimination, and its right side,
             // serve every pattern.
             const int eliminated = gauss.eliminate(k, matrix.data());
             if (eliminated != kFitOk)
                 return eliminated;
-            for (int row = 0; row < k; ++row)
-                rhs[row] = set[subset[row]].y;
             gauss.reduce(rhs.data());
+            // Position 0 always takes +1; bit (p-1) of the pattern set means -1 at position p.
             for (std::uint64_t pattern = 1; pattern < patterns; ++pattern) {
-                if (tabled) {
-                    for (int row = 0; row < k; ++row)
-                        signs[row] = signTable[pattern * k + row];
-                } else {
-                    fillSigns(pattern, signs.data());
-                }
+                signs[0] = 1.0;
+                for (int row = 1; row < k; ++row)
+                    signs[row] = ((pattern >> (row - 1)) & 1u) ? -1.0 : 1.0;
                 const int solved = gauss.solve(signs.data(), rhs.data(), solution.data());
                 if (solved != kFitOk)
                     return solved;
