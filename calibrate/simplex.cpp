@@ -3,6 +3,8 @@
 #include "calibrate/fit_codes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -25,25 +27,27 @@ constexpr int kPivotsPerRowAndColumn = 20;
 //
 // The programs are mostly unit columns and the inverse stays sparse, so the work skips products
 // with an entry that is exactly zero: the constraint rows keep the columns where they are not
-// zero, and each row of the inverse a sorted list of the places where it is not zero. Every other operation is the one a dense computation makes,
-// in the same order, so the results are the same to the bit: a skipped product is a zero that
-// would have left its sum unchanged (no sum here starts as or becomes -0). That holds while the
-// other factor is finite and the inverse holds no -0; when a value breaks this, every list
-// becomes complete and the work goes on densely.
+// zero, and each row of the inverse a bit for each place where it is not zero. Every other
+// operation is the one a dense computation makes, in the same order, so the results are the
+// same to the bit: a skipped product is a zero that would have left its sum unchanged (no sum
+// here starts as or becomes -0). That holds while the other factor is finite and the inverse
+// holds no -0; when a value breaks this, every place is listed and the work goes on densely.
 class RevisedSimplex {
 public:
     RevisedSimplex(int rows, int cols, int artificial, const double* a, const double* b)
         : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
           cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
-          binv_(static_cast<std::size_t>(rows * rows), 0.0), filled_(static_cast<std::size_t>(rows)),
-          rowStart_(static_cast<std::size_t>(rows + 1)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
+          binv_(static_cast<std::size_t>(rows * rows), 0.0), words_((rows + 63) / 64),
+          places_(static_cast<std::size_t>(rows * words_), 0u),
+          rowStart_(static_cast<std::size_t>(rows + 1)), columnStart_(static_cast<std::size_t>(cols + 1), 0),
+          xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
           reduced_(static_cast<std::size_t>(cols)), isBasic_(static_cast<std::size_t>(total_), false),
           dir_(static_cast<std::size_t>(rows))
     {
         // The starting basis is the identity over the last rows columns.
         for (int r = 0; r < rows_; ++r) {
             binv_[r * rows_ + r] = 1.0;
-            filled_[r].push_back(r);
+            setPlace(r, r, true);
             basis_[r] = total_ - rows_ + r;
             isBasic_[basis_[r]] = true;
         }
@@ -55,9 +59,19 @@ public:
                 if (row[j] != 0.0) {
                     finite = finite && std::isfinite(row[j]);
                     rowColumns_.push_back(j);
+                    ++columnStart_[j + 1];
                 }
             }
             rowStart_[i + 1] = static_cast<int>(rowColumns_.size());
+        }
+        // The same places column by column, rows in increasing order.
+        for (int j = 0; j < cols_; ++j)
+            columnStart_[j + 1] += columnStart_[j];
+        columnRows_.resize(rowColumns_.size());
+        std::vector<int> next(columnStart_.begin(), columnStart_.end() - 1);
+        for (int i = 0; i < rows_; ++i) {
+            for (int n = rowStart_[i]; n < rowStart_[i + 1]; ++n)
+                columnRows_[static_cast<std::size_t>(next[rowColumns_[n]]++)] = i;
         }
         if (!finite)
             goDense();
@@ -165,8 +179,16 @@ private:
         const double* inverse = &binv_[r * rows_];
         const double* column = a_ + col;
         double sum = 0.0;
-        for (int i : filled_[r])
-            sum += inverse[i] * column[i * cols_];
+        const int first = columnStart_[col];
+        const int end = columnStart_[col + 1];
+        // A column of fewer places than the row's words is quicker to go through; its products
+        // with the row's zeros leave the sum as it is, like those skipped the other way.
+        if (!dense_ && end - first <= words_) {
+            for (int n = first; n < end; ++n)
+                sum += inverse[columnRows_[n]] * column[columnRows_[n] * cols_];
+        } else {
+            forEachPlace(r, [&](int i) { sum += inverse[i] * column[i * cols_]; });
+        }
         return sum;
     }
 
@@ -191,8 +213,7 @@ private:
             if (c == 0.0 && !dense_)
                 continue;
             const double* inverse = &binv_[r * rows_];
-            for (int i : filled_[r])
-                price[i] += c * inverse[i];
+            forEachPlace(r, [&](int i) { price[i] += c * inverse[i]; });
         }
         if (!std::all_of(price_.begin(), price_.end(), [](double p) { return std::isfinite(p); }))
             goDense();
@@ -219,27 +240,27 @@ private:
         const double pivotValue = dir_[leave];
         double* pivotRow = &binv_[leave * rows_];
         bool clean = true;
-        const int* pivotPlaces = filled_[leave].data();
-        const int* pivotPlacesEnd = pivotPlaces + filled_[leave].size();
-        for (const int* c = pivotPlaces; c != pivotPlacesEnd; ++c) {
-            pivotRow[*c] /= pivotValue;
-            clean &= plain(pivotRow[*c]);
-        }
+        // Only an underflow empties a place of the pivot row.
+        forEachPlace(leave, [&](int c) {
+            pivotRow[c] /= pivotValue;
+            clean &= plain(pivotRow[c]);
+            setPlace(leave, c, pivotRow[c] != 0.0);
+        });
         xb_[leave] /= pivotValue;
         for (int r = 0; r < rows_; ++r) {
             const double factor = dir_[r];
             if (r == leave || factor == 0.0)
                 continue;
             double* row = &binv_[r * rows_];
-            // A difference is -0 only when its first term is, and no place here holds -0.
-            for (const int* c = pivotPlaces; c != pivotPlacesEnd; ++c) {
-                row[*c] -= factor * pivotRow[*c];
-                clean &= std::isfinite(row[*c]);
-            }
-            refill(r, filled_[leave]);
+            // A difference is -0 only when its first term is, and no place here holds -0. Most
+            // places the pivots touch cancel to exactly zero and leave the row's places.
+            forEachPlace(leave, [&](int c) {
+                row[c] -= factor * pivotRow[c];
+                clean &= std::isfinite(row[c]);
+                setPlace(r, c, row[c] != 0.0);
+            });
             xb_[r] -= factor * xb_[leave];
         }
-        refill(leave, {});
         isBasic_[basis_[leave]] = false;
         basis_[leave] = enter;
         isBasic_[enter] = true;
@@ -250,40 +271,36 @@ private:
     // A value that a skipped product with zero would leave as a dense computation does.
     static bool plain(double value) { return value == 0.0 ? !std::signbit(value) : std::isfinite(value); }
 
-    // Lists the places of row r of the inverse, among those listed and those of more, that are
-    // not zero: most places the pivots touch cancel to exactly zero.
-    void refill(int r, const std::vector<int>& more)
+    // Calls f with each place of row r of the inverse that is not +0, in increasing order.
+    template <typename F>
+    void forEachPlace(int r, F&& f) const
+    {
+        const std::uint64_t* bits = &places_[r * words_];
+        for (int w = 0; w < words_; ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                f(w * 64 + std::countr_zero(word));
+        }
+    }
+
+    // Lists place c of row r, or drops it; dense work keeps every place listed.
+    void setPlace(int r, int c, bool filled)
     {
         if (dense_)
             return;
-        const double* row = &binv_[r * rows_];
-        std::vector<int>& places = filled_[r];
-        merged_.clear();
-        auto a = places.begin();
-        auto b = more.begin();
-        while (a != places.end() || b != more.end()) {
-            int c;
-            if (b == more.end() || (a != places.end() && *a < *b)) {
-                c = *a++;
-            } else {
-                c = *b++;
-                if (a != places.end() && *a == c)
-                    ++a;
-            }
-            if (row[c] != 0.0)
-                merged_.push_back(c);
-        }
-        places.swap(merged_);
+        std::uint64_t& word = places_[r * words_ + c / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        word = filled ? word | bit : word & ~bit;
     }
 
     void goDense()
     {
         if (dense_)
             return;
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < rows_; ++c)
+                setPlace(r, c, true);
+        }
         dense_ = true;
-        std::vector<int> everyRow(static_cast<std::size_t>(rows_));
-        std::iota(everyRow.begin(), everyRow.end(), 0);
-        std::fill(filled_.begin(), filled_.end(), everyRow);
         rowColumns_.resize(static_cast<std::size_t>(rows_ * cols_));
         for (int i = 0; i < rows_; ++i) {
             std::iota(&rowColumns_[i * cols_], &rowColumns_[i * cols_] + cols_, 0);
@@ -298,10 +315,12 @@ private:
     std::vector<double> cost_;
     std::vector<int> basis_;
     std::vector<double> binv_;
-    std::vector<std::vector<int>> filled_;     // per row of the inverse, the places not +0
+    int words_;                           // words of 64 places per row of the inverse
+    std::vector<std::uint64_t> places_;   // per row of the inverse, a bit for each place not +0
     std::vector<int> rowColumns_; // the columns where the constraint rows are not zero, row after row
     std::vector<int> rowStart_;   // where each row's columns start in rowColumns_, and the end
-    std::vector<int> merged_;
+    std::vector<int> columnRows_;   // the rows where the structural columns are not zero, column after column
+    std::vector<int> columnStart_;  // where each column's rows start in columnRows_, and the end
     bool dense_ = false;
     std::vector<double> xb_;
     std::vector<double> price_;
