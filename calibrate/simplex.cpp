@@ -240,11 +240,14 @@ private:
         const double pivotValue = dir_[leave];
         double* pivotRow = &binv_[leave * rows_];
         bool clean = true;
+        // Dense work keeps every place listed.
+        const bool track = !dense_;
         // Only an underflow empties a place of the pivot row.
         forEachPlace(leave, [&](int c) {
             pivotRow[c] /= pivotValue;
             clean &= plain(pivotRow[c]);
-            setPlace(leave, c, pivotRow[c] != 0.0);
+            if (track)
+                setPlace(leave, c, pivotRow[c] != 0.0);
         });
         xb_[leave] /= pivotValue;
         for (int r = 0; r < rows_; ++r) {
@@ -257,7 +260,8 @@ private:
             forEachPlace(leave, [&](int c) {
                 row[c] -= factor * pivotRow[c];
                 clean &= std::isfinite(row[c]);
-                setPlace(r, c, row[c] != 0.0);
+                if (track)
+                    setPlace(r, c, row[c] != 0.0);
             });
             xb_[r] -= factor * xb_[leave];
         }
@@ -282,11 +286,9 @@ private:
         }
     }
 
-    // Lists place c of row r, or drops it; dense work keeps every place listed.
+    // Lists place c of row r, or drops it.
     void setPlace(int r, int c, bool filled)
     {
-        if (dense_)
-            return;
         std::uint64_t& word = places_[r * words_ + c / 64];
         const std::uint64_t bit = std::uint64_t{1} << (c % 64);
         word = filled ? word | bit : word & ~bit;
@@ -296,11 +298,11 @@ private:
     {
         if (dense_)
             return;
+        dense_ = true;
         for (int r = 0; r < rows_; ++r) {
             for (int c = 0; c < rows_; ++c)
                 setPlace(r, c, true);
         }
-        dense_ = true;
         rowColumns_.resize(static_cast<std::size_t>(rows_ * cols_));
         for (int i = 0; i < rows_; ++i) {
             std::iota(&rowColumns_[i * cols_], &rowColumns_[i * cols_] + cols_, 0);
