@@ -4,7 +4,8 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
+#include "app/service/clbrparams.h"
+#include "app/service/paramcalibr.h"
 
 namespace service {
 
@@ -20,5 +21,28 @@ struct TClbrDialogEnv {
     std::function<QString(QWidget* owner)> OpenParamFile;
     std::function<QString(QWidget* owner)> SaveParamFile;
 };
+
+// The program's: the settings key and parameter files of TClbrParamStore, TParamClbr and the
+// file dialogs of parameter files. TParams reads and writes its section (Read, Write).
+template <typename TParams>
+TClbrDialogEnv<TParams> ProgramClbrDialogEnv(TParams defaults)
+{
+    TClbrDialogEnv<TParams> env;
+    env.Load = [defaults](const QString& fileName) {
+        return LoadClbrParams(fileName, defaults, [](TClbrParamStore& store, TParams& params) { params.Read(store); });
+    };
+    env.Save = [](const QString& fileName, const TParams& params) {
+        SaveClbrParams(fileName, [&params](TClbrParamStore& store) { params.Write(store); });
+    };
+    env.EditParams = [](QWidget* owner, int& maxScanTime, double& maxDelta) {
+        TParamClbr dialog(owner);
+        int32_t scanTime = maxScanTime;
+        dialog.Execute(scanTime, maxDelta);
+        maxScanTime = scanTime;
+    };
+    env.OpenParamFile = &OpenClbrParamFile;
+    env.SaveParamFile = &SaveClbrParamFile;
+    return env;
+}
 
 } // namespace service

@@ -17,6 +17,7 @@
 #include "app/grid/ex_grid.h"
 #include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_numbers.h"
+#include "app/service/clbrlog_format.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/kht7_range.h"
 #include "common/dialogform.h"

@@ -5,6 +5,7 @@
 
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_numbers.h"
+#include "app/service/clbrparams.h"
 #include "app/service/clbr_texts.h"
 
 namespace service {
@@ -237,7 +238,7 @@ bool TKHT7ClbrRules::RefTextValid(int row, const QString& text) const
     if (row < 0 || row >= kKHT7Entries)
         return false;
     const TKHT7Entry& entry = entries_[size_t(KHT7EntryOfRow(row))];
-    const std::optional<double> value = ParseNumber(text);
+    const std::optional<double> value = StrToFloat(text);
     return value && *value > entry.Lo && *value < entry.Hi;
 }
 
@@ -246,7 +247,7 @@ bool TKHT7ClbrRules::SetRefText(int row, const QString& text)
     if (!RefTextValid(row, text))
         return false;
     TKHT7Entry& entry = entries_[size_t(KHT7EntryOfRow(row))];
-    entry.Ref = *ParseNumber(text);
+    entry.Ref = *StrToFloat(text);
     ComputeErrors(entry);
     return true;
 }
@@ -270,7 +271,7 @@ bool TKHT7ClbrRules::SetCoefText(int entry, bool b, const QString& text)
 {
     TKHT7Entry& e = entries_[size_t(entry)];
     (b ? e.TextB : e.TextC) = text;
-    if (!ParseNumber(text))
+    if (!StrToFloat(text))
         return false;
     (b ? e.EditedB : e.EditedC) = true;
     return true;
@@ -304,9 +305,9 @@ void TKHT7ClbrRules::Finish(TKHT7ChanRecord& record, uint32_t nowFileDate)
         TKHT7Entry& entry = entries_[size_t(e)];
         if (expert_) {
             if (entry.EditedB)
-                entry.NewB = ParseNumber(entry.TextB).value_or(entry.NewB);
+                entry.NewB = StrToFloat(entry.TextB).value_or(entry.NewB);
             if (entry.EditedC)
-                entry.NewC = ParseNumber(entry.TextC).value_or(entry.NewC);
+                entry.NewC = StrToFloat(entry.TextC).value_or(entry.NewC);
         }
         record.SetSingle(e, float(entry.NewB));
         record.SetSingle(kEntrySlotC + e, float(entry.NewC));

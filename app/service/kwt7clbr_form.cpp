@@ -18,6 +18,8 @@
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_numbers.h"
+#include "app/service/clbrlog_format.h"
+#include "app/service/clbrparams.h"
 #include "app/service/clbr_texts.h"
 #include "common/dialogform.h"
 
@@ -93,7 +95,7 @@ QWidget* TFormCalibrKWT7::BuildCoefGroup(const QString& title, TKWT7Coef first)
             if (IsNewCoef(coef)) {
                 connect(edit, &QLineEdit::textEdited, this, [this, edit, coef](const QString& text) {
                     rules_.SetCoefText(TKWT7Coef(coef), text);
-                    SetTextRed(edit, !ParseNumber(text));
+                    SetTextRed(edit, !StrToFloat(text));
                 });
             }
         }

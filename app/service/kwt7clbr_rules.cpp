@@ -7,6 +7,7 @@
 
 #include "app/service/calibrate_call.h"
 #include "app/service/clbr_numbers.h"
+#include "app/service/clbrparams.h"
 #include "app/service/clbr_texts.h"
 
 namespace service {
@@ -277,7 +278,7 @@ QString TKWT7ClbrRules::RefEditText(int row) const
 
 bool TKWT7ClbrRules::RefTextValid(int row, const QString& text) const
 {
-    const std::optional<double> value = ParseNumber(text);
+    const std::optional<double> value = StrToFloat(text);
     if (!value)
         return false;
     return row == 0 ? *value * 1000 >= kMainRefMin && *value * 1000 <= kMainRefMax : *value >= 0;
@@ -285,7 +286,7 @@ bool TKWT7ClbrRules::RefTextValid(int row, const QString& text) const
 
 bool TKWT7ClbrRules::SetRefText(int row, const QString& text)
 {
-    const std::optional<double> value = ParseNumber(text);
+    const std::optional<double> value = StrToFloat(text);
     if (!value || (row > 0 && *value < 0))
         return false;
     if (row == 0)
@@ -323,7 +324,7 @@ bool TKWT7ClbrRules::AcceptOk()
     constexpr TKWT7Coef kEdits[] = {kNewB, kNewC, kTempNewB, kTempNewC};
     std::array<double, 4> values{};
     for (size_t i = 0; i < 4; ++i) {
-        const std::optional<double> value = ParseNumber(coefTexts_[size_t(kEdits[i])]);
+        const std::optional<double> value = StrToFloat(coefTexts_[size_t(kEdits[i])]);
         if (!coefEdited_[size_t(kEdits[i])] || !value)
             return false;
         values[i] = *value;

@@ -5,6 +5,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QFile>
+#include <QLabel>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/grid/ex_grid.h"
@@ -12,9 +16,22 @@
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
 #include "tests/dialog_test_helpers.h"
+#include "platform/settings_store.h"
 #include "tests/service/standin_block.h"
 
 namespace {
+
+// The dialogs' labels carry no accelerators; each still names its field.
+void ExpectEveryFieldNamed(const QWidget& form)
+{
+    QSet<const QWidget*> labelled;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        labelled.insert(label->buddy());
+    }
+    for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+        EXPECT_TRUE(labelled.contains(edit) || !edit->accessibleName().isEmpty()) << edit->objectName().toStdString();
+}
 
 // The channel's registers and the exchange record as the dialogs see them.
 class ClbrDialog : public testing::Test {
@@ -89,7 +106,7 @@ TEST_F(ClbrDialog, KHT7ScansEveryEntryAndWritesTheSlopes)
     MessageRecorder messages;
     Script(form, [&] {
         EXPECT_EQ(form.windowTitle(), "Калибровка KHT-7: Блок 3, Вход 2");
-        expectEveryLabelHasABuddy(&form);
+        ExpectEveryFieldNamed(form);
         // The view's reset switched the block from the read loop's entry 12 to entry 0.
         QTRY_COMPARE(form.Rules().CurrentEntry(), 0);
         EXPECT_EQ(memory.Selection.Channel, 1);
@@ -180,7 +197,7 @@ TEST_F(ClbrDialog, KWT7MainInputAndColdJunction)
     MessageRecorder messages;
     Script(form, [&] {
         EXPECT_EQ(form.windowTitle(), "Калибровка KWT-7: Блок 3, Вход 2");
-        expectEveryLabelHasABuddy(&form);
+        ExpectEveryFieldNamed(form);
         SetRegs(80000, 4000);
         QTRY_COMPARE(form.DirectValEdit->text(), "80");
         EXPECT_EQ(form.DirectTempEdit->text(), "40");
@@ -240,6 +257,33 @@ TEST_F(ClbrDialog, KWT7ReferenceTypedWithAPointAndExpertOk)
     EXPECT_TRUE(form.Execute(Prm<_TKWT7prm>(record)));
     for (int slot : {0, 1, 4, 5})
         EXPECT_EQ(record.Single(slot), 2.0f) << slot;
+}
+
+TEST(ClbrDialogEnv, ProgramParametersGoToTheirSections)
+{
+    QTemporaryDir dir;
+    platform::setSettingsRoot(dir.path());
+    const auto kht7 = ProgramClbrDialogEnv(TKHT7Params::Defaults());
+    EXPECT_EQ(kht7.Load(QString()).Ref[7], 4997);  // nothing stored yet
+    TKHT7Params params = TKHT7Params::Defaults();
+    params.Ref[7] = 4000.9;
+    params.MaxScanTime = 20000;
+    kht7.Save(QString(), params);
+    const TKHT7Params read = kht7.Load(QString());
+    EXPECT_EQ(read.Ref[7], 4000);
+    EXPECT_EQ(read.MaxScanTime, 20000);
+    EXPECT_EQ(platform::SettingsStore().readInteger("KHT-7", "Value7", 0), 4000);
+
+    const auto kwt7 = ProgramClbrDialogEnv(TKWT7Params{});
+    TKWT7Params samples;
+    samples.Samples[1] = 4321.5;
+    const QString file = dir.filePath("kwt7.cfg");
+    kwt7.Save(file, samples);
+    EXPECT_EQ(kwt7.Load(file).Samples[1], 4321.5);
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("[KWT-7]"));
+    platform::setSettingsRoot(QString());
 }
 
 } // namespace
