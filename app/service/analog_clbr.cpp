@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/service/analog_clbr_texts.h"
 #include "app/service/calibrate_call.h"
+#include "app/service/clbr_numbers.h"
 #include "app/service/clbrlog_format.h"
 #include "app/service/clbrparams.h"
 
@@ -97,18 +97,11 @@ float SingleFromWords(uint16_t high, uint16_t low)
     return std::bit_cast<float>(uint32_t(high) << 16 | low);
 }
 
-QString PrevClbrDateText(uint32_t packed)
-{
-    const std::optional<QDateTime> when = FileDateToDateTime(packed);
-    return AnalogClbrTexts::PrevDatePrefix +
-           (when ? when->toString(QStringLiteral("dd.MM.yyyy.")) : AnalogClbrTexts::NoPrevDate);
-}
-
 TPrevClbrDate PrevClbrDate(uint32_t packed)
 {
     if (packed == 0 || packed == 0xFFFFFFFFu)
         return {};
-    return {FileDateToDateTime(packed) ? packed : 0, PrevClbrDateText(packed)};
+    return {FileDateToDateTime(packed) ? packed : 0, PreviousClbrDateText(packed)};
 }
 
 } // namespace service

@@ -61,8 +61,6 @@ float SingleFromWords(uint16_t high, uint16_t low);
 
 // A packed file date-time the block reports for its previous calibration: none when it is 0 or
 // all ones; a value that is no date counts as none but still shows the placeholder text.
-// "Дата предыдущей калибровки канала: " and the date "dd.mm.yyyy.", or "--.--.----." for no date.
-QString PrevClbrDateText(uint32_t packed);
 struct TPrevClbrDate {
     uint32_t Packed = 0;  // 0 when there is none
     QString Text;         // empty when there is none

@@ -7,8 +7,6 @@ namespace service::AnalogClbrTexts {
 
 inline const QString MinLabel = QStringLiteral("Мин.:");
 inline const QString MaxLabel = QStringLiteral("Макс.:");
-inline const QString DirectLabel = QStringLiteral("Прямое:");
-inline const QString ConvLabel = QStringLiteral("Преобр.:");
 inline const QString PhGroup = QStringLiteral(" Физический диапазон ");
 inline const QString ClbrGroup = QStringLiteral(" Калибровка  ");
 inline const QString Page1 = QStringLiteral("Таблица калибровки");
@@ -17,24 +15,12 @@ inline const QString ScanViewLabel = QStringLiteral("&Вид:");
 inline const QStringList ScanViewItems = {QStringLiteral("Точные значения"), QStringLiteral("Текущее преобразование")};
 inline const QString BLabel = QStringLiteral("B:");
 inline const QString CLabel = QStringLiteral("C:");
-inline const QString Ok = QStringLiteral("OK");
-inline const QString Cancel = QStringLiteral("Отмена");
 
 // Actions.
 inline const QString AddVal = QStringLiteral("&Добавить значение");
-inline const QString EditVal = QStringLiteral("&Изменить значение");
 inline const QString DelVal = QStringLiteral("&Удалить значение");
 inline const QString DelAllVal = QStringLiteral("Удалить вс&е значения");
-inline const QString RstVal = QStringLiteral("С&брос значения");
-inline const QString RstAllVal = QStringLiteral("Сб&рос всех значений");
-inline const QString ParamBtn = QStringLiteral("&Параметры...");
-inline const QString LoadParam = QStringLiteral("&Загрузить параметры...");
-inline const QString SaveParam = QStringLiteral("Со&хранить параметры...");
-inline const QString ScanStart = QStringLiteral("&Сканирование");
-inline const QString ScanOne = QStringLiteral("&Сканировать значение");
-inline const QString ScanStop = QStringLiteral("С&топ");
 inline const QString Calculate = QStringLiteral("&Расчет коэффициентов");
-inline const QString PreviousClbDate = QStringLiteral("Д&ата предыдущей калибравки канала");
 
 inline const QString TooFewPoints =
     QStringLiteral("Расчет коэффициентов невозможен. Количество отсканированных значений должно быть не менее 3.");
@@ -42,12 +28,6 @@ inline const QString WriteQuestion = QStringLiteral("Записать коэфф
 inline const QString DeleteQuestion = QStringLiteral("Удалить значение №");
 inline const QString DeleteAllQuestion = QStringLiteral("Вы действительно хотите удалить все калибровочные значения?");
 inline const QString ResetAllQuestion = QStringLiteral("Вы действительно хотите сбросить все отсканированные значения?");
-inline const QString ReadError = QStringLiteral("Ошибка чтения данных");
-inline const QString SemaphoreTimeOut = QStringLiteral("Semaphoe TimeOut");
-inline const QString WrongNumber = QStringLiteral(" - неверное вещественное значение.");
-inline const QString LibraryMissing = QStringLiteral("Файл динамической библиотеки calibrate.dll не найден.");
-inline const QString PrevDatePrefix = QStringLiteral("Дата предыдущей калибровки канала: ");
-inline const QString NoPrevDate = QStringLiteral("--.--.----.");
 inline const QString NoSemaphore = QStringLiteral("Can't open MB shared memory semaphore (calibrate thread), terminate");
 
 } // namespace service::AnalogClbrTexts

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/service/analog_clbr_texts.h"
+#include "app/service/clbr_texts.h"
 #include "app/service/clbrparams.h"
 #include "app/service/kam3clbr_texts.h"
 
@@ -228,7 +229,7 @@ TKAM3Tick TKAM3ClbrRules::Tick(const TKAM3Sample& sample)
     TKAM3Tick tick;
     if (sample.ErrorCount > 3 || sample.ExceptionReply || sample.SlotFault) {
         if (!readErrorShown_) {
-            tick.Message = AnalogClbrTexts::ReadError;
+            tick.Message = ClbrTexts::ReadError;
             readErrorShown_ = true;
         }
         // The point being scanned is dropped, not counted.
@@ -330,7 +331,7 @@ bool TKAM3ClbrRules::SetCellText(int row, int column, const QString& text, QStri
 {
     const std::optional<double> value = StrToFloat(text);
     if (!value) {
-        message = text + AnalogClbrTexts::WrongNumber;
+        message = text + ClbrTexts::WrongNumber;
         return false;
     }
     if (row < 0 || row >= PointCount())
@@ -374,7 +375,7 @@ std::vector<TClbrMessage> TKAM3ClbrRules::Calculate()
     const double tolerance = (double(adcMax_) - adcMin_) * 0.5 / span * (std::fabs(span) * maxDelta_ * 0.01);
     const TLineFit line = FitLine(fit_, fitPoints, tolerance);
     if (line.Code == kFitNoLibrary)
-        return {{AnalogClbrTexts::LibraryMissing, false}};
+        return {{ClbrTexts::LibraryMissing, false}};
     std::vector<TClbrMessage> messages;
     if (line.Code != 0 || expert_)
         messages.push_back({line.Code == 0 ? KAM3Texts::FitDone : FitCodeText(line.Code), false});

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/service/analog_clbr_texts.h"
+#include "app/service/clbr_texts.h"
+#include "app/service/clbr_numbers.h"
 #include "app/service/clbrparams.h"
 #include "app/service/kan3clbr_texts.h"
 
@@ -39,7 +41,7 @@ void TKAN3ClbrRules::Start(const TKAN3ChanRecord& record)
 {
     cur_ = {record.Single(2), record.Single(3), record.Single(0), record.Single(1)};
     scanCoefValid_ = FitsSingle(cur_.DacB) && FitsSingle(cur_.DacC) && FitsSingle(cur_.AdcB) && FitsSingle(cur_.AdcC);
-    prevDateText_ = PrevClbrDateText(record.Word(15));
+    prevDateText_ = PreviousClbrDateText(record.Word(15));
 }
 
 QString TKAN3ClbrRules::ScanCoefText(TKAN3CoefEdit which) const
@@ -175,7 +177,7 @@ TKAN3Tick TKAN3ClbrRules::Tick(const TKAN3Sample& sample)
     TKAN3Tick tick;
     if (sample.ErrorCount > 3 || sample.ExceptionReply || sample.SlotFault) {
         if (!readError_) {
-            tick.Message = AnalogClbrTexts::ReadError;
+            tick.Message = ClbrTexts::ReadError;
             readError_ = true;
         }
         Abandon(tick);
@@ -240,7 +242,7 @@ bool TKAN3ClbrRules::SetCellText(int row, int column, const QString& text, QStri
 {
     const std::optional<double> value = StrToFloat(text);
     if (!value) {
-        message = text + AnalogClbrTexts::WrongNumber;
+        message = text + ClbrTexts::WrongNumber;
         return false;
     }
     if (row < 0 || row >= count_)
@@ -339,7 +341,7 @@ std::vector<TClbrMessage> TKAN3ClbrRules::Calculate()
     }
     const auto failed = [&](const QString& prefix, int32_t code) {
         if (code == kFitNoLibrary)
-            messages.push_back({AnalogClbrTexts::LibraryMissing, false});
+            messages.push_back({ClbrTexts::LibraryMissing, false});
         const QString text = FitCodeText(code);
         messages.push_back({prefix + (text.isEmpty() ? KAN3Texts::UnknownError : text), false});
     };
