@@ -264,6 +264,13 @@ bool TKAN3ClbrRules::SetCellText(int row, int column, const QString& text, QStri
     return true;
 }
 
+bool TKAN3ClbrRules::CellEditable(int column) const
+{
+    if (column == 1)
+        return expert_ && page_ == 0 && scanState_ == 0 && count_ > 0;
+    return column == 2 && (scanState_ >> kWaitShift & kAllSets) != 0;
+}
+
 void TKAN3ClbrRules::EditVal()
 {
     if (count_ > 0)

@@ -129,6 +129,9 @@ public:
     // ValGr/CalcGr typed text: column 1 the reference, column 2 the measured value of the
     // waiting set. False with the message when the text is no number.
     bool SetCellText(int row, int column, const QString& text, QString& message);
+    // Column 1 (the reference) opens in expert mode on page 1, column 2 while a typed value is
+    // waited for.
+    bool CellEditable(int column) const;
     // EditVal opens the reference: the point's scans are cleared.
     void EditVal();
     int AddVal();

@@ -1,0 +1,138 @@
+#include "app/service/analog_clbr_form_parts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/grid/ex_grid_edit.h"
+#include "app/service/analog_clbr_texts.h"
+#include "app/service/clbr_form_parts.h"
+#include "app/service/clbr_texts.h"
+
+namespace service {
+
+QLineEdit* AddLabeledEdit(QGridLayout* layout, int row, const QString& label, const char* name, bool readOnly)
+{
+    QWidget* parent = layout->parentWidget();
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(readOnly);
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    layout->addWidget(caption, row, 0);
+    layout->addWidget(edit, row, 1);
+    return edit;
+}
+
+QGroupBox* EditPairGroup(QWidget* parent, const QString& title, const QString& first, const char* firstName,
+                         QLineEdit*& firstEdit, const QString& second, const char* secondName, QLineEdit*& secondEdit,
+                         bool readOnly)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* layout = new QGridLayout(group);
+    firstEdit = AddLabeledEdit(layout, 0, first, firstName, readOnly);
+    secondEdit = AddLabeledEdit(layout, 1, second, secondName, readOnly);
+    firstEdit->setAccessibleName(title.trimmed() + QLatin1Char(' ') + first);
+    secondEdit->setAccessibleName(title.trimmed() + QLatin1Char(' ') + second);
+    return group;
+}
+
+QComboBox* AddLabeledCombo(QGridLayout* layout, int row, const QString& label, const char* name,
+                           const QStringList& items)
+{
+    QWidget* parent = layout->parentWidget();
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->addItems(items);
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(combo);
+    layout->addWidget(caption, row, 0);
+    layout->addWidget(combo, row, 1);
+    return combo;
+}
+
+TPointActions MakePointActions(QWidget* form, bool scanOne)
+{
+    namespace A = AnalogClbrTexts;
+    namespace C = ClbrTexts;
+    TPointActions a;
+    a.AddVal = MakeAction(form, "AddVal", A::AddVal);
+    a.EditVal = MakeAction(form, "EditVal", C::EditValText);
+    a.DelVal = MakeAction(form, "DelVal", A::DelVal);
+    a.DelAllVal = MakeAction(form, "DelAllVal", A::DelAllVal);
+    a.RstVal = MakeAction(form, "RstVal", C::RstValText);
+    a.RstAllVal = MakeAction(form, "RstAllVal", C::RstAllValText);
+    a.ParamBtn = MakeAction(form, "ParamBtn", C::ParamBtnText);
+    a.LoadParam = MakeAction(form, "LoadParam", C::LoadParamText);
+    a.SaveParam = MakeAction(form, "SaveParam", C::SaveParamText);
+    a.ScanStart = MakeAction(form, "ScanStart", C::ScanStartText);
+    a.ScanStop = MakeAction(form, "ScanStop", C::ScanStopText);
+    a.Calculate = MakeAction(form, "Calculate", A::Calculate);
+    a.PreviousClbDate = MakeAction(form, "PreviousClbDate", C::PreviousClbDateText);
+    QAction* scanItem = nullptr;
+    if (scanOne) {
+        a.ScanOneStart = MakeAction(form, "ScanOneStart", C::ScanStartMenuText);
+        scanItem = a.ScanOneStart;
+    } else {
+        // The menu scans the current point under its own caption.
+        scanItem = new QAction(C::ScanStartMenuText, form);
+        scanItem->setObjectName(QStringLiteral("ScanStartItem"));
+        QObject::connect(scanItem, &QAction::triggered, a.ScanStart, &QAction::trigger);
+        QObject::connect(a.ScanStart, &QAction::changed, scanItem, [scanItem, start = a.ScanStart] {
+            scanItem->setEnabled(start->isEnabled());
+        });
+    }
+    a.Popup = new QMenu(form);
+    a.Popup->setObjectName(QStringLiteral("PopupMenu"));
+    const std::initializer_list<QAction*> items = {a.PreviousClbDate, nullptr,      a.AddVal,    nullptr,
+                                                   a.EditVal,         a.DelVal,     a.DelAllVal, nullptr,
+                                                   scanItem,          a.RstVal,     a.RstAllVal, nullptr,
+                                                   a.ParamBtn,        nullptr,      a.LoadParam, a.SaveParam};
+    for (QAction* item : items) {
+        if (item)
+            a.Popup->addAction(item);
+        else
+            a.Popup->addSeparator();
+    }
+    return a;
+}
+
+bool IsExpertKey(int key, TShiftState shift)
+{
+    return key == Qt::Key_E && (shift & (ssCtrl | ssShift | ssAlt)) == (ssCtrl | ssShift);
+}
+
+bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, const std::function<void()>& toggleExpert)
+{
+    if (IsExpertKey(key, shift)) {
+        toggleExpert();
+        return true;
+    }
+    QAction* action = key == Qt::Key_F2 ? actions.EditVal
+                      : key == Qt::Key_Insert ? actions.AddVal
+                      : key == Qt::Key_Delete ? actions.DelVal
+                                              : nullptr;
+    if (!action || shift != TShiftState())
+        return false;
+    if (action->isEnabled())
+        action->trigger();
+    return true;
+}
+
+void RefuseCellEdit(TGridView* grid, const QString& message)
+{
+    const QString text = EditorText(grid);
+    ShowClbrMessage(grid->window(), message, true);
+    QTimer::singleShot(0, grid, [grid, text] {
+        grid->SetEditing(true);
+        if (grid->Edit())
+            grid->Edit()->SetText(text);
+    });
+}
+
+} // namespace service

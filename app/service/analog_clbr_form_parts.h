@@ -1,0 +1,50 @@
+#pragma once
+// What the KAM-3 dialog and the generic calibration form build alike: labelled edits in a
+// group, the point-table actions with their pop-up menu, the keys of the point grids, and the
+// reading of a typed number in a grid cell.
+#include <QString>
+#include <functional>
+
+#include "app/grid/ex_grid.h"
+
+class QAction;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QWidget;
+
+namespace service {
+
+// An edit with its label in the next row of a grid layout; the label names the edit.
+QLineEdit* AddLabeledEdit(QGridLayout* layout, int row, const QString& label, const char* name, bool readOnly);
+// A group of two labelled edits (Мин./Макс. or Прямое/Преобр.).
+QGroupBox* EditPairGroup(QWidget* parent, const QString& title, const QString& first, const char* firstName,
+                         QLineEdit*& firstEdit, const QString& second, const char* secondName, QLineEdit*& secondEdit,
+                         bool readOnly);
+// A combo box of the items, named and labelled, in a row of the layout.
+QComboBox* AddLabeledCombo(QGridLayout* layout, int row, const QString& label, const char* name,
+                           const QStringList& items);
+
+struct TPointActions {
+    QAction *AddVal, *EditVal, *DelVal, *DelAllVal, *RstVal, *RstAllVal, *ParamBtn, *LoadParam, *SaveParam;
+    QAction *ScanStart, *ScanStop, *Calculate, *PreviousClbDate;
+    QAction* ScanOneStart = nullptr;  // the generic form only
+    QMenu* Popup = nullptr;
+};
+// The actions of the point table and the pop-up menu in its order; the menu scans one point
+// (ScanOneStart on the generic form, else ScanStart under the menu's caption).
+TPointActions MakePointActions(QWidget* form, bool scanOne);
+
+// Ctrl+Shift+E, known to the service staff, switches the expert mode.
+bool IsExpertKey(int key, TShiftState shift);
+// F2 EditVal, Insert AddVal, Delete DelVal (each when enabled), the expert key toggles; true
+// when the key was taken.
+bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, const std::function<void()>& toggleExpert);
+
+// A typed cell refused by the rules: the message is shown and the editor opened again on the
+// text, as the edit was not taken.
+void RefuseCellEdit(TGridView* grid, const QString& message);
+
+} // namespace service
