@@ -36,6 +36,13 @@ function(zelk_plugin name)
   zelk_warnings(${name})
 endfunction()
 
+# A library that only tests load (a stand-in plug-in): built like a plug-in, but kept out of
+# the program's folder, where the program would load it.
+function(zelk_test_plugin name)
+  zelk_plugin(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZELK_TESTLIB_DIR})
+endfunction()
+
 # A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
 # "tsan" to the ThreadSanitizer run.
 # Widget tests run on the offscreen platform so they need no display; QT_MAIN gives them
