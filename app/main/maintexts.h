@@ -8,6 +8,14 @@ inline const QString AppTitle = QStringLiteral("Настройка блоков 
 inline const QString RootNode = QStringLiteral("Линейка ZELK");
 inline const QString NoBlock = QStringLiteral("?");
 inline const QString Disconnected = QStringLiteral("Отключено");
+inline const QString Connecting = QStringLiteral("Подключение");
+
+// The link.
+inline const QString CannotOpenPort = QStringLiteral("Не удается открыть порт ");
+inline const QString BreakConnection = QStringLiteral("Текущее соединение будет разорвано. Продолжить?");
+inline const QString UnknownBlock = QStringLiteral("Неизвестный блок");
+inline const QString FaultyBlock = QStringLiteral("Блок неисправен");
+inline const QString FaultyChannel = QStringLiteral("Канал неисправен");
 
 inline const QString NoSemaphore = QStringLiteral("Can't create shared memory semaphore");
 inline const QString NoMutex = QStringLiteral("Can't create mb mutex");

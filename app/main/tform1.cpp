@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -95,7 +96,8 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
     CreateNamedObjects();
     ComLinkOpen = false;
     TcpLinkOpen = false;
-    FModeSwitch = false;
+    FLink = std::make_unique<TLinkControl>(static_cast<TLinkControlHost&>(*this), MbSharedMemory, MemorySemaphore,
+                                           [](int ms) { QThread::msleep(ulong(std::max(ms, 0))); });
     StatPanels[0]->clear();
     FormCreate();
 }
@@ -161,7 +163,9 @@ void TForm1::BuildControls()
     BuildStatusBar();
     LinkControlTimer = new QTimer(this);
     LinkControlTimer->setObjectName(QStringLiteral("LinkControlTimer"));
-    LinkControlTimer->setInterval(300);
+    LinkControlTimer->setInterval(TLinkControl::kTimerInterval);
+    BuildLinkEvents();
+    BuildViewEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });
@@ -185,13 +189,7 @@ void TForm1::BuildGrids()
     Notebook->addWidget(GridPage(ChanGrid0));
     Notebook->addWidget(new QWidget);
     Notebook->addWidget(GridPage(ChanGrid1));
-    // The grids' own menus come first; a right click elsewhere in a grid opens its pop-up menu.
-    for (int page : {0, 1, 3}) Notebook->widget(page)->installEventFilter(this);
 
-    CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        if (cell.Row >= 0 && cell.Row < 16)
-            text = cell.Col == 0 ? FCardGridVal[size_t(cell.Row)].Name : FCardGridVal[size_t(cell.Row)].Description;
-    };
     CardGrid0->OnGetCellImage = [this](TCustomGridView*, const TGridCell& cell, int& image) {
         image = cell.Col == 0 && cell.Row >= 0 && cell.Row < 16 ? FCardGridVal[size_t(cell.Row)].Image : -1;
     };
@@ -250,7 +248,7 @@ void TForm1::FormCreate()
     ReadSettings();
     FRootNode->setText(0, MainTexts::RootNode);
     FConnectionText = ConnectionText();
-    FLinkStateText = MainTexts::Disconnected;
+    FLink->SetLinkStateText(MainTexts::Disconnected);
     FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir());
     qApp->installEventFilter(this);
     setAcceptDrops(true);
@@ -259,11 +257,10 @@ void TForm1::FormCreate()
 
 QString TForm1::ConnectionText() const
 {
-    static const int kBauds[10] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
     if (FLinkType >= 200) return QStringLiteral("TCP/IP, ") + QString::fromLatin1(FIpAddr);
     return QStringLiteral("%1, %2, адрес %3")
         .arg(QString::fromLatin1(FComName))
-        .arg(kBauds[FBaudCode > 9 ? 9 : FBaudCode])
+        .arg(SpeedCodeBaud(FBaudCode))
         .arg(FRtuAddr);
 }
 
@@ -340,10 +337,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
-    } else if (event->type() == QEvent::ContextMenu && watched->parent() == Notebook) {
-        QMenu* menu = Notebook->indexOf(static_cast<QWidget*>(watched)) == 0 ? PopupMenu2 : PopupMenu1;
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
     } else if (watched != this) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:

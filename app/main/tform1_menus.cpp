@@ -152,14 +152,15 @@ TActionState TForm1::CurrentActionState() const
 {
     TActionState state;
     state.Mode = FMode;
-    state.SessionUp = FSessionUp;
-    state.ModeSwitch = FModeSwitch;
+    state.SessionUp = FLink->SessionUp();
+    state.ModeSwitch = FLink->ModeSwitch();
     state.LineStatusRead = LineStatusRead.load() != 0;
     state.ServiceMode = FServiceMode;
     state.LeadingPluginFound = FOSIndex >= 0;
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();
+    if (FMode == 0) ChannelRule(state);
     return state;
 }
 
@@ -176,5 +177,5 @@ void TForm1::ActionList1Update()
     }
     if (FMode == 0)
         StatPanels[1]->setText(ComLinkOpen || TcpLinkOpen ? FConnectionText : QString());
-    StatPanels[2]->setText(FLinkStateText + (FServiceMode ? QStringLiteral("*") : QString()));
+    StatPanels[2]->setText(FLink->LinkStateText() + (FServiceMode ? QStringLiteral("*") : QString()));
 }
