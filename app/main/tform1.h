@@ -87,8 +87,17 @@ public:
     void Connect(bool userRequest);
     bool OpenCom(const char* comName, uint8_t baudCode);
     void ConnectTcp();
-    void StopLink() { FLink->StopLink(); }
-    void LinkControlTimerTimer() { FLink->Tick(); }
+    // The commands follow the link's state once the window is idle again, as after any message.
+    void StopLink()
+    {
+        FLink->StopLink();
+        ScheduleActionUpdate();
+    }
+    void LinkControlTimerTimer()
+    {
+        FLink->Tick();
+        ScheduleActionUpdate();
+    }
     // Mode 0 of closing the configuration: leaves service mode and waits until the link has
     // ended. False when the user declined.
     bool FileCloseConfigExecute(bool fromTransStop);

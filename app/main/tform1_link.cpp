@@ -49,8 +49,8 @@ void TForm1::SetStatusText(const QString& text) { StatPanels[0]->setText(text); 
 
 void TForm1::RepaintStatusBar()
 {
-    ActionList1Update();
-    StatBar->repaint();
+    ScheduleActionUpdate();
+    StatBar->update();
 }
 
 void TForm1::SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -97,6 +97,7 @@ void TForm1::EmptyLine()
 void TForm1::TransStartExecute()
 {
     Connect(true);
+    ScheduleActionUpdate();
 }
 
 void TForm1::TransStopExecute()
