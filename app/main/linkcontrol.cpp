@@ -52,17 +52,6 @@ bool IsLeftOverService(int32_t s)
 
 } // namespace
 
-int SpeedCodeIndex(unsigned speedCode)
-{
-    return speedCode > 9 ? 9 : int(speedCode);
-}
-
-int SpeedCodeBaud(unsigned speedCode)
-{
-    static const int kBauds[10] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
-    return kBauds[SpeedCodeIndex(speedCode)];
-}
-
 TLinkControl::TLinkControl(TLinkControlHost& host, TMbSharedMemory& memory,
                            std::shared_ptr<platform::NamedSemaphore> semaphore, SleepFunction sleep)
     : Host(host), Memory(memory), Semaphore(std::move(semaphore)), Sleep(std::move(sleep)),

@@ -14,11 +14,6 @@
 #include <functional>
 #include <memory>
 
-// Speed codes 0 to 9 (a code above 9 counts as 9): the serial port's baud rate, the one the
-// connection text shows, and the entry of the per-speed time unit.
-int SpeedCodeIndex(unsigned speedCode);
-int SpeedCodeBaud(unsigned speedCode);
-
 class TLinkControlHost {
 public:
     virtual ~TLinkControlHost() = default;

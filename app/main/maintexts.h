@@ -8,6 +8,10 @@ inline const QString AppTitle = QStringLiteral("Настройка блоков 
 inline const QString RootNode = QStringLiteral("Линейка ZELK");
 inline const QString NoBlock = QStringLiteral("?");
 inline const QString Disconnected = QStringLiteral("Отключено");
+// The link settings as the status bar and the calibration log show them.
+inline const QString TcpConnection = QStringLiteral("TCP/IP, ");
+inline const QString RtuConnection = QStringLiteral("%1, %2, адрес %3");  // port, baud, address
+
 inline const QString Connecting = QStringLiteral("Подключение");
 
 // The link.

@@ -10,6 +10,7 @@
 #include "app/main/linkcontrol_texts.h"
 #include "app/main/lineview_images.h"
 #include "app/main/mainimages.h"
+#include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "platform/message_box.h"
@@ -154,8 +155,9 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
     }
     // Its result is not checked: a port that takes no speed still answers nothing, and the
     // link control reports that.
-    ComHandle.configure(SpeedCodeBaud(baudCode), 1);
-    const int32_t t = FTmMb[size_t(SpeedCodeIndex(baudCode))];
+    ComHandle.configure(BaudOfSpeedCode(baudCode), 1);
+    // A code above 9 runs at the speed of code 9, and takes its time unit.
+    const int32_t t = FTmMb[std::min<size_t>(baudCode, FTmMb.size() - 1)];
     FLink->UseRtuTimeUnit(t);
     ComThread = new Tthread_com(FRtuAddr, t);
     return true;

@@ -51,9 +51,6 @@ uint32_t TickCount()
 
 void TForm1::BuildViewEvents()
 {
-    CardGrid0->SetPopupMenu(PopupMenu2);
-    ChanGrid0->SetPopupMenu(PopupMenu1);
-    ChanGrid1->SetPopupMenu(PopupMenu1);
     connect(TreeCard, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { TreeCardChange(node); });
 
