@@ -16,6 +16,8 @@
 #include "platform/text.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTreeWidgetItem>
 #include <chrono>
@@ -243,6 +245,22 @@ void TForm1::ShowValues(const lineview::RegisterCopy& regs)
                             uint32_t(std::max(FHighlightTime, 0)));
     }
     ChanGrid0->InvalidateColumn(2);
+}
+
+void TForm1::TreeCardServiceKeys(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == TreeCard->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            FServiceKeyState = type == QEvent::MouseButtonPress;
+    } else if (watched == TreeCard && type == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FServiceKeyState && key->key() == Qt::Key_F12 && key->modifiers() == Qt::ControlModifier &&
+            !key->isAutoRepeat()) {
+            FServiceMode = !FServiceMode;
+            ScheduleActionUpdate();
+        }
+    }
 }
 
 void TForm1::TreeCardChange(QTreeWidgetItem* node)
