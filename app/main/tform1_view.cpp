@@ -8,9 +8,8 @@
 #include "app/main/lineview_images.h"
 #include "app/main/lineview_names.h"
 #include "app/main/lineview_slot.h"
-#include "app/main/linkcontrol_texts.h"
-#include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
+#include "app/main/mainimages.h"
 #include "common/ex_controls.h"
 #include "platform/named_objects.h"
 #include "platform/text.h"
@@ -205,7 +204,7 @@ void TForm1::ShowNode(QTreeWidgetItem* node)
 void TForm1::SetTarget(int32_t target)
 {
     if (MemorySemaphore->wait() != platform::WaitResult::Signaled) {
-        ShowError(linktext::kSemaphoreTimeout);
+        ShowError(MainTexts::SemaphoreTimeout);
         return;
     }
     MbSharedMemory.Target = target;
@@ -221,7 +220,7 @@ TMbSelection TForm1::SelectChannel(QTreeWidgetItem* node)
     const int32_t row =
         Notebook->currentIndex() == kPageChannels && ChanGrid0->CellSelected() ? ChanGrid0->Row() : 0;
     if (MemorySemaphore->wait() != platform::WaitResult::Signaled) {
-        ShowError(linktext::kSemaphoreTimeout);
+        ShowError(MainTexts::SemaphoreTimeout);
         return selection;
     }
     const TMbSlotRegs& regs = MbSharedMemory.LineStatus.Slots[slot->Slot];
