@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTreeWidgetItem>
 #include <chrono>
@@ -53,7 +54,15 @@ uint32_t TickCount()
 void TForm1::BuildViewEvents()
 {
     connect(TreeCard, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node) { TreeCardChange(node); });
+            [this](QTreeWidgetItem* node, QTreeWidgetItem* previous) {
+                // While a channel operation runs the selection stays where it is.
+                if (FChannelBusy && previous) {
+                    const QSignalBlocker block(TreeCard);
+                    TreeCard->setCurrentItem(previous);
+                    return;
+                }
+                TreeCardChange(node);
+            });
 
     CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
         if (cell.Row < 0 || cell.Row >= kLinePositions) return;

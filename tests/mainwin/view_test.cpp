@@ -156,3 +156,19 @@ TEST_F(LineView, TheHiddenServiceDisplay)
         EXPECT_EQ(f.StatPanels[2]->text(), c.on ? "Отключено*" : "Отключено") << c.name;
     }
 }
+
+TEST_F(LineView, WhileAChannelOperationRunsTheSelectionStays)
+{
+    TForm1& f = *form;
+    Show({{kKno5, 0}, {0, 0}, {kKan3, 0}});
+    f.TreeCard->setCurrentItem(node(2));
+    f.ChanGrid0->SetCellFocused(GridCell(0, 3));
+    f.FChannelBusy = true;
+    f.TreeCard->setCurrentItem(node(0));
+    EXPECT_EQ(f.TreeCard->currentItem(), node(2));
+    f.ChanGrid0->SetCellFocused(GridCell(0, 5));
+    EXPECT_EQ(f.ChanGrid0->Row(), 3);
+    f.FChannelBusy = false;
+    f.TreeCard->setCurrentItem(node(0));
+    EXPECT_EQ(f.TreeCard->currentItem(), node(0));
+}
