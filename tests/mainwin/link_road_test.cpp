@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -36,7 +37,7 @@ protected:
         platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons) {
             std::lock_guard lock(boxesMutex);
             texts.push_back(text);
-            return int(platform::IdYes);
+            return answer.load();
         });
         std::string error;
         ASSERT_TRUE(tcp.start(netns::kLeadingBlock, 502, &error)) << error;
@@ -52,7 +53,7 @@ protected:
             form.FBaudCode = 9;
             form.FRtuAddr = 1;
             std::strcpy(form.FIpAddr, address.c_str());
-            return GetParam() == Link::Rtu ? 100 : 300;
+            return dialogCancelled ? 0 : GetParam() == Link::Rtu ? 100 : 300;
         });
     }
     void TearDown() override
@@ -91,7 +92,9 @@ protected:
     zelksim::TcpServer tcp{responder};
     zelksim::PtyServer pty{responder};
     std::string address = netns::kLeadingBlock;
+    bool dialogCancelled = false;
     std::mutex boxesMutex;
+    std::atomic<int> answer{platform::IdYes};
     std::vector<QString> texts;
 };
 
@@ -249,6 +252,24 @@ TEST_P(RoadTcp, ARefusedConnectionSaysSoAtOnce)
     EXPECT_EQ(takeTexts(), Texts{MainTexts::CannotConnect});
     EXPECT_TRUE(form->Action(TMainAction::TransStart)->isEnabled());
     EXPECT_FALSE(TcpLinkOpen);
+}
+
+TEST_P(RoadTcp, ConnectingAgainAsksBeforeBreakingTheConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    answer = platform::IdNo;
+    form->TransStartExecute();
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::BreakConnection});
+    EXPECT_TRUE(timerRunning());
+    EXPECT_TRUE(form->FLink->SessionUp());
+
+    // Yes leaves service mode first; the dialog then cancelled leaves the window without a link.
+    answer = platform::IdYes;
+    dialogCancelled = true;
+    form->TransStartExecute();
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::BreakConnection});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 1000));
+    EXPECT_EQ(line.reg(0x0880), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, RoadTcp, ::testing::Values(Link::Tcp), linkName);
