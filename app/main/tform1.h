@@ -6,6 +6,7 @@
 //   tform1_plugins.cpp  loading the plug-ins, the start-up check, block menus, unloading
 //   tform1_close.cpp    closing the window and shutdown
 #include "app/main/actionenabling.h"
+#include "app/main/grid_rows.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
 #include "app/service/clbrlog.h"
@@ -38,13 +39,6 @@ class NamedSemaphore;
 
 // Width of status panel 0: what panels 1 and 2 and a vertical scroll bar leave of the bar.
 int StatusPanel0Width(int barWidth, int panel1, int panel2, int scrollBarWidth);
-
-// One row of the block grid.
-struct _TCardGridVal {
-    int Image = 1;
-    QString Name;
-    QString Description;
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
