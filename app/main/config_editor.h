@@ -17,6 +17,7 @@
 #include "app/main/grid_rows.h"
 #include "app/main/line_model.h"
 #include "app/main/plugin_host.h"
+#include "app/main/uploader_rules.h"
 #include "platform/message_box.h"
 
 class QWidget;
@@ -55,8 +56,6 @@ struct TUploadArgs {
 // Runs the upload dialog: 1 closed after a successful upload, 0 otherwise, -1 not made.
 using TUploadRunner = std::function<int(const TUploadArgs&)>;
 
-inline constexpr uint32_t kUploadMaskTcp = 1;
-inline constexpr uint32_t kUploadMaskRtu = 2;
 inline constexpr uint16_t kAnyBlockType = 0xFFFF;
 
 // The mask of a subnet by the class of its address; 0.0.0.0 for 127, 254, 255 and a text
