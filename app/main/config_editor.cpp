@@ -421,7 +421,8 @@ void TConfigEditor::TakeLeaderSettings(const TConfigFileData& data, bool import)
     if (j < 0) return;
     s_.FOSIndex = j;
     const TOSParams& os = *host_.FOSParams[j];
-    std::memcpy(os.ExtParams, data.Ext.data(), size_t(std::min<int32_t>(int32_t(data.Ext.size()), os.ExtSize)));
+    const int32_t taken = std::min<int32_t>(int32_t(data.Ext.size()), os.ExtSize);
+    if (taken > 0) std::memcpy(os.ExtParams, data.Ext.data(), size_t(taken));
     const int32_t mbType = host_.FOSMBType[j];
     if (mbType & (kMbTypeTcpIp1 | kMbTypeTcpIp2)) {
         s_.FIpCapable = true;
