@@ -50,11 +50,16 @@ public:
     QList<Message> shown;
 };
 
-// Every label of the window names a field: its buddy, which then answers to the label's text.
+// Every label of the window with an accelerator names a field: its buddy, which then
+// answers to the label's text.
 inline void expectEveryLabelHasABuddy(const QWidget* window)
 {
-    const QList<QLabel*> labels = window->findChildren<QLabel*>();
-    EXPECT_FALSE(labels.isEmpty());
-    for (const QLabel* label : labels)
+    int named = 0;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&')))
+            continue;
+        ++named;
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+    EXPECT_GT(named, 0);
 }

@@ -1,4 +1,5 @@
 // The program entry: the application with its title, the main window, the message loop.
+#include "app/main/ksm8rtuparam.h"
 #include "app/main/maintexts.h"
 #include "app/main/tform1.h"
 #include "platform/dynamic_library.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
     try {
         TForm1 form(QString::fromStdString(platform::programDirectory()));
         if (form.Terminated()) return 0;
+        // The only dialog made at start-up, kept for the whole run.
+        TKsm8RtuParamForm rtuParamForm(&form);
+        Ksm8RtuParamForm = &rtuParamForm;
         QObject::connect(&form, &TForm1::TerminateRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         form.show();
         QApplication::exec();

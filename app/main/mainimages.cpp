@@ -3,6 +3,7 @@
 #include "app/grid/ex_grid_images.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QStyle>
 
@@ -49,6 +50,7 @@ QPixmap Draw(const LineImage& image)
         for (int x = 1; x < kSize; x += 5) painter.drawRect(x, 3, 4, 10);
         break;
     case Shape::Empty:
+        painter.setPen(QPen(image.color, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 2, 2);
         break;

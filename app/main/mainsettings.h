@@ -13,6 +13,12 @@ namespace platform {
 class SettingsStore;
 }
 
+// Baud rate of each speed code 0 to 9; a code above 9 runs at the speed of code 9.
+inline constexpr std::array<int32_t, 10> kSpeedBauds = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
+inline constexpr int32_t BaudOfSpeedCode(uint8_t code)
+{
+    return kSpeedBauds[code > 9 ? 9 : code];
+}
 inline constexpr std::array<int32_t, 10> kDefaultTmMb = {300, 300, 200, 200, 200, 150, 100, 80, 50, 30};
 // The leading block's address before the user has chosen one.
 inline constexpr const char* kDefaultIpAddr = "192.168.0.100";

@@ -8,6 +8,9 @@ inline const QString AppTitle = QStringLiteral("Настройка блоков 
 inline const QString RootNode = QStringLiteral("Линейка ZELK");
 inline const QString NoBlock = QStringLiteral("?");
 inline const QString Disconnected = QStringLiteral("Отключено");
+// The link settings as the status bar and the calibration log show them.
+inline const QString TcpConnection = QStringLiteral("TCP/IP, ");
+inline const QString RtuConnection = QStringLiteral("%1, %2, адрес %3");  // port, baud, address
 
 inline const QString NoSemaphore = QStringLiteral("Can't create shared memory semaphore");
 inline const QString NoMutex = QStringLiteral("Can't create mb mutex");

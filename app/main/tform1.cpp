@@ -7,6 +7,7 @@
 #include "app/link/linkglobals.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/main/mainimages.h"
+#include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
@@ -16,9 +17,7 @@
 #include "platform/theme_services.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -44,6 +43,8 @@ TGridView* MakeGrid(QWidget* parent, const char* name, std::initializer_list<Gri
 {
     auto* grid = new TGridView(parent);
     grid->setObjectName(QString::fromLatin1(name));
+    // Screen readers name a grid by its first column.
+    grid->setAccessibleName(*columns.begin()->caption);
     {
         TGridUpdateBracket bracket(*grid->Columns());
         for (const GridColumn& c : columns) {
@@ -134,6 +135,7 @@ void TForm1::BuildControls()
     left->setContentsMargins(0, 0, 0, 0);
     TreeCard = new TThemedTreeView(Panel1);
     TreeCard->setObjectName(QStringLiteral("TreeCard"));
+    TreeCard->setAccessibleName(MainTexts::RootNode);
     TreeCard->setHeaderHidden(true);
     TreeCard->setIndentation(19);
     TreeCard->setFrameShape(QFrame::NoFrame);
@@ -185,8 +187,9 @@ void TForm1::BuildGrids()
     Notebook->addWidget(GridPage(ChanGrid0));
     Notebook->addWidget(new QWidget);
     Notebook->addWidget(GridPage(ChanGrid1));
-    // The grids' own menus come first; a right click elsewhere in a grid opens its pop-up menu.
-    for (int page : {0, 1, 3}) Notebook->widget(page)->installEventFilter(this);
+    CardGrid0->SetPopupMenu(PopupMenu2);
+    ChanGrid0->SetPopupMenu(PopupMenu1);
+    ChanGrid1->SetPopupMenu(PopupMenu1);
 
     CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
         if (cell.Row >= 0 && cell.Row < 16)
@@ -205,8 +208,14 @@ void TForm1::BuildStatusBar()
     for (size_t i = 0; i < StatPanels.size(); ++i) {
         StatPanels[i] = new QLabel(StatBar);
         StatPanels[i]->setObjectName(QStringLiteral("StatPanel%1").arg(i));
-        StatPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
-        StatBar->addWidget(StatPanels[i]);
+        if (i == 0) {
+            // Panel 0 takes what the others leave (StatBarResize) but never widens the window.
+            StatPanels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            StatPanels[i]->setMaximumWidth(kStatusPanelWidths[i]);
+        } else {
+            StatPanels[i]->setFixedWidth(kStatusPanelWidths[i]);
+        }
+        StatBar->addWidget(StatPanels[i], i == 0 ? 1 : 0);
     }
     StatPanels[3]->setFrameShape(QFrame::NoFrame);
     StatBar->installEventFilter(this);
@@ -259,11 +268,10 @@ void TForm1::FormCreate()
 
 QString TForm1::ConnectionText() const
 {
-    static const int kBauds[10] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400};
-    if (FLinkType >= 200) return QStringLiteral("TCP/IP, ") + QString::fromLatin1(FIpAddr);
-    return QStringLiteral("%1, %2, адрес %3")
+    if (FLinkType >= 200) return MainTexts::TcpConnection + QString::fromLatin1(FIpAddr);
+    return MainTexts::RtuConnection
         .arg(QString::fromLatin1(FComName))
-        .arg(kBauds[FBaudCode > 9 ? 9 : FBaudCode])
+        .arg(BaudOfSpeedCode(FBaudCode))
         .arg(FRtuAddr);
 }
 
@@ -340,10 +348,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
-    } else if (event->type() == QEvent::ContextMenu && watched->parent() == Notebook) {
-        QMenu* menu = Notebook->indexOf(static_cast<QWidget*>(watched)) == 0 ? PopupMenu2 : PopupMenu1;
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
     } else if (watched != this) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
@@ -358,7 +362,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::StatBarResize()
 {
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    StatPanels[0]->setFixedWidth(std::max(
+    StatPanels[0]->setMaximumWidth(std::max(
         0, StatusPanel0Width(StatBar->width(), StatPanels[1]->width(), StatPanels[2]->width(), scrollBar)));
 }
 

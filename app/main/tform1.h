@@ -55,6 +55,10 @@ public:
     // The application was asked to end (a start-up failure).
     bool Terminated() const { return terminated_; }
 
+    // The leading-block plug-in that serves the line's position 0, or -1; sets FIpCapable and
+    // FRtuCapable, and while the link is in service mode resets the Modbus RTU parameters to write.
+    int32_t FindOSLib(bool withIp);
+
     QAction* Action(TMainAction action) const { return actions_[size_t(action)]; }
     void ActionList1Update();
     void SetBusyCursor(bool busy);
@@ -119,7 +123,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void ScheduleActionUpdate();
-    TActionState CurrentActionState() const;
+    TActionState CurrentActionState();
 
     // tform1_settings.cpp
     void ReadSettings();

@@ -148,7 +148,7 @@ void TForm1::ScheduleActionUpdate()
     });
 }
 
-TActionState TForm1::CurrentActionState() const
+TActionState TForm1::CurrentActionState()
 {
     TActionState state;
     state.Mode = FMode;
@@ -156,7 +156,9 @@ TActionState TForm1::CurrentActionState() const
     state.ModeSwitch = FModeSwitch;
     state.LineStatusRead = LineStatusRead.load() != 0;
     state.ServiceMode = FServiceMode;
-    state.LeadingPluginFound = FOSIndex >= 0;
+    if (FMode == 0 && state.SessionUp && state.LineStatusRead) FOSIndex = FindOSLib(false);
+    state.LeadingPluginFound = FMode == 0 ? state.SessionUp && state.LineStatusRead && FOSIndex >= 0
+                                          : FOSIndex >= 0 && FOSIndex < FHost.FOSLibCount;
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();

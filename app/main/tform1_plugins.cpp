@@ -39,6 +39,22 @@ void TForm1::BuildBlockMenus()
     }
 }
 
+int32_t TForm1::FindOSLib(bool withIp)
+{
+    const TOSLibMatch match = FHost.FindOSLib(LineSlots[0], withIp);
+    FIpCapable = match.IpCapable;
+    FRtuCapable = match.RtuCapable;
+    if (match.RtuCapable && FSessionUp && !FModeSwitch) {
+        // The parameters to write start from those the running link uses.
+        FRtuChanged = false;
+        const TRtuParamsToWrite p = RtuParamsFromLink(FLinkType, FRtuAddr, FBaudCode);
+        FNewRtuAddr = p.NewRtuAddr;
+        FRS485Baud = p.RS485Baud;
+        FRS232Baud = p.RS232Baud;
+    }
+    return match.Index;
+}
+
 std::vector<bool> TForm1::CardIsLeading() const
 {
     std::vector<bool> leading;

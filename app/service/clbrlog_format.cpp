@@ -109,6 +109,15 @@ std::optional<QDateTime> FileDateToDateTime(uint32_t packed)
     return QDateTime(day, clock);
 }
 
+uint32_t DateTimeToFileDate(const QDateTime& when)
+{
+    const QDate day = when.date();
+    const QTime clock = when.time();
+    const uint32_t date = uint32_t(day.year() - 1980) << 9 | uint32_t(day.month()) << 5 | uint32_t(day.day());
+    const uint32_t time = uint32_t(clock.hour()) << 11 | uint32_t(clock.minute()) << 5 | uint32_t(clock.second() / 2);
+    return date << 16 | time;
+}
+
 QString PackedDateText(uint32_t packed, const QString& fallback)
 {
     const std::optional<QDateTime> when = FileDateToDateTime(packed);

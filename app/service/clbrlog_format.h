@@ -17,6 +17,9 @@ std::optional<QString> FormatDecimal(double value, int minDecimals, int maxDecim
 // valid date or time.
 std::optional<QDateTime> FileDateToDateTime(uint32_t packed);
 
+// The packed file date-time of a moment from 1980 to 2107 (seconds rounded down to even).
+uint32_t DateTimeToFileDate(const QDateTime& when);
+
 // "dd.mm.yy" of a packed file date-time, or the fallback.
 QString PackedDateText(uint32_t packed, const QString& fallback);
 

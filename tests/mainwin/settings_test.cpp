@@ -159,6 +159,13 @@ TEST_F(SettingsWrite, LayoutRoundTripsThroughTheKeyItself)
     EXPECT_EQ(read.HighlightTime, 2500);
 }
 
+TEST(SpeedCodes, EachCodeHasItsBaudRate)
+{
+    const std::pair<uint8_t, int32_t> cases[] = {{0, 110}, {3, 1200}, {6, 9600}, {7, 14400}, {9, 38400}, {10, 38400},
+                                                  {255, 38400}};
+    for (const auto& [code, baud] : cases) EXPECT_EQ(BaudOfSpeedCode(code), baud) << int(code);
+}
+
 TEST(WindowPlacement, SavedValuesPlaceTheWindow)
 {
     const std::vector<QRect> monitors = {QRect(0, 0, 1920, 1080), QRect(1920, 100, 1280, 1024)};

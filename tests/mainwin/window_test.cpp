@@ -16,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cstring>
 
@@ -51,6 +52,18 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_EQ(f.ChanGrid0->Columns()->Count(), 3);
     EXPECT_EQ(f.ChanGrid1->Columns()->Count(), 4);
     EXPECT_EQ(f.CardGrid0->GridHint(), QStringLiteral("Нет блоков"));
+    EXPECT_EQ(f.CardGrid0->PopupMenu(), f.PopupMenu2);
+    // Every control a user reaches has a name.
+    EXPECT_EQ(f.CardGrid0->accessibleName(), QStringLiteral("Блок"));
+    EXPECT_EQ(f.ChanGrid1->accessibleName(), QStringLiteral("Канал"));
+    EXPECT_EQ(f.TreeCard->accessibleName(), QStringLiteral("Линейка ZELK"));
+    for (QAction* action : f.ToolBar1->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
+        }
+    }
+    EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
+    EXPECT_EQ(f.ChanGrid1->PopupMenu(), f.PopupMenu1);
     // The link's named objects exist under this process's names.
     char name[kMbObjectNameSize];
     EXPECT_NE(platform::openSemaphore(GetMemorySemaphoreName(name)), nullptr);
@@ -159,6 +172,51 @@ TEST_F(MainWindow, ReadsItsSettingsAndWritesThemBack)
     EXPECT_NE(store.readString(QString(), QStringLiteral("WindowWidth")), QStringLiteral("-1"));
 }
 
+TEST_F(MainWindow, ConnectionTextFollowsTheLinkType)
+{
+    struct Case {
+        const char* linkType;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"100", "COM3, 1200, адрес 5"}, Case{"300", "TCP/IP, 10.0.0.5"}}) {
+        {
+            platform::SettingsStore store;
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("LinkType"), QString::fromLatin1(c.linkType));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("ComPort"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("BaudRate"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("RtuAddr"), QStringLiteral("5"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("IpAddr"), QStringLiteral("10.0.0.5"));
+        }
+        EXPECT_EQ(Make().FConnectionText, QString::fromUtf8(c.expected));
+        form.reset();
+    }
+}
+
+TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    int32_t leading = -1;
+    for (int32_t i = 0; i < f.FHost.FCardLibCount && leading < 0; ++i)
+        if (f.FHost.FCardParams[i]->Role == kRoleLeading) leading = i;
+    ASSERT_GE(leading, 0);
+    LineSlots[0] = {0, f.FHost.FCardParams[leading]->Type, leading};
+    f.FSessionUp = true;
+    LineStatusRead = 1;
+    f.ActionList1Update();
+    EXPECT_GE(f.FOSIndex, 0);
+    EXPECT_TRUE(f.Action(TMainAction::EditConfig)->isEnabled());
+    EXPECT_TRUE(f.Action(TMainAction::TransStop)->isEnabled());
+    // A block no leading-block plug-in serves.
+    LineSlots[0] = {0, 0x7777, -1};
+    f.ActionList1Update();
+    EXPECT_EQ(f.FOSIndex, -1);
+    EXPECT_FALSE(f.Action(TMainAction::EditConfig)->isEnabled());
+    LineStatusRead = 0;
+    ResetLineSlots(LineSlots);
+    f.FSessionUp = false;
+}
+
 TEST_F(MainWindow, SavedPlacementComesBack)
 {
     {
@@ -232,14 +290,41 @@ TEST_F(MainWindow, HintsReplaceThePanelsWhileShown)
 TEST_F(MainWindow, StatusPanelZeroTakesWhatTheOthersLeave)
 {
     TForm1& f = Start();
+    EXPECT_EQ(f.width(), 659) << "the panels leave the window's own width alone";
     f.resize(900, 500);
     QApplication::processEvents();
+    EXPECT_EQ(f.width(), 900);
     const int scrollBar = f.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(f.StatPanels[0]->width(), f.StatBar->width() - 170 - 160 - scrollBar - 2);
+    // At most what panels 1 and 2 and a scroll bar leave; the bar's own layout may give less.
+    EXPECT_EQ(f.StatPanels[0]->maximumWidth(), f.StatBar->width() - 170 - 160 - scrollBar - 2);
+    EXPECT_GT(f.StatPanels[0]->width(), 400);
     EXPECT_EQ(f.StatPanels[1]->width(), 170);
     EXPECT_EQ(f.StatPanels[2]->width(), 160);
     EXPECT_EQ(f.StatPanels[3]->width(), 30);
     EXPECT_EQ(f.StatPanels[2]->text(), QStringLiteral("Отключено"));
+}
+
+TEST_F(MainWindow, BarsFollowTheVisualStyles)
+{
+    TForm1& f = Start();
+    const QString original = QApplication::style()->name();
+    struct Case {
+        const char* style;
+        bool themed;
+    };
+    for (const Case& c : {Case{"Windows", false}, Case{"Fusion", true}}) {
+        SCOPED_TRACE(c.style);
+        QApplication::setStyle(QString::fromLatin1(c.style));
+        QApplication::processEvents();  // the theme change, then the bars
+        QApplication::processEvents();
+        EXPECT_EQ(f.Bevel1->isVisible(), !c.themed);
+        EXPECT_EQ(f.Bevel2->isVisible(), c.themed);
+        EXPECT_EQ(f.Splitter1->handleWidth(), c.themed ? 5 : 3);
+        EXPECT_EQ(f.Splitter1->Beveled(), c.themed);
+        EXPECT_EQ(f.CardGrid0->BorderStyle(), c.themed ? bsNone : bsSingle);
+        EXPECT_EQ(f.TreeCard->frameShape(), c.themed ? QFrame::NoFrame : QFrame::Panel);
+    }
+    QApplication::setStyle(original);
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow)
