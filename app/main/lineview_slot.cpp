@@ -80,4 +80,20 @@ int ChannelImage(uint16_t type, int nodeImage, int row, const TChanParams& chan)
     return kImageChannelFaulty;
 }
 
+ChannelActions ChannelActionsFor(uint16_t type, int rowImage, const TChanParams& chan)
+{
+    ChannelActions a;
+    if (rowImage == kImageChannelFaulty) return a;
+    const bool input = chan.Dir == kChanIn;
+    switch (type) {
+    case kTypeKam3: a.Calibrate = input; break;
+    case kTypeKan3: a.Calibrate = chan.Dir == kChanOut && chan.RegOffset < 8; break;
+    case kTypeKht7:
+    case kTypeKwt7: a.Calibrate = a.Configure = input; break;
+    default: break;
+    }
+    a.Write = chan.Dir == kChanOut && chan.Service == 0;
+    return a;
+}
+
 } // namespace lineview

@@ -12,6 +12,15 @@ inline const QString Disconnected = QStringLiteral("Отключено");
 inline const QString TcpConnection = QStringLiteral("TCP/IP, ");
 inline const QString RtuConnection = QStringLiteral("%1, %2, адрес %3");  // port, baud, address
 
+inline const QString Connecting = QStringLiteral("Подключение");
+
+// The link.
+inline const QString CannotOpenPort = QStringLiteral("Не удается открыть порт ");
+inline const QString BreakConnection = QStringLiteral("Текущее соединение будет разорвано. Продолжить?");
+inline const QString UnknownBlock = QStringLiteral("Неизвестный блок");
+inline const QString FaultyBlock = QStringLiteral("Блок неисправен");
+inline const QString FaultyChannel = QStringLiteral("Канал неисправен");
+
 inline const QString NoSemaphore = QStringLiteral("Can't create shared memory semaphore");
 inline const QString NoMutex = QStringLiteral("Can't create mb mutex");
 
