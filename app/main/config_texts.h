@@ -16,7 +16,6 @@ inline const QString NullName = QStringLiteral("NULL");
 inline const QString NotConfig = QStringLiteral(".\nФайл не является конфигурацией линейки блоков ZELK.");
 inline const QString AskSave = QStringLiteral("Сохранить изменения в ");
 inline const QString AskWrite = QStringLiteral("Записать изменения конфигурации в ведущий блок линейки?");
-inline const QString AskDisconnect = QStringLiteral("Текущее соединение будет разорвано. Продолжить?");
 inline const QString ImportOtherLeader = QStringLiteral(
     "Тип ведущего блока из файла конфигурации не соответствует текущему ведущему блоку.\n"
     "Импортировать конфигурацию остальных блоков?");
