@@ -251,6 +251,7 @@ private:
     void BuildEditorEvents();
     void EnterConfigMode(int mode, const QString& captionStart);
     void SetTreeDragging(bool on);
+    void MoveCard(int step);
     void EditChanged(bool changed);
 
     // tform1_files.cpp

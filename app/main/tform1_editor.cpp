@@ -251,26 +251,24 @@ void TForm1::AllCardDelExecute()
 
 void TForm1::CardUpExecute()
 {
-    const int p = SelectedSlot();
-    const bool grid = CardGrid0->hasFocus();
-    if (!FEditor.CardUp(p)) return;
-    // The selection follows the block.
-    if (grid)
-        CardGrid0->SetRow(p - 1);
-    else if (TreeCard->hasFocus())
-        TreeCard->setCurrentItem(PositionNode(p - 1));
-    RebuildEditTree();
+    MoveCard(-1);
 }
 
 void TForm1::CardDownExecute()
 {
+    MoveCard(1);
+}
+
+void TForm1::MoveCard(int step)
+{
     const int p = SelectedSlot();
     const bool grid = CardGrid0->hasFocus();
-    if (!FEditor.CardDown(p)) return;
+    if (!(step < 0 ? FEditor.CardUp(p) : FEditor.CardDown(p))) return;
+    // The selection follows the block.
     if (grid)
-        CardGrid0->SetRow(p + 1);
+        CardGrid0->SetRow(p + step);
     else if (TreeCard->hasFocus())
-        TreeCard->setCurrentItem(PositionNode(p + 1));
+        TreeCard->setCurrentItem(PositionNode(p + step));
     RebuildEditTree();
 }
 

@@ -81,6 +81,14 @@ protected:
         FAIL() << "no block item " << name.toStdString();
     }
     QString Path(const char* name) const { return files_.filePath(QString::fromLatin1(name)); }
+    // A configuration file of the given lines.
+    QString WriteFile(const char* name, const char* text) const
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
     void Trigger(TMainAction action)
     {
         form->ActionList1Update();
@@ -183,15 +191,11 @@ TEST_F(ConfigWindow, MovingDeletingAndTheirEnabling)
 
 TEST_F(ConfigWindow, ADroppedFileAndTheCommandLineOpenAConfiguration)
 {
-    const QString name = Path("dropped.zlk");
-    {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Main]\r\nType=ZELKConfig\r\n[Config]\r\nDevice0=4\r\nDevice2=69\r\n");
-    }
-    struct Case { const char* how; std::function<void(TForm1&)> open; };
+    const QString name = WriteFile("dropped.zlk", "[Main]\r\nType=ZELKConfig\r\n[Config]\r\nDevice0=4\r\nDevice2=69\r\n");
+    // The command-line file is named before the window starts; a drop comes once it runs.
+    struct Case { const char* how; bool commandLine; std::function<void(TForm1&)> open; };
     const Case cases[] = {
-        {"dropped", [&](TForm1& f) {
+        {"dropped", false, [&](TForm1& f) {
              QMimeData data;
              data.setUrls({QUrl::fromLocalFile(name)});
              QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -201,12 +205,12 @@ TEST_F(ConfigWindow, ADroppedFileAndTheCommandLineOpenAConfiguration)
              QApplication::sendEvent(&f, &drop);
              QApplication::processEvents();
          }},
-        {"command line", [&](TForm1&) {}},
+        {"command line", true, [](TForm1&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         Make();
-        if (std::string(c.how) == "command line") form->SetCommandLineFile(name);
+        if (c.commandLine) form->SetCommandLineFile(name);
         form->show();
         QApplication::processEvents();
         QApplication::processEvents();
@@ -242,12 +246,7 @@ TEST_F(ConfigWindow, ClosingTheWindowWithUnsavedChanges)
 
 TEST_F(ConfigWindow, ImportKeepsTheFileNameAndMarksTheChange)
 {
-    const QString other = Path("other.zlk");
-    {
-        QFile file(other);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Main]\r\nType=ZELKConfig\r\n[Config]\r\nDevice0=4\r\nDevice6=42\r\n");
-    }
+    const QString other = WriteFile("other.zlk", "[Main]\r\nType=ZELKConfig\r\n[Config]\r\nDevice0=4\r\nDevice6=42\r\n");
     TForm1& f = Start();
     Trigger(TMainAction::FileNewConfig);
     PutBlock(0, "KNO-5");
