@@ -1,9 +1,8 @@
 #include "app/main/config_editor.h"
 
-#include "app/main/config_texts.h"
 #include "app/main/lineview_images.h"
+#include "app/main/maintexts.h"
 #include "app/main/lineview_names.h"
-#include "app/main/lineview_texts.h"
 #include "app/main/plugin_records.h"
 #include "platform/file_dialog.h"
 #include "platform/text.h"
@@ -64,7 +63,7 @@ platform::FileDialogOptions ConfigDialog(platform::FileDialogKind kind, const QS
 {
     platform::FileDialogOptions options;
     options.kind = kind;
-    options.filter = ConfigTexts::FileFilter;
+    options.filter = MainTexts::FileFilter;
     options.fileName = fileName;
     options.overwritePrompt = kind == platform::FileDialogKind::Save;
     options.pathMustExist = true;
@@ -131,7 +130,7 @@ void TConfigEditor::RebuildEditTree()
         if (card == nullptr) {
             // Nothing the program can describe stays in the line: what is not shown is not written.
             Empty(i);
-            node = TEditNode{false, QStringLiteral("%1: %2").arg(i).arg(lineview::kTextNoBlock),
+            node = TEditNode{false, QStringLiteral("%1: %2").arg(i).arg(MainTexts::NoBlockKnown),
                              lineview::kImageEmptySlot};
             continue;
         }
@@ -200,7 +199,7 @@ bool TConfigEditor::BlockItemClick(int position, int32_t cardIndex)
     if (position < 0 || position >= kLinePositions || cardIndex < 0 || cardIndex >= host_.FCardLibCount) return false;
     const TCardParams& card = *host_.FCardParams[cardIndex];
     if (HasBlock(position) && line_[position].CardIndex != cardIndex &&
-        !Ask(ConfigTexts::ReplaceBlock + nodes_[size_t(position)].Text + ConfigTexts::ReplaceBlockWith +
+        !Ask(MainTexts::ReplaceBlock + nodes_[size_t(position)].Text + MainTexts::ReplaceBlockWith +
              platform::fromCp1251(QByteArrayView(RecordText(card.Name))) + QStringLiteral("\"?")))
         return false;
     line_[position].CardIndex = cardIndex;
@@ -229,7 +228,7 @@ void TConfigEditor::SetDefaultTcpIp()
 bool TConfigEditor::CardDel(int position)
 {
     if (position < 0 || position >= kLinePositions) return false;
-    if (!Ask(ConfigTexts::DeleteBlock + nodes_[size_t(position)].Text + QStringLiteral("\"?"))) return false;
+    if (!Ask(MainTexts::DeleteBlock + nodes_[size_t(position)].Text + QStringLiteral("\"?"))) return false;
     Empty(position);
     if (position == 0) {
         ResetLeaderSettings();
@@ -241,7 +240,7 @@ bool TConfigEditor::CardDel(int position)
 
 bool TConfigEditor::AllCardDel()
 {
-    if (!Ask(ConfigTexts::DeleteAll)) return false;
+    if (!Ask(MainTexts::DeleteAll)) return false;
     // The connected line keeps its leading block.
     for (int i = s_.FMode == 2 ? 1 : 0; i < kLinePositions; ++i) Empty(i);
     if (s_.FMode == 1) s_.FOSIndex = -1;
@@ -272,7 +271,7 @@ bool TConfigEditor::DragDrop(int source, int target)
 {
     if (target < 0 || target >= kLinePositions || !DragAccepts(source, target)) return false;
     if (HasBlock(target) && line_[target].Type != line_[source].Type &&
-        !Ask(ConfigTexts::ReplaceBlock + nodes_[size_t(target)].Text + ConfigTexts::ReplaceBlockWith +
+        !Ask(MainTexts::ReplaceBlock + nodes_[size_t(target)].Text + MainTexts::ReplaceBlockWith +
              nodes_[size_t(source)].Text + QStringLiteral("\"?")))
         return false;
     line_[target].Type = line_[source].Type;
@@ -349,13 +348,13 @@ void TConfigEditor::ClearConfig()
 
 QString TConfigEditor::CaptionName() const
 {
-    return s_.FFileName.isEmpty() ? ConfigTexts::Unnamed : QFileInfo(s_.FFileName).fileName();
+    return s_.FFileName.isEmpty() ? MainTexts::Unnamed : QFileInfo(s_.FFileName).fileName();
 }
 
 int TConfigEditor::WriteConfigFile(const QString& fileName)
 {
     const auto fail = [&] {
-        Show(ConfigTexts::CannotOpen + (fileName.isEmpty() ? ConfigTexts::NullName : fileName) + QLatin1Char('.'),
+        Show(MainTexts::CannotOpen + (fileName.isEmpty() ? MainTexts::NullName : fileName) + QLatin1Char('.'),
              MsgIcon::Error);
         return 0;
     };
@@ -384,17 +383,17 @@ int TConfigEditor::ReadConfigFile(QString fileName, bool import)
     }
     common::TIniFile ini;
     if (!common::ReadIniFile(fileName, ini)) {
-        Show(ConfigTexts::CannotOpen + fileName, MsgIcon::Error);
+        Show(MainTexts::CannotOpen + fileName, MsgIcon::Error);
         return -1;
     }
     TConfigFileData data;
     if (!TakeConfig(ini, data)) {
-        Show(ConfigTexts::CannotOpen + fileName + ConfigTexts::NotConfig, MsgIcon::Warning);
+        Show(MainTexts::CannotOpen + fileName + MainTexts::NotConfig, MsgIcon::Warning);
         return -1;
     }
     bool keepLeader = false;
     if (import && (Card(0) == nullptr || line_[0].Type != data.Device[0])) {
-        if (!Ask(ConfigTexts::ImportOtherLeader)) return -1;
+        if (!Ask(MainTexts::ImportOtherLeader)) return -1;
         keepLeader = true;
     }
     s_.FOSIndex = -1;
@@ -405,7 +404,7 @@ int TConfigEditor::ReadConfigFile(QString fileName, bool import)
         else
             line_[i] = TLineSlot{i, host_.FCardParams[k]->Type, k};
     }
-    if (!import || (s_.FIpCapable && !keepLeader && Ask(ConfigTexts::ImportIp))) TakeLeaderSettings(data, import);
+    if (!import || (s_.FIpCapable && !keepLeader && Ask(MainTexts::ImportIp))) TakeLeaderSettings(data, import);
     s_.FFileName = fileName;
     RebuildEditTree();
     return 0;
@@ -434,7 +433,7 @@ void TConfigEditor::TakeLeaderSettings(const TConfigFileData& data, bool import)
     }
     if (leader->Type == 6 || leader->Type == 7) {
         s_.FRtuCapable = true;
-        if (!import || Ask(ConfigTexts::ImportRtu)) {
+        if (!import || Ask(MainTexts::ImportRtu)) {
             s_.FRtuChanged = true;
             s_.FNewRtuAddr = uint8_t(data.RtuAddr);
             s_.FRS485Baud = data.RS485Baud;
@@ -446,7 +445,7 @@ void TConfigEditor::TakeLeaderSettings(const TConfigFileData& data, bool import)
 QString TConfigEditor::ChooseSaveName(const QString& initial) const
 {
     QString name = platform::fileDialog(owner_, ConfigDialog(platform::FileDialogKind::Save, initial));
-    if (!name.isEmpty() && !name.contains(ConfigTexts::FileExt)) name += ConfigTexts::FileExt;
+    if (!name.isEmpty() && !name.contains(MainTexts::FileExt)) name += MainTexts::FileExt;
     return name;
 }
 
@@ -489,9 +488,9 @@ int TConfigEditor::AskSaveChanges(int mode, MsgButtons buttons, const std::funct
 {
     QString text;
     if (mode == 1)
-        text = ConfigTexts::AskSave + CaptionName() + QLatin1Char('?');
+        text = MainTexts::AskSave + CaptionName() + QLatin1Char('?');
     else if (mode == 2)
-        text = ConfigTexts::AskWrite;
+        text = MainTexts::AskWrite;
     else
         return platform::IdCancel;
     const int answer = platform::messageBox(owner_, Title(), text, MsgIcon::Question, buttons);
@@ -507,13 +506,13 @@ int TConfigEditor::UploadConfig(const TUploadLink& link, bool serviceMode, const
     if (!HasBlock(0) || os < 0 || os >= host_.FOSLibCount) return -1;
     const TOSParams& params = *host_.FOSParams[os];
     if (params.UploaderCount == 0) {
-        Show(ConfigTexts::NoUploaders, MsgIcon::Error);
+        Show(MainTexts::NoUploaders, MsgIcon::Error);
         return -1;
     }
     const bool ipMissing = s_.FIpCapable && !s_.FIpSet;
     const bool rtuMissing = s_.FRtuCapable && !s_.FRtuChanged;
     if (ipMissing || rtuMissing) {
-        Show(ipMissing && rtuMissing ? ConfigTexts::CheckIpAndRtu : ipMissing ? ConfigTexts::CheckIp : ConfigTexts::CheckRtu,
+        Show(ipMissing && rtuMissing ? MainTexts::CheckIpAndRtu : ipMissing ? MainTexts::CheckIp : MainTexts::CheckRtu,
              MsgIcon::Warning);
         return 0;
     }
@@ -529,7 +528,7 @@ int TConfigEditor::UploadConfig(const TUploadLink& link, bool serviceMode, const
     mask &= loaded;
     if (s_.FMode == 2 && s_.FReconnect) mask &= link.LinkType < kLinkTypeTcp ? kUploadMaskRtu : kUploadMaskTcp;
     if (mask == 0) {
-        Show(ConfigTexts::NoUploaders, MsgIcon::Error);
+        Show(MainTexts::NoUploaders, MsgIcon::Error);
         return -1;
     }
 
@@ -548,7 +547,7 @@ int TConfigEditor::UploadConfig(const TUploadLink& link, bool serviceMode, const
     const int32_t made = host_.FOSMakeConfigDump[os](&config, &dump);
     if (made < 0 || dump == nullptr) {
         if (dump != nullptr) host_.FOSFreeConfigDump[os](&dump);
-        Show(made == -1 ? ConfigTexts::NoMemory : ConfigTexts::UnknownError, MsgIcon::Error);
+        Show(made == -1 ? MainTexts::NoMemory : MainTexts::UnknownError, MsgIcon::Error);
         return 0;
     }
 

@@ -1,6 +1,6 @@
 #include "app/main/config_file.h"
 
-#include "app/main/config_texts.h"
+#include "app/main/maintexts.h"
 #include "common/extfileutils.h"
 #include "platform/system_info.h"
 
@@ -69,7 +69,7 @@ void PutConfig(common::TIniFile& ini, const TConfigFileHeader& header, const TCo
     ini.WriteString(kMain, QStringLiteral("DateTime"), header.DateTime);
     ini.WriteString(kMain, QStringLiteral("ComputerName"), header.ComputerName);
     ini.WriteString(kMain, QStringLiteral("UserName"), header.UserName);
-    ini.WriteString(kMain, QStringLiteral("Type"), ConfigTexts::ConfigType);
+    ini.WriteString(kMain, QStringLiteral("Type"), MainTexts::ConfigType);
     for (int i = 0; i < kLinePositions; ++i)
         ini.WriteInteger(kConfig, DeviceKey(i), data.Device[size_t(i)]);
     if (!data.Ext.empty())
@@ -78,7 +78,7 @@ void PutConfig(common::TIniFile& ini, const TConfigFileHeader& header, const TCo
 
 bool TakeConfig(const common::TIniFile& ini, TConfigFileData& data)
 {
-    if (ini.ReadString(kMain, QStringLiteral("Type"), QString()) != ConfigTexts::ConfigType) return false;
+    if (ini.ReadString(kMain, QStringLiteral("Type"), QString()) != MainTexts::ConfigType) return false;
     TConfigFileData read;
     for (int i = 0; i < kLinePositions; ++i)
         read.Device[size_t(i)] = ini.ReadInteger(kConfig, DeviceKey(i), 0);

@@ -2,7 +2,7 @@
 
 #include "app/link/mbsharedmemory.h"
 #include "app/main/lineview_images.h"
-#include "app/main/lineview_texts.h"
+#include "app/main/maintexts.h"
 #include "platform/text.h"
 
 #include <cstring>
@@ -42,7 +42,7 @@ SlotDescription DescribeSlot(int position, uint16_t wireType, uint8_t status,
     const QString number = QString::number(position) + QStringLiteral(": ");
     SlotDescription d;
     if (type == 0) {
-        d.Text = number + (lineKnown ? kTextNoBlock : kTextSlotUnknown);
+        d.Text = number + (lineKnown ? MainTexts::NoBlockKnown : MainTexts::NoBlock);
         d.Image = kImageEmptySlot;
         return d;
     }

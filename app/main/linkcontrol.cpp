@@ -5,7 +5,7 @@
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/link/timeunit.h"
-#include "app/main/linkcontrol_texts.h"
+#include "app/main/maintexts.h"
 
 #include <cstring>
 
@@ -55,7 +55,7 @@ bool IsLeftOverService(int32_t s)
 TLinkControl::TLinkControl(TLinkControlHost& host, TMbSharedMemory& memory,
                            std::shared_ptr<platform::NamedSemaphore> semaphore, SleepFunction sleep)
     : Host(host), Memory(memory), Semaphore(std::move(semaphore)), Sleep(std::move(sleep)),
-      FLinkStateText(linktext::kStateOff)
+      FLinkStateText(MainTexts::Disconnected)
 {
 }
 
@@ -77,7 +77,7 @@ template <typename F>
 bool TLinkControl::Locked(F f)
 {
     if (Semaphore->wait() != platform::WaitResult::Signaled) {
-        Host.ShowError(linktext::kSemaphoreTimeout);
+        Host.ShowError(MainTexts::SemaphoreTimeout);
         return false;
     }
     f();
@@ -89,10 +89,10 @@ void TLinkControl::LinkOpened()
 {
     FModeSwitch = true;
     Host.SetBusyCursor(true);
-    Host.SetStatusText(linktext::kEntering);
+    Host.SetStatusText(MainTexts::StepEntering);
     FElapsed = 0;
     Host.StartTimer();
-    FLinkStateText = linktext::kStateWorking;
+    FLinkStateText = MainTexts::LinkWorking;
     Host.RepaintStatusBar();
 }
 
@@ -129,14 +129,14 @@ void TLinkControl::Tick()
     const bool locked = Semaphore->wait() == platform::WaitResult::Signaled;
     if (FElapsed < kElapsedLimit) FElapsed += kTimerInterval;
     if (!locked) {
-        Host.ShowError(linktext::kSemaphoreTimeout);
+        Host.ShowError(MainTexts::SemaphoreTimeout);
         return;
     }
     TakeSnapshot(s);
     Semaphore->release();
 
     if (FModeSwitch && FExceptionReply && FErrorCount > kErrorThreshold) {
-        Host.ShowError(linktext::kSwitchFailure);
+        Host.ShowError(MainTexts::SwitchFailure);
         StopLink();
         CloseIfRequested(false);
         return;
@@ -145,17 +145,17 @@ void TLinkControl::Tick()
         // The worker has already reported a failing port or socket itself.
         if (FErrorCount != kErrorCountDead) {
             if (s.State == 0) {
-                Host.ShowError(linktext::kCannotConnect);
-                Host.SetCaption(linktext::kCaption);
+                Host.ShowError(MainTexts::CannotConnect);
+                Host.SetCaption(MainTexts::AppTitle);
             } else {
-                Host.ShowError(linktext::kLinkLost);
+                Host.ShowError(MainTexts::LinkLost);
             }
         }
         StopLink();
         CloseIfRequested(false);
         return;
     }
-    FLinkStateText = FExceptionReply || FErrorCount > kErrorThreshold ? linktext::kStateError : linktext::kStateWorking;
+    FLinkStateText = FExceptionReply || FErrorCount > kErrorThreshold ? MainTexts::LinkError : MainTexts::LinkWorking;
 
     QString text = Host.StatusText();
     if (!FollowState(s, text)) return;
@@ -173,9 +173,9 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
 {
     const int32_t state = s.State;
     if (IsEntry(state)) {
-        text = linktext::kEntering;
+        text = MainTexts::StepEntering;
         if (FElapsed < FEnterTimeout) return true;
-        Host.ShowError(linktext::kEnterTimeout);
+        Host.ShowError(MainTexts::EnterTimeout);
         StopLink();
         return false;
     }
@@ -189,13 +189,13 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
             }
         }
         Host.ShowLineStatus(s.SlotState, s.LineStatus);
-        text = linktext::kIdle;
+        text = MainTexts::StepIdle;
         return true;
     }
     if (IsLeave(state)) {
-        text = linktext::kLeaving;
+        text = MainTexts::StepLeaving;
         if (FElapsed < FLeaveTimeout) return true;
-        Host.ShowError(linktext::kLeaveTimeout);
+        Host.ShowError(MainTexts::LeaveTimeout);
         StopLink();
         CloseIfRequested(true);
         return false;
@@ -211,16 +211,16 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     if (IsPolling(state)) {
         Host.ShowLineStatus(s.SlotState, s.LineStatus);
         Host.ShowValues(s.Regs);
-        text = linktext::kPolling;
+        text = MainTexts::StepPolling;
         return true;
     }
     if (IsLeftOverService(state))
         return Locked([&] { Memory.State = Memory.Target = kStateIdle; });
     if (state == 240) {
-        text = linktext::kStatusPoll;
+        text = MainTexts::StepStatusPoll;
         return true;
     }
-    text = linktext::kUnknownState + QStringLiteral(" 0x") + Hex4(state);
+    text = MainTexts::StepUnknown + QStringLiteral(" 0x") + Hex4(state);
     return true;
 }
 
@@ -290,9 +290,9 @@ void TLinkControl::StopLink()
     FExceptionReply = false;
     Host.SetStatusText(QString());
     Host.RepaintStatusBar();
-    FLinkStateText = linktext::kStateOff;
+    FLinkStateText = MainTexts::Disconnected;
     FModeSwitch = false;
     Host.SetBusyCursor(false);
     FSessionUp = false;
-    Host.SetCaption(linktext::kCaption);
+    Host.SetCaption(MainTexts::AppTitle);
 }

@@ -350,6 +350,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
     } else if (watched != this) {
+        TreeCardServiceKeys(watched, event);
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:

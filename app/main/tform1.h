@@ -262,6 +262,9 @@ private:
     // tform1_view.cpp
     void BuildViewEvents();
     void TreeCardChange(QTreeWidgetItem* node);
+    // The hidden combination that switches the service display: Ctrl+F12 released on the tree
+    // while the left mouse button is held down on it.
+    void TreeCardServiceKeys(QObject* watched, QEvent* event);
     void ChanGrid0Click();
     void ChanGrid0DblClick();
     bool ChannelViewIdle() const;

@@ -6,7 +6,6 @@
 #include "app/grid/ex_grid.h"
 #include "app/link/cprop_form2_rules.h"
 #include "app/link/linkglobals.h"
-#include "app/main/config_texts.h"
 #include "app/main/ksm8rtuparam.h"
 #include "app/main/maintexts.h"
 #include "app/main/uploader_form.h"
@@ -126,8 +125,8 @@ void TForm1::SetTreeDragging(bool on)
 void TForm1::EnterConfigMode(int mode, const QString& captionStart)
 {
     FMode = mode;
-    setWindowTitle(captionStart + ConfigTexts::CaptionSuffix);
-    FLink->SetLinkStateText(ConfigTexts::Configuring);
+    setWindowTitle(captionStart + MainTexts::CaptionSuffix);
+    FLink->SetLinkStateText(MainTexts::Configuring);
     SetTreeDragging(true);
     ScheduleActionUpdate();
 }
@@ -178,12 +177,12 @@ void TForm1::EditConfigExecute()
     if (!LinkControlTimer->isActive() || LineStatusRead.load() == 0) return;
     FOSIndex = FindOSLib(false);
     if (FOSIndex < 0) {
-        ShowError(ConfigTexts::UnknownLeader);
+        ShowError(MainTexts::UnknownLeader);
         Action(TMainAction::EditConfig)->setChecked(false);
         return;
     }
     if (FHost.FOSParams[FOSIndex]->UploaderCount == 0) {
-        platform::messageBox(this, QApplication::applicationName(), ConfigTexts::NotEditable,
+        platform::messageBox(this, QApplication::applicationName(), MainTexts::NotEditable,
                              platform::MsgIcon::Warning);
         Action(TMainAction::EditConfig)->setChecked(false);
         return;

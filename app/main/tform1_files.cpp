@@ -2,7 +2,6 @@
 // on the window or named on the command line, and closing a configuration with its questions.
 #include "app/main/tform1.h"
 
-#include "app/main/config_texts.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "platform/message_box.h"
@@ -65,7 +64,7 @@ void TForm1::FileNewConfigExecute()
     StatPanels[0]->clear();
     StatPanels[1]->clear();
     RebuildEditTree();
-    EnterConfigMode(1, ConfigTexts::Unnamed);
+    EnterConfigMode(1, MainTexts::Unnamed);
 }
 
 void TForm1::OpenConfigFile(const QString& fileName)

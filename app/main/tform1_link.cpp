@@ -7,11 +7,10 @@
 #include "app/link/linkglobals.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
-#include "app/main/linkcontrol_texts.h"
+#include "app/main/maintexts.h"
 #include "app/main/lineview_images.h"
 #include "app/main/mainimages.h"
 #include "app/main/mainsettings.h"
-#include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "platform/message_box.h"
 #include "platform/named_objects.h"
@@ -183,7 +182,7 @@ void TForm1::ConnectTcp()
         FLink->LinkOpened();
         return;
     }
-    ShowError(linktext::kCannotConnect);
+    ShowError(MainTexts::CannotConnect);
     Action(TMainAction::TransStart)->setEnabled(true);
     TcpLinkOpen = false;
     FLink->SetLinkStateText(MainTexts::Disconnected);

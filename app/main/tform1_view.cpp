@@ -8,14 +8,16 @@
 #include "app/main/lineview_images.h"
 #include "app/main/lineview_names.h"
 #include "app/main/lineview_slot.h"
-#include "app/main/linkcontrol_texts.h"
-#include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
+#include "app/main/mainimages.h"
 #include "common/ex_controls.h"
 #include "platform/named_objects.h"
 #include "platform/text.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTreeWidgetItem>
 #include <chrono>
@@ -52,7 +54,15 @@ uint32_t TickCount()
 void TForm1::BuildViewEvents()
 {
     connect(TreeCard, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node) { TreeCardChange(node); });
+            [this](QTreeWidgetItem* node, QTreeWidgetItem* previous) {
+                // While a channel operation runs the selection stays where it is.
+                if (FChannelBusy && previous) {
+                    const QSignalBlocker block(TreeCard);
+                    TreeCard->setCurrentItem(previous);
+                    return;
+                }
+                TreeCardChange(node);
+            });
 
     CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
         if (cell.Row < 0 || cell.Row >= kLinePositions) return;
@@ -212,7 +222,7 @@ void TForm1::ShowNode(QTreeWidgetItem* node)
 void TForm1::SetTarget(int32_t target)
 {
     if (MemorySemaphore->wait() != platform::WaitResult::Signaled) {
-        ShowError(linktext::kSemaphoreTimeout);
+        ShowError(MainTexts::SemaphoreTimeout);
         return;
     }
     MbSharedMemory.Target = target;
@@ -228,7 +238,7 @@ TMbSelection TForm1::SelectChannel(QTreeWidgetItem* node)
     const int32_t row =
         Notebook->currentIndex() == kPageChannels && ChanGrid0->CellSelected() ? ChanGrid0->Row() : 0;
     if (MemorySemaphore->wait() != platform::WaitResult::Signaled) {
-        ShowError(linktext::kSemaphoreTimeout);
+        ShowError(MainTexts::SemaphoreTimeout);
         return selection;
     }
     const TMbSlotRegs& regs = MbSharedMemory.LineStatus.Slots[slot->Slot];
@@ -252,6 +262,22 @@ void TForm1::ShowValues(const lineview::RegisterCopy& regs)
                             uint32_t(std::max(FHighlightTime, 0)));
     }
     ChanGrid0->InvalidateColumn(2);
+}
+
+void TForm1::TreeCardServiceKeys(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == TreeCard->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            FServiceKeyState = type == QEvent::MouseButtonPress;
+    } else if (watched == TreeCard && type == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FServiceKeyState && key->key() == Qt::Key_F12 && key->modifiers() == Qt::ControlModifier &&
+            !key->isAutoRepeat()) {
+            FServiceMode = !FServiceMode;
+            ScheduleActionUpdate();
+        }
+    }
 }
 
 void TForm1::TreeCardChange(QTreeWidgetItem* node)

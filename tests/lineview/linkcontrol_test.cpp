@@ -5,7 +5,7 @@
 #include "app/link/mbfunc.h"
 #include "app/link/timeunit.h"
 #include "app/main/linkcontrol.h"
-#include "app/main/linkcontrol_texts.h"
+#include "app/main/maintexts.h"
 #include "tests/link/worker_fixture.h"
 
 #include <gtest/gtest.h>
@@ -103,11 +103,11 @@ protected:
     {
         EXPECT_FALSE(host.timer);
         EXPECT_EQ(host.status, "");
-        EXPECT_EQ(control.LinkStateText(), linktext::kStateOff);
+        EXPECT_EQ(control.LinkStateText(), MainTexts::Disconnected);
         EXPECT_FALSE(control.ModeSwitch());
         EXPECT_FALSE(control.SessionUp());
         EXPECT_FALSE(host.busy);
-        EXPECT_EQ(host.caption, linktext::kCaption);
+        EXPECT_EQ(host.caption, MainTexts::AppTitle);
         EXPECT_EQ(memory.ErrorCount, 0);
         EXPECT_EQ(memory.ExceptionReply, 0);
     }
@@ -216,7 +216,7 @@ TEST_F(LinkControlTest, TheFirstIdleTickEstablishesTheConnection)
     control.LinkOpened();
     EXPECT_TRUE(control.ModeSwitch());
     EXPECT_TRUE(host.busy);
-    EXPECT_EQ(control.LinkStateText(), linktext::kStateWorking);
+    EXPECT_EQ(control.LinkStateText(), MainTexts::LinkWorking);
     memory.State = 8;
     control.Tick();
     EXPECT_FALSE(control.SessionUp());
@@ -241,7 +241,7 @@ TEST_F(LinkControlTest, TheEntryGivesUpAfterItsTimeOut)
     EXPECT_TRUE(host.timer);
     EXPECT_EQ(host.messages, Messages{});
     control.Tick();
-    EXPECT_EQ(host.takeMessages(), Messages{linktext::kEnterTimeout});
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::EnterTimeout});
     ExpectStopped();
     EXPECT_EQ(host.footers, 0);  // no header was written
 }
@@ -259,15 +259,15 @@ TEST_F(LinkControlTest, FailuresEndTheLinkOrOnlyShowTheError)
         const QString& linkState;  // while the link stays
     };
     const Case cases[] = {
-        {"exception while switching", true, 1, 4, 8, {linktext::kSwitchFailure}, true, linktext::kStateOff},
-        {"exception while switching, few errors", true, 1, 3, 8, {}, false, linktext::kStateError},
-        {"exception while watching", false, 1, 4, 16, {}, false, linktext::kStateError},
-        {"errors above three", false, 0, 4, 16, {}, false, linktext::kStateError},
-        {"three errors", false, 0, 3, 16, {}, false, linktext::kStateWorking},
-        {"never answered", true, 0, 16, 0, {linktext::kCannotConnect}, true, linktext::kStateOff},
-        {"lost in service mode", false, 0, 16, 16, {linktext::kLinkLost}, true, linktext::kStateOff},
-        {"lost while polling", false, 1, 10000, 48, {linktext::kLinkLost}, true, linktext::kStateOff},
-        {"the worker said it itself", false, 0, kErrorCountDead, 16, {}, true, linktext::kStateOff},
+        {"exception while switching", true, 1, 4, 8, {MainTexts::SwitchFailure}, true, MainTexts::Disconnected},
+        {"exception while switching, few errors", true, 1, 3, 8, {}, false, MainTexts::LinkError},
+        {"exception while watching", false, 1, 4, 16, {}, false, MainTexts::LinkError},
+        {"errors above three", false, 0, 4, 16, {}, false, MainTexts::LinkError},
+        {"three errors", false, 0, 3, 16, {}, false, MainTexts::LinkWorking},
+        {"never answered", true, 0, 16, 0, {MainTexts::CannotConnect}, true, MainTexts::Disconnected},
+        {"lost in service mode", false, 0, 16, 16, {MainTexts::LinkLost}, true, MainTexts::Disconnected},
+        {"lost while polling", false, 1, 10000, 48, {MainTexts::LinkLost}, true, MainTexts::Disconnected},
+        {"the worker said it itself", false, 0, kErrorCountDead, 16, {}, true, MainTexts::Disconnected},
     };
     for (const Case& c : cases) {
         control.LinkOpened();
@@ -317,7 +317,7 @@ TEST_F(LinkControlTest, LeavingEndsTheLinkAtStateFortyOrAfterItsTimeOut)
     for (int i = 0; i < 12; ++i) control.Tick();
     EXPECT_TRUE(host.timer);
     control.Tick();
-    EXPECT_EQ(host.takeMessages(), Messages{linktext::kLeaveTimeout});
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::LeaveTimeout});
     ExpectStopped();
     EXPECT_EQ(host.closes, 0);
 }
@@ -327,7 +327,7 @@ TEST_F(LinkControlTest, ALeaveRequestThatCannotLockChangesNothing)
     ASSERT_NO_FATAL_FAILURE(Connect());
     platform::failNextWait();
     control.LeaveServiceMode();
-    EXPECT_EQ(host.takeMessages(), Messages{linktext::kSemaphoreTimeout});
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::SemaphoreTimeout});
     EXPECT_EQ(memory.State, 16);
     EXPECT_FALSE(control.ModeSwitch());
 }
@@ -338,7 +338,7 @@ TEST_F(LinkControlTest, AFailedWaitInTheTickStopsTheTimerButNotTheLink)
     const int32_t elapsed = control.Elapsed();
     platform::failNextWait();
     control.Tick();
-    EXPECT_EQ(host.takeMessages(), Messages{linktext::kSemaphoreTimeout});
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::SemaphoreTimeout});
     EXPECT_FALSE(host.timer);
     EXPECT_TRUE(control.SessionUp());
     EXPECT_EQ(control.Elapsed(), elapsed + TLinkControl::kTimerInterval);
@@ -350,7 +350,7 @@ TEST_F(LinkControlTest, AFailedWaitInTheTickStopsTheTimerButNotTheLink)
         if (++reads == 2) platform::failNextWait();
     };
     control.Tick();
-    EXPECT_EQ(host.takeMessages(), Messages{linktext::kSemaphoreTimeout});
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::SemaphoreTimeout});
     EXPECT_FALSE(host.timer);
     EXPECT_EQ(memory.State, 66);
     EXPECT_TRUE(control.SessionUp());
@@ -410,7 +410,7 @@ TEST_F(LinkControlTest, TheCloseDecision)
         EXPECT_EQ(record.Target, c.state == 32 ? 32 : 0) << c.name;
         // A close that asked the block to leave waits for the switch.
         EXPECT_EQ(link.ModeSwitch(), c.state == 32) << c.name;
-        EXPECT_EQ(s.host.messages, c.failWait ? Messages{linktext::kSemaphoreTimeout} : Messages{}) << c.name;
+        EXPECT_EQ(s.host.messages, c.failWait ? Messages{MainTexts::SemaphoreTimeout} : Messages{}) << c.name;
     }
 }
 
@@ -423,7 +423,7 @@ TEST_F(LinkControlTest, ADeferredCloseClosesOnceTheBlockHasLeft)
     };
     const Case cases[] = {
         {"left", 40, {}},
-        {"leave time-out", 34, {linktext::kLeaveTimeout}},
+        {"leave time-out", 34, {MainTexts::LeaveTimeout}},
     };
     for (const Case& c : cases) {
         Session s(semaphore);
@@ -505,7 +505,7 @@ TEST_P(LinkControlWorkers, EntryWatchingAndLeaveEndTheWorker)
     select(2);
     setTarget(48);
     ASSERT_TRUE(TickUntil([&] { return host.valueShows > 0; }));
-    EXPECT_EQ(host.status, linktext::kPolling);
+    EXPECT_EQ(host.status, MainTexts::StepPolling);
 
     control->LeaveServiceMode();
     ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
@@ -534,7 +534,7 @@ TEST_P(LinkControlWorkers, ASilentBlockIsALostLink)
     ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
     responder.silenceNext(1000000);
     ASSERT_TRUE(TickUntil([&] { return !host.timer; }, 20000));
-    EXPECT_EQ(host.messages, Messages{linktext::kLinkLost});
+    EXPECT_EQ(host.messages, Messages{MainTexts::LinkLost});
     EXPECT_EQ(ComThread, nullptr);
     EXPECT_EQ(TcpThread, nullptr);
 }

@@ -3,7 +3,7 @@
 // Connecting, watching a block's live values, leaving, and the failures on the way.
 #include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
-#include "app/main/linkcontrol_texts.h"
+#include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "iocard/card_tables.h"
 #include "platform/serial_port.h"
@@ -74,7 +74,7 @@ protected:
     QString linkState() const { return form->StatPanels[2]->text(); }
     bool timerRunning() const { return form->LinkControlTimer->isActive(); }
     // The link has ended and the window's commands and panels have caught up with it.
-    bool linkEnded() const { return !timerRunning() && linkState() == linktext::kStateOff; }
+    bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
     QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
 
     // Connects and waits until the window has seen the block in service mode and its commands say so.
@@ -130,7 +130,7 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     TForm1& f = *form;
     const uint16_t before0881 = line.reg(0x0881);
     ASSERT_NO_FATAL_FAILURE(Connect());
-    EXPECT_EQ(linkState(), linktext::kStateWorking);
+    EXPECT_EQ(linkState(), MainTexts::LinkWorking);
     EXPECT_FALSE(f.Action(TMainAction::TransStart)->isEnabled());
     EXPECT_TRUE(f.Action(TMainAction::TransStop)->isEnabled());
     // Exactly the entry requests, then the heartbeat of the idle service mode.
@@ -150,7 +150,7 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     // Selecting a block polls exactly its two areas (and the position status now and then).
     const zelksim::SlotLayout areas = line.layout(kWatchedPosition);
     f.TreeCard->setCurrentItem(node(kWatchedPosition));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == linktext::kPolling; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == MainTexts::StepPolling; }, 5000));
     responder.takeLog();
     const size_t until = responder.requestCount() + 10;
     ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 5000));
@@ -207,8 +207,8 @@ TEST_P(RoadRtu, ASilentBlockIsALostLinkAndTheWindowStaysUsable)
     responder.silenceNext(1000000);
     // 16 exchanges without an answer, 4t = 120 ms each.
     ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 20000));
-    EXPECT_EQ(takeTexts(), Texts{linktext::kLinkLost});
-    EXPECT_EQ(linkState(), linktext::kStateOff);
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::LinkLost});
+    EXPECT_EQ(linkState(), MainTexts::Disconnected);
     EXPECT_TRUE(form->Action(TMainAction::TransStart)->isEnabled());
     EXPECT_EQ(ComThread, nullptr);
     EXPECT_EQ(TcpThread, nullptr);
@@ -219,8 +219,8 @@ TEST_P(Road, AnExceptionAnswerDuringTheModeSwitchEndsTheLink)
     responder.exceptionNext(1000000);
     form->TransStartExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000));
-    EXPECT_EQ(takeTexts(), Texts{linktext::kSwitchFailure});
-    EXPECT_EQ(linkState(), linktext::kStateOff);
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::SwitchFailure});
+    EXPECT_EQ(linkState(), MainTexts::Disconnected);
     EXPECT_FALSE(form->FLink->SessionUp());
 }
 
@@ -233,8 +233,8 @@ TEST_P(Road, TheSimulatorGoingAwayEndsTheLink)
     // The worker reports its own failure; the timer adds nothing when it knows that.
     const Texts shown = takeTexts();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown.front(), linktext::kLinkLost);
-    EXPECT_EQ(linkState(), linktext::kStateOff);
+    EXPECT_NE(shown.front(), MainTexts::LinkLost);
+    EXPECT_EQ(linkState(), MainTexts::Disconnected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, Road, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
@@ -246,7 +246,7 @@ TEST_P(RoadTcp, ARefusedConnectionSaysSoAtOnce)
     address = netns::kSecondInterface;  // nothing listens there
     form->TransStartExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 1000));
-    EXPECT_EQ(takeTexts(), Texts{linktext::kCannotConnect});
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::CannotConnect});
     EXPECT_TRUE(form->Action(TMainAction::TransStart)->isEnabled());
     EXPECT_FALSE(TcpLinkOpen);
 }
