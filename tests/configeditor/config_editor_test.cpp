@@ -2,6 +2,10 @@
 // connected line's configuration, and the decisions of a configuration write.
 #include "tests/configeditor/editor_fixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <cstring>
 
 namespace cfgtest {
@@ -149,6 +153,37 @@ TEST_F(EditorTest, ALeadingBlockPutInGetsTheDefaultAddressesAndNeedsTheDialogAga
     ASSERT_TRUE(editor_.CardDel(0));
     EXPECT_EQ(state_.FOSIndex, -1);
     EXPECT_FALSE(state_.FIpCapable || state_.FIpSet || state_.FRtuCapable || state_.FRtuChanged);
+}
+
+TEST_F(EditorTest, TheTcpIpDialogOfTheLeadingBlocksPlugin)
+{
+    state_.FMode = 1;
+    ASSERT_TRUE(editor_.BlockItemClick(0, Ksm8));
+    state_.FModified = false;
+    // The plug-in's own dialog, answered as a user would.
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            if (ok) {
+                dialog->findChild<QLineEdit*>("IpEdit1")->setText("192.168.3.7");
+                dialog->findChild<QLineEdit*>("MaskEdit1")->setText("255.255.255.0");
+                dialog->findChild<QLineEdit*>("RouterEdit1")->setText("192.168.3.1");
+            }
+            dialog->findChild<QPushButton*>(ok ? "OKButton" : "CancelButton")->click();
+        });
+    };
+    QWidget host;
+    answer(false);
+    EXPECT_FALSE(editor_.SetIP(&host));
+    EXPECT_FALSE(state_.FIpSet || state_.FModified);
+
+    answer(true);
+    EXPECT_TRUE(editor_.SetIP(&host));
+    EXPECT_TRUE(state_.FIpSet);
+    EXPECT_TRUE(state_.FModified);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(state_.FMBData.Ip1), 4), QByteArray("\xC0\xA8\x03\x07", 4));
+    EXPECT_EQ(editor_.ReconnectAddresses(), QStringList{"192.168.3.7"});
 }
 
 TEST_F(EditorTest, DeletingAllBlocks)
