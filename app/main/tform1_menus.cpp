@@ -1,10 +1,12 @@
 // The commands of the main window: actions, menus, tool bar, and applying their enabling.
 #include "app/main/tform1.h"
 
+#include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
+#include "common/ex_controls.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -162,6 +164,9 @@ TActionState TForm1::CurrentActionState()
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();
+    for (int i = 0; i < kLinePositions; ++i) state.SlotHasBlock[size_t(i)] = NodeSlot(PositionNode(i)) != nullptr;
+    state.SelectedSlot = SelectedSlot();
+    state.RootSelected = !(CardGrid0->hasFocus() && CardGrid0->CellSelected()) && TreeCard->currentItem() == FRootNode;
     if (FMode == 0) ChannelRule(state);
     return state;
 }
