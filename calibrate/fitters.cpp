@@ -22,6 +22,8 @@ int finiteResult(const double* coef, int m)
     return kFitOk;
 }
 
+constexpr int kPatternBatch = 8;
+
 // Next subset of indices in lexicographic order; false after the last one.
 bool nextSubset(std::vector<int>& idx, int n)
 {
@@ -137,46 +139,51 @@ int FitMinimax(const EntrySet& set, int m, double* coef)
         return kFitInvalid;
     return guardMemory([&] {
         const int k = m + 1;
-        // Row k of a system holds the powers of its entry's reading up to m − 1, then its sign.
-        std::vector<double> powers(static_cast<std::size_t>(n * m));
-        for (int i = 0; i < n; ++i) {
-            double p = 1.0;
-            for (int j = 0; j < m; ++j) {
-                powers[i * m + j] = p;
-                p *= set[i].x;
-            }
-        }
         std::vector<int> subset(static_cast<std::size_t>(k));
         std::iota(subset.begin(), subset.end(), 0);
         std::vector<double> matrix(static_cast<std::size_t>(k * k));
-        std::vector<double> signs(static_cast<std::size_t>(k));
+        // The patterns are solved a batch at a time and only then offered in their order: the
+        // solves of a batch do not wait for each other, so their divisions overlap.
+        std::vector<double> signs(static_cast<std::size_t>(kPatternBatch * k));
         std::vector<double> rhs(static_cast<std::size_t>(k));
-        std::vector<double> solution(static_cast<std::size_t>(k));
-        const std::span<const double> trial(solution.data(), static_cast<std::size_t>(m));
+        std::vector<double> solutions(static_cast<std::size_t>(kPatternBatch * k));
         MinimaxBest best(set, m);
         GaussFirstColumns gauss;
         const std::uint64_t patterns = std::uint64_t{1} << m;
         do {
-            for (int row = 0; row < k; ++row)
-                std::copy_n(&powers[subset[row] * m], m, &matrix[row * k]);
+            // Each row holds the powers of its entry's reading up to m − 1; the last column, the
+            // sign, is the pattern's. (Element by element: a copy loop here would become a block
+            // copy whose start-up costs more than these few values.)
+            for (int row = 0; row < k; ++row) {
+                const Entry& e = set[subset[row]];
+                double p = 1.0;
+                for (int j = 0; j < m; ++j) {
+                    matrix[row * k + j] = p;
+                    p *= e.x;
+                }
+                rhs[row] = e.y;
+            }
             // The sign column never decides a pivot: the subset's elimination, and its right side,
             // serve every pattern.
             const int eliminated = gauss.eliminate(k, matrix.data());
             if (eliminated != kFitOk)
                 return eliminated;
-            for (int row = 0; row < k; ++row)
-                rhs[row] = set[subset[row]].y;
             gauss.reduce(rhs.data());
             // Position 0 always takes +1; bit (p-1) of the pattern set means -1 at position p.
-            for (std::uint64_t pattern = 1; pattern < patterns; ++pattern) {
-                for (int row = 0; row < k; ++row) {
-                    const bool negative = row > 0 && ((pattern >> (row - 1)) & 1u);
-                    signs[row] = negative ? -1.0 : 1.0;
+            for (std::uint64_t first = 1; first < patterns; first += kPatternBatch) {
+                const int batch = static_cast<int>(std::min<std::uint64_t>(kPatternBatch, patterns - first));
+                for (int b = 0; b < batch; ++b) {
+                    double* slot = &signs[b * k];
+                    slot[0] = 1.0;
+                    for (int row = 1; row < k; ++row)
+                        slot[row] = (((first + b) >> (row - 1)) & 1u) ? -1.0 : 1.0;
+                    // A failing solve ends the fit, whatever the patterns before it offered.
+                    const int solved = gauss.solve(slot, rhs.data(), &solutions[b * k]);
+                    if (solved != kFitOk)
+                        return solved;
                 }
-                const int solved = gauss.solve(signs.data(), rhs.data(), solution.data());
-                if (solved != kFitOk)
-                    return solved;
-                best.offer(trial);
+                for (int b = 0; b < batch; ++b)
+                    best.offer(std::span<const double>(&solutions[b * k], static_cast<std::size_t>(m)));
             }
         } while (nextSubset(subset, n));
         std::copy(best.coef().begin(), best.coef().end(), coef);

@@ -3,6 +3,8 @@
 #include "calibrate/fit_codes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -25,36 +27,51 @@ constexpr int kPivotsPerRowAndColumn = 20;
 //
 // The programs are mostly unit columns and the inverse stays sparse, so the work skips products
 // with an entry that is exactly zero: the constraint rows keep the columns where they are not
-// zero, and each row of the inverse a sorted list of the places where it is not zero. Every other operation is the one a dense computation makes,
-// in the same order, so the results are the same to the bit: a skipped product is a zero that
-// would have left its sum unchanged (no sum here starts as or becomes -0). That holds while the
-// other factor is finite and the inverse holds no -0; when a value breaks this, every list
-// becomes complete and the work goes on densely.
+// zero, and each row of the inverse a bit for each place where it is not zero. Every other
+// operation is the one a dense computation makes, in the same order, so the results are the
+// same to the bit: a skipped product is a zero that would have left its sum unchanged (no sum
+// here starts as or becomes -0). That holds while the other factor is finite and the inverse
+// holds no -0; when a value breaks this, every place is listed and the work goes on densely.
 class RevisedSimplex {
 public:
     RevisedSimplex(int rows, int cols, int artificial, const double* a, const double* b)
         : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
           cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
-          binv_(static_cast<std::size_t>(rows * rows), 0.0), filled_(static_cast<std::size_t>(rows)),
-          rowColumns_(static_cast<std::size_t>(rows)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
-          reduced_(static_cast<std::size_t>(total_)), isBasic_(static_cast<std::size_t>(total_), false),
+          binv_(static_cast<std::size_t>(rows * rows), 0.0), words_((rows + 63) / 64),
+          places_(static_cast<std::size_t>(rows * words_), 0u),
+          rowStart_(static_cast<std::size_t>(rows + 1)), columnStart_(static_cast<std::size_t>(cols + 1), 0),
+          xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
+          reduced_(static_cast<std::size_t>(cols)), isBasic_(static_cast<std::size_t>(total_), false),
           dir_(static_cast<std::size_t>(rows))
     {
         // The starting basis is the identity over the last rows columns.
         for (int r = 0; r < rows_; ++r) {
             binv_[r * rows_ + r] = 1.0;
-            filled_[r].push_back(r);
+            setPlace(r, r, true);
             basis_[r] = total_ - rows_ + r;
             isBasic_[basis_[r]] = true;
         }
         bool finite = true;
+        rowStart_[0] = 0;
         for (int i = 0; i < rows_; ++i) {
+            const double* row = a_ + i * cols_;
             for (int j = 0; j < cols_; ++j) {
-                const double value = a_[i * cols_ + j];
-                finite = finite && std::isfinite(value);
-                if (value != 0.0)
-                    rowColumns_[i].push_back(j);
+                if (row[j] != 0.0) {
+                    finite = finite && std::isfinite(row[j]);
+                    rowColumns_.push_back(j);
+                    ++columnStart_[j + 1];
+                }
             }
+            rowStart_[i + 1] = static_cast<int>(rowColumns_.size());
+        }
+        // The same places column by column, rows in increasing order.
+        for (int j = 0; j < cols_; ++j)
+            columnStart_[j + 1] += columnStart_[j];
+        columnRows_.resize(rowColumns_.size());
+        std::vector<int> next(columnStart_.begin(), columnStart_.end() - 1);
+        for (int i = 0; i < rows_; ++i) {
+            for (int n = rowStart_[i]; n < rowStart_[i + 1]; ++n)
+                columnRows_[static_cast<std::size_t>(next[rowColumns_[n]]++)] = i;
         }
         if (!finite)
             goDense();
@@ -155,20 +172,23 @@ public:
     }
 
 private:
-    double entry(int row, int col) const
-    {
-        if (col < cols_)
-            return a_[row * cols_ + col];
-        return row == col - cols_ ? 1.0 : 0.0;
-    }
-
-    // Entry of row r of the inverse-transformed matrix in column col.
+    // Entry of row r of the inverse-transformed matrix in structural column col (artificial
+    // columns never enter).
     double rowEntry(int r, int col) const
     {
         const double* inverse = &binv_[r * rows_];
+        const double* column = a_ + col;
         double sum = 0.0;
-        for (int i : filled_[r])
-            sum += inverse[i] * entry(i, col);
+        const int first = columnStart_[col];
+        const int end = columnStart_[col + 1];
+        // A column of fewer places than the row's words is quicker to go through; its products
+        // with the row's zeros leave the sum as it is, like those skipped the other way.
+        if (!dense_ && end - first <= words_) {
+            for (int n = first; n < end; ++n)
+                sum += inverse[columnRows_[n]] * column[columnRows_[n] * cols_];
+        } else {
+            forEachPlace(r, [&](int i) { sum += inverse[i] * column[i * cols_]; });
+        }
         return sum;
     }
 
@@ -186,31 +206,33 @@ private:
 
     void computeReducedCosts()
     {
+        double* price = price_.data();
         std::fill(price_.begin(), price_.end(), 0.0);
         for (int r = 0; r < rows_; ++r) {
             const double c = cost_[basis_[r]];
             if (c == 0.0 && !dense_)
                 continue;
             const double* inverse = &binv_[r * rows_];
-            for (int i : filled_[r])
-                price_[i] += c * inverse[i];
+            forEachPlace(r, [&](int i) { price[i] += c * inverse[i]; });
         }
         if (!std::all_of(price_.begin(), price_.end(), [](double p) { return std::isfinite(p); }))
             goDense();
-        for (int j = 0; j < total_; ++j)
-            reduced_[j] = cost_[j];
+        // Artificial columns never enter, so their reduced costs are not needed.
+        double* reduced = reduced_.data();
+        std::copy_n(cost_.begin(), cols_, reduced_.begin());
+        const int* columns = rowColumns_.data();
         for (int i = 0; i < rows_; ++i) {
-            const double p = price_[i];
+            const double p = price[i];
             if (p == 0.0)
                 continue;
             const double* row = a_ + i * cols_;
-            for (int j : rowColumns_[i])
-                reduced_[j] -= p * row[j];
+            for (int n = rowStart_[i], end = rowStart_[i + 1]; n < end; ++n)
+                reduced[columns[n]] -= p * row[columns[n]];
         }
-        for (int j = cols_; j < total_; ++j)
-            reduced_[j] -= price_[j - cols_];
-        for (int r = 0; r < rows_; ++r)
-            reduced_[basis_[r]] = 0.0;
+        for (int r = 0; r < rows_; ++r) {
+            if (basis_[r] < cols_)
+                reduced_[basis_[r]] = 0.0;
+        }
     }
 
     void pivot(int leave, int enter)
@@ -218,24 +240,31 @@ private:
         const double pivotValue = dir_[leave];
         double* pivotRow = &binv_[leave * rows_];
         bool clean = true;
-        for (int c : filled_[leave]) {
+        // Dense work keeps every place listed.
+        const bool track = !dense_;
+        // Only an underflow empties a place of the pivot row.
+        forEachPlace(leave, [&](int c) {
             pivotRow[c] /= pivotValue;
-            clean = clean && plain(pivotRow[c]);
-        }
+            clean &= plain(pivotRow[c]);
+            if (track)
+                setPlace(leave, c, pivotRow[c] != 0.0);
+        });
         xb_[leave] /= pivotValue;
         for (int r = 0; r < rows_; ++r) {
             const double factor = dir_[r];
             if (r == leave || factor == 0.0)
                 continue;
             double* row = &binv_[r * rows_];
-            for (int c : filled_[leave]) {
+            // A difference is -0 only when its first term is, and no place here holds -0. Most
+            // places the pivots touch cancel to exactly zero and leave the row's places.
+            forEachPlace(leave, [&](int c) {
                 row[c] -= factor * pivotRow[c];
-                clean = clean && plain(row[c]);
-            }
-            refill(r, filled_[leave]);
+                clean &= std::isfinite(row[c]);
+                if (track)
+                    setPlace(r, c, row[c] != 0.0);
+            });
             xb_[r] -= factor * xb_[leave];
         }
-        refill(leave, {});
         isBasic_[basis_[leave]] = false;
         basis_[leave] = enter;
         isBasic_[enter] = true;
@@ -246,30 +275,23 @@ private:
     // A value that a skipped product with zero would leave as a dense computation does.
     static bool plain(double value) { return value == 0.0 ? !std::signbit(value) : std::isfinite(value); }
 
-    // Lists the places of row r of the inverse, among those listed and those of more, that are
-    // not zero: most places the pivots touch cancel to exactly zero.
-    void refill(int r, const std::vector<int>& more)
+    // Calls f with each place of row r of the inverse that is not +0, in increasing order.
+    template <typename F>
+    void forEachPlace(int r, F&& f) const
     {
-        if (dense_)
-            return;
-        const double* row = &binv_[r * rows_];
-        std::vector<int>& places = filled_[r];
-        merged_.clear();
-        auto a = places.begin();
-        auto b = more.begin();
-        while (a != places.end() || b != more.end()) {
-            int c;
-            if (b == more.end() || (a != places.end() && *a < *b)) {
-                c = *a++;
-            } else {
-                c = *b++;
-                if (a != places.end() && *a == c)
-                    ++a;
-            }
-            if (row[c] != 0.0)
-                merged_.push_back(c);
+        const std::uint64_t* bits = &places_[r * words_];
+        for (int w = 0; w < words_; ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                f(w * 64 + std::countr_zero(word));
         }
-        places.swap(merged_);
+    }
+
+    // Lists place c of row r, or drops it.
+    void setPlace(int r, int c, bool filled)
+    {
+        std::uint64_t& word = places_[r * words_ + c / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        word = filled ? word | bit : word & ~bit;
     }
 
     void goDense()
@@ -277,12 +299,15 @@ private:
         if (dense_)
             return;
         dense_ = true;
-        std::vector<int> everyRow(static_cast<std::size_t>(rows_));
-        std::iota(everyRow.begin(), everyRow.end(), 0);
-        std::fill(filled_.begin(), filled_.end(), everyRow);
-        std::vector<int> everyColumn(static_cast<std::size_t>(cols_));
-        std::iota(everyColumn.begin(), everyColumn.end(), 0);
-        std::fill(rowColumns_.begin(), rowColumns_.end(), everyColumn);
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < rows_; ++c)
+                setPlace(r, c, true);
+        }
+        rowColumns_.resize(static_cast<std::size_t>(rows_ * cols_));
+        for (int i = 0; i < rows_; ++i) {
+            std::iota(&rowColumns_[i * cols_], &rowColumns_[i * cols_] + cols_, 0);
+            rowStart_[i + 1] = (i + 1) * cols_;
+        }
     }
 
     int rows_;
@@ -292,9 +317,12 @@ private:
     std::vector<double> cost_;
     std::vector<int> basis_;
     std::vector<double> binv_;
-    std::vector<std::vector<int>> filled_;     // per row of the inverse, the places not +0
-    std::vector<std::vector<int>> rowColumns_; // per constraint row, the columns not zero
-    std::vector<int> merged_;
+    int words_;                           // words of 64 places per row of the inverse
+    std::vector<std::uint64_t> places_;   // per row of the inverse, a bit for each place not +0
+    std::vector<int> rowColumns_; // the columns where the constraint rows are not zero, row after row
+    std::vector<int> rowStart_;   // where each row's columns start in rowColumns_, and the end
+    std::vector<int> columnRows_;   // the rows where the structural columns are not zero, column after column
+    std::vector<int> columnStart_;  // where each column's rows start in columnRows_, and the end
     bool dense_ = false;
     std::vector<double> xb_;
     std::vector<double> price_;
