@@ -2,7 +2,9 @@
 
 #include "calibrate/fit_codes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace clbr {
@@ -20,21 +22,42 @@ constexpr int kPivotsPerRowAndColumn = 20;
 
 // Revised simplex with an explicit basis inverse. Columns past the structural ones are
 // artificial unit columns (phase 1 only).
+//
+// The programs are mostly unit columns and the inverse stays sparse, so the work skips products
+// with an entry that is exactly zero: the constraint rows keep the columns where they are not
+// zero, and each row of the inverse a sorted list of the places where it is not zero. Every other operation is the one a dense computation makes,
+// in the same order, so the results are the same to the bit: a skipped product is a zero that
+// would have left its sum unchanged (no sum here starts as or becomes -0). That holds while the
+// other factor is finite and the inverse holds no -0; when a value breaks this, every list
+// becomes complete and the work goes on densely.
 class RevisedSimplex {
 public:
     RevisedSimplex(int rows, int cols, int artificial, const double* a, const double* b)
         : rows_(rows), cols_(cols), total_(cols + artificial), a_(a),
           cost_(static_cast<std::size_t>(total_), 0.0), basis_(static_cast<std::size_t>(rows)),
-          binv_(static_cast<std::size_t>(rows * rows), 0.0), xb_(b, b + rows),
-          price_(static_cast<std::size_t>(rows)), reduced_(static_cast<std::size_t>(total_)),
-          isBasic_(static_cast<std::size_t>(total_), false), dir_(static_cast<std::size_t>(rows))
+          binv_(static_cast<std::size_t>(rows * rows), 0.0), filled_(static_cast<std::size_t>(rows)),
+          rowColumns_(static_cast<std::size_t>(rows)), xb_(b, b + rows), price_(static_cast<std::size_t>(rows)),
+          reduced_(static_cast<std::size_t>(total_)), isBasic_(static_cast<std::size_t>(total_), false),
+          dir_(static_cast<std::size_t>(rows))
     {
         // The starting basis is the identity over the last rows columns.
         for (int r = 0; r < rows_; ++r) {
             binv_[r * rows_ + r] = 1.0;
+            filled_[r].push_back(r);
             basis_[r] = total_ - rows_ + r;
             isBasic_[basis_[r]] = true;
         }
+        bool finite = true;
+        for (int i = 0; i < rows_; ++i) {
+            for (int j = 0; j < cols_; ++j) {
+                const double value = a_[i * cols_ + j];
+                finite = finite && std::isfinite(value);
+                if (value != 0.0)
+                    rowColumns_[i].push_back(j);
+            }
+        }
+        if (!finite)
+            goDense();
     }
 
     void setCost(int col, double value) { cost_[col] = value; }
@@ -142,26 +165,38 @@ private:
     // Entry of row r of the inverse-transformed matrix in column col.
     double rowEntry(int r, int col) const
     {
+        const double* inverse = &binv_[r * rows_];
         double sum = 0.0;
-        for (int i = 0; i < rows_; ++i)
-            sum += binv_[r * rows_ + i] * entry(i, col);
+        for (int i : filled_[r])
+            sum += inverse[i] * entry(i, col);
         return sum;
     }
 
     void columnInBasis(int col)
     {
-        for (int r = 0; r < rows_; ++r)
+        bool finite = true;
+        for (int r = 0; r < rows_; ++r) {
             dir_[r] = rowEntry(r, col);
+            finite = finite && std::isfinite(dir_[r]);
+        }
+        // The pivot multiplies the inverse by these.
+        if (!finite)
+            goDense();
     }
 
     void computeReducedCosts()
     {
-        for (int i = 0; i < rows_; ++i) {
-            double sum = 0.0;
-            for (int r = 0; r < rows_; ++r)
-                sum += cost_[basis_[r]] * binv_[r * rows_ + i];
-            price_[i] = sum;
+        std::fill(price_.begin(), price_.end(), 0.0);
+        for (int r = 0; r < rows_; ++r) {
+            const double c = cost_[basis_[r]];
+            if (c == 0.0 && !dense_)
+                continue;
+            const double* inverse = &binv_[r * rows_];
+            for (int i : filled_[r])
+                price_[i] += c * inverse[i];
         }
+        if (!std::all_of(price_.begin(), price_.end(), [](double p) { return std::isfinite(p); }))
+            goDense();
         for (int j = 0; j < total_; ++j)
             reduced_[j] = cost_[j];
         for (int i = 0; i < rows_; ++i) {
@@ -169,7 +204,7 @@ private:
             if (p == 0.0)
                 continue;
             const double* row = a_ + i * cols_;
-            for (int j = 0; j < cols_; ++j)
+            for (int j : rowColumns_[i])
                 reduced_[j] -= p * row[j];
         }
         for (int j = cols_; j < total_; ++j)
@@ -182,21 +217,72 @@ private:
     {
         const double pivotValue = dir_[leave];
         double* pivotRow = &binv_[leave * rows_];
-        for (int c = 0; c < rows_; ++c)
+        bool clean = true;
+        for (int c : filled_[leave]) {
             pivotRow[c] /= pivotValue;
+            clean = clean && plain(pivotRow[c]);
+        }
         xb_[leave] /= pivotValue;
         for (int r = 0; r < rows_; ++r) {
             const double factor = dir_[r];
             if (r == leave || factor == 0.0)
                 continue;
             double* row = &binv_[r * rows_];
-            for (int c = 0; c < rows_; ++c)
+            for (int c : filled_[leave]) {
                 row[c] -= factor * pivotRow[c];
+                clean = clean && plain(row[c]);
+            }
+            refill(r, filled_[leave]);
             xb_[r] -= factor * xb_[leave];
         }
+        refill(leave, {});
         isBasic_[basis_[leave]] = false;
         basis_[leave] = enter;
         isBasic_[enter] = true;
+        if (!clean)
+            goDense();
+    }
+
+    // A value that a skipped product with zero would leave as a dense computation does.
+    static bool plain(double value) { return value == 0.0 ? !std::signbit(value) : std::isfinite(value); }
+
+    // Lists the places of row r of the inverse, among those listed and those of more, that are
+    // not zero: most places the pivots touch cancel to exactly zero.
+    void refill(int r, const std::vector<int>& more)
+    {
+        if (dense_)
+            return;
+        const double* row = &binv_[r * rows_];
+        std::vector<int>& places = filled_[r];
+        merged_.clear();
+        auto a = places.begin();
+        auto b = more.begin();
+        while (a != places.end() || b != more.end()) {
+            int c;
+            if (b == more.end() || (a != places.end() && *a < *b)) {
+                c = *a++;
+            } else {
+                c = *b++;
+                if (a != places.end() && *a == c)
+                    ++a;
+            }
+            if (row[c] != 0.0)
+                merged_.push_back(c);
+        }
+        places.swap(merged_);
+    }
+
+    void goDense()
+    {
+        if (dense_)
+            return;
+        dense_ = true;
+        std::vector<int> everyRow(static_cast<std::size_t>(rows_));
+        std::iota(everyRow.begin(), everyRow.end(), 0);
+        std::fill(filled_.begin(), filled_.end(), everyRow);
+        std::vector<int> everyColumn(static_cast<std::size_t>(cols_));
+        std::iota(everyColumn.begin(), everyColumn.end(), 0);
+        std::fill(rowColumns_.begin(), rowColumns_.end(), everyColumn);
     }
 
     int rows_;
@@ -206,6 +292,10 @@ private:
     std::vector<double> cost_;
     std::vector<int> basis_;
     std::vector<double> binv_;
+    std::vector<std::vector<int>> filled_;     // per row of the inverse, the places not +0
+    std::vector<std::vector<int>> rowColumns_; // per constraint row, the columns not zero
+    std::vector<int> merged_;
+    bool dense_ = false;
     std::vector<double> xb_;
     std::vector<double> price_;
     std::vector<double> reduced_;

@@ -565,7 +565,32 @@ void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (grid_ && !event->isAutoRepeat()) {
+        int key = event->key();
+        TCustomGridView::Guarded([&] { grid_->KeyUp(key, ShiftOf(event->modifiers())); });
+    }
+}
+
+void TCustomGridEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The grid's pop-up menu serves its editor too, unless the grid asks for the edit menu.
+    if (!grid_ || !grid_->PopupMenu() || grid_->DefaultEditMenu()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    QContextMenuEvent forwarded(event->reason(), grid_->viewport()->mapFromGlobal(event->globalPos()),
+                                event->globalPos(), event->modifiers());
+    QApplication::sendEvent(grid_->viewport(), &forwarded);
+}
+
+void TCustomGridEdit::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (grid_) TCustomGridView::Guarded([this] { grid_->GridEnter(); });
+}
 
 void TCustomGridEdit::wheelEvent(QWheelEvent* event)
 {
@@ -636,6 +661,9 @@ void TCustomGridEdit::mousePressEvent(QMouseEvent* event)
 void TCustomGridEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (grid_) {
+        QPointer<TCustomGridEdit> self(this);
+        TCustomGridView::Guarded([this] { grid_->DblClick(); });
+        if (!self || !isVisible()) return;
         if (editStyle_ == geEllipsis) Press();
         else if (IsListStyle(editStyle_) && !dropListVisible_) SelectNext();
     }
