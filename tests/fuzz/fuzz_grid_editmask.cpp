@@ -75,6 +75,8 @@ void drop(TGridEdit* edit, fuzz::Input& in)
     const QPoint point = edit->cursorRect(cursor).center();
     QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &move);
     QDropEvent event(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit->viewport(), &event);
 }
@@ -146,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TEditMask layout(mask);
     for (int k = 0; k < 40 && !in.empty() && f.grid.Editing() && edit != nullptr; ++k) {
         step(edit, in);
+        // A user's next action comes after the event loop has run: the editor lays out its text.
+        QApplication::processEvents();
         if (!layout.IsEmpty() && f.grid.Editing())
             fuzz::check(layout.Fits(edit->toPlainText()), "the text stays in the mask's layout");
     }
