@@ -400,6 +400,27 @@ TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
     EXPECT_EQ(QApplication::clipboard()->text(), "12:34");
 }
 
+// A cell of two lines is taller than its editor, which scrolls to the second: text dropped
+// onto the first line, scrolled (partly) out of view and not laid out, goes into it.
+TEST_F(EditGrid, TextDroppedOntoALineScrolledOutOfViewIsTaken)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.Columns()->Columns(1)->SetWantReturns(true);
+    StartEditing(1, 3, "a");
+    TGridEdit* edit = grid.Edit();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    const QPoint firstLine = edit->cursorRect(QTextCursor(edit->document())).center();
+    ASSERT_LT(firstLine.y(), edit->viewport()->height() / 2) << "the editor shows the second line";
+    QMimeData data;
+    data.setText("xy");
+    QDragEnterEvent enter(firstLine, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &enter);
+    QDropEvent drop(QPointF(firstLine), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &drop);
+    EXPECT_EQ(edit->toPlainText().toStdString(), "xya\n");
+}
+
 TEST_F(EditGrid, AnErrorOfAHandlerStopsAtTheEventAndIsShown)
 {
     if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
