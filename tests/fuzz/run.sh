@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz and runs each from its committed corpus for SECONDS seconds, JOBS at a time.
-# Fails when a target crashes, hangs past its per-input time limit, leaks or runs out of
-# memory; the input that did it lands in build-fuzz/artifacts/.
+# build-fuzz (or $ZELK_FUZZ_BUILD) and runs each from its committed corpus for SECONDS
+# seconds, JOBS at a time. Fails when a target crashes, hangs past its per-input time limit,
+# leaks or runs out of memory; the input that did it lands in <build>/artifacts/.
 #   bash tests/fuzz/run.sh [SECONDS [JOBS [TARGET...]]]      (default: 10 seconds, 2 jobs, all)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,7 +10,7 @@ seconds=${1:-10}
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))
 
-build=build-fuzz
+build=${ZELK_FUZZ_BUILD:-build-fuzz}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON "${launcher[@]}" >/dev/null
