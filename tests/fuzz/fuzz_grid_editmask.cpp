@@ -137,7 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Input in(data, size);
     Fixture& f = fixture();
-    const QString mask = in.flag() ? QString::fromLatin1(kMasks[in.below(int(std::size(kMasks)))]) : text(in, 24);
+    QString mask = in.flag() ? QString::fromLatin1(kMasks[in.below(int(std::size(kMasks)))]) : text(in, 24);
+    // Masks are the program's own texts: printable, on one line, no character the text
+    // control keeps in another form (a no-break space is kept as a space).
+    mask.removeIf([](QChar c) {
+        return !c.isPrint() || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
+               c == QChar::Nbsp;
+    });
     f.cellText = text(in, 16);
     TCustomGridColumn* column = f.grid.Columns()->Columns(1);
     column->SetEditMask(mask);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(root).removeRecursively();
 
     const TLinkSettings& link = settings.Link;
-    fuzz::check(link.IpAddr.size() <= 19, "an address of at most 19 characters");
+    fuzz::check(QString::fromStdString(link.IpAddr).size() <= 19, "an address of at most 19 characters");
     fuzz::check(link.BaudCode >= 1 && link.BaudCode <= 9, "a baud-rate code from 1 to 9");
     fuzz::check(link.ComName.rfind("COM", 0) == 0 && link.ComName.size() <= 6, "a COM port name");
     (void)PlacementFromSettings(settings.Layout.Placement, monitors);

@@ -288,6 +288,12 @@ TEST(GridEditMask, FormatTypeAndStore)
     QChar digit = QLatin1Char('7');
     EXPECT_FALSE(digits.Accept(0, letter));
     EXPECT_TRUE(digits.Accept(2, digit));
+    // Any character but one that would break the text into lines.
+    const TEditMask any("C;1;_");
+    for (char16_t code : {u'x', u' ', u'\u00A0', u'\u2028', u'\u2029'}) {
+        QChar c(code);
+        EXPECT_EQ(any.Accept(0, c), code != u'\u2028' && code != u'\u2029') << int(code);
+    }
 }
 
 TEST(GridEditMask, LayoutOfAShownText)
