@@ -6,11 +6,11 @@
 #include "app/grid/ex_grid_edit.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/fuzz_qt.h"
+#include "tests/grid/drop_text.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 
 namespace {
 
@@ -70,15 +70,7 @@ void drop(TGridEdit* edit, fuzz::Input& in)
 {
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(in.below(int(edit->toPlainText().size()) + 1));
-    QMimeData data;
-    data.setText(text(in, 12));
-    const QPoint point = edit->cursorRect(cursor).center();
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit->viewport(), &enter);
-    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit->viewport(), &move);
-    QDropEvent event(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit->viewport(), &event);
+    DropText(edit->viewport(), edit->cursorRect(cursor).center(), text(in, 12));
 }
 
 void step(TGridEdit* edit, fuzz::Input& in)

@@ -2,9 +2,8 @@
 // the host calls them: the line description with any cards, any extended-parameter block of
 // any size, any address record and any text buffer. Buffers are exactly as large as the
 // sizes handed over, so a read or write past them is caught.
-#include "leadblock/ovkos.h"
-#include "platform/dynamic_library.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/leadblock/os_plugin_exports.h"
 
 #include <memory>
 #include <string>
@@ -12,15 +11,8 @@
 
 namespace {
 
-struct Plugin {
+struct Plugin : OsPluginExports {
     platform::DynamicLibrary library;
-    TOvkOSGetParams getParams = nullptr;
-    TOvkOSFreeParams freeParams = nullptr;
-    TOvkOSMakeConfigDump makeConfigDump = nullptr;
-    TOvkOSFreeConfigDump freeConfigDump = nullptr;
-    TOvkOSExtDataToMBData extDataToMBData = nullptr;
-    TOvkOSMBDataToExtData mbDataToExtData = nullptr;
-    TOvkOSExtParamsToStr extParamsToStr = nullptr;
 
     explicit Plugin(const char* name)
     {
@@ -29,16 +21,8 @@ struct Plugin {
             std::fprintf(stderr, "%s\n", error.c_str());
             fuzz::fail("the plug-in loads");
         }
-        getParams = library.function<TOvkOSGetParams>("ovkOS_GetParams");
-        freeParams = library.function<TOvkOSFreeParams>("ovkOS_FreeParams");
-        makeConfigDump = library.function<TOvkOSMakeConfigDump>("ovkOS_MakeConfigDump");
-        freeConfigDump = library.function<TOvkOSFreeConfigDump>("ovkOS_FreeConfigDump");
-        extDataToMBData = library.function<TOvkOSExtDataToMBData>("ovkOS_ExtDataToMBData");
-        mbDataToExtData = library.function<TOvkOSMBDataToExtData>("ovkOS_MBDataToExtData");
-        extParamsToStr = library.function<TOvkOSExtParamsToStr>("ovkOS_ExtParamsToStr");
-        fuzz::check(getParams && freeParams && makeConfigDump && freeConfigDump && extDataToMBData && mbDataToExtData &&
-                        extParamsToStr,
-                    "every export is there");
+        bind(library);
+        fuzz::check(bound(), "every export is there");
     }
 };
 

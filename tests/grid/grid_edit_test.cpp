@@ -1,12 +1,12 @@
 // In-place editing: keys, list, read-only cells, cancelling and typing any script.
 #include "app/grid/ex_grid_edit.h"
+#include "tests/grid/drop_text.h"
 #include "tests/grid/grid_fixture.h"
 
 #include "platform/message_box.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -355,15 +355,7 @@ TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
     const auto drop = [](TGridEdit* edit, int at, const QString& text) {
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(at);
-        QMimeData data;
-        data.setText(text);
-        const QPoint point = edit->cursorRect(cursor).center();
-        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &move);
-        QDropEvent event(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &event);
+        DropText(edit->viewport(), edit->cursorRect(cursor).center(), text);
     };
     const Case cases[] = {
         {"cut_by_key", 0, 5, key(QKeySequence::Cut), "__:__", "5_:__"},
@@ -418,12 +410,7 @@ TEST_F(EditGrid, TextDroppedOntoALineScrolledOutOfViewIsTaken)
     QApplication::processEvents();
     const QPoint firstLine = edit->cursorRect(QTextCursor(edit->document())).center();
     ASSERT_LT(firstLine.y(), edit->viewport()->height() / 2) << "the editor shows the second line";
-    QMimeData data;
-    data.setText("xy");
-    QDragEnterEvent enter(firstLine, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit->viewport(), &enter);
-    QDropEvent drop(QPointF(firstLine), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit->viewport(), &drop);
+    DropText(edit->viewport(), firstLine, "xy");
     EXPECT_EQ(edit->toPlainText().toStdString(), "xya\n");
 }
 
