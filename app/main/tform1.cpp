@@ -229,10 +229,11 @@ void TForm1::BuildTree()
     root->setIcon(0, LineIcon(0));
     Notebook->setCurrentIndex(0);
     FSlotState.fill(0xFF);
+    const QIcon emptyPosition = LineIcon(1);
     for (int i = 0; i < 16; ++i) {
         const QString text = QStringLiteral("%1: %2").arg(i).arg(MainTexts::NoBlock);
         auto* node = new QTreeWidgetItem(root, {text});
-        node->setIcon(0, LineIcon(1));
+        node->setIcon(0, emptyPosition);
         FCardGridVal[size_t(i)] = {1, text, QString()};
     }
     root->setExpanded(true);

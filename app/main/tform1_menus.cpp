@@ -32,7 +32,7 @@ void TForm1::BuildActions()
     for (const TMainActionInfo& info : MainActionTable()) {
         const QString hint = MainActionHint(info);
         QAction* action = MakeItem(this, info.Name, info.Caption, hint);
-        action->setIcon(ToolBarIcon(style(), info.Image));
+        action->setIcon(ToolBarIcon(info.Image));
         action->setIconVisibleInMenu(false);
         if (!info.Shortcut.isEmpty()) action->setShortcut(info.Shortcut);
         actions_[size_t(info.Action)] = action;
@@ -120,6 +120,7 @@ void TForm1::BuildToolBar()
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize(16, 16));
     const std::initializer_list<std::initializer_list<A>> groups = {
         {A::FileNewConfig, A::FileLoadConfig, A::FileSaveConfig},
         {A::TransStart, A::TransStop},

@@ -60,6 +60,8 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     for (QAction* action : f.ToolBar1->actions()) {
         if (!action->isSeparator()) {
             EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
+            // Every button shows its own 16 x 16 picture.
+            EXPECT_EQ(action->icon().availableSizes(), QList<QSize>{QSize(16, 16)}) << action->objectName().toStdString();
         }
     }
     EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
