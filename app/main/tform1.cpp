@@ -118,6 +118,7 @@ void TForm1::BuildControls()
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(CoolBar1);
     Bevel1 = new QFrame(central);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFixedHeight(2);
@@ -336,6 +337,8 @@ void TForm1::WMThemeChanged()
 void TForm1::WMAdjustBars()
 {
     const bool themed = platform::themesEnabled();
+    // Without visual styles the band has a raised inner and a lowered outer edge: an etched frame.
+    CoolBar1->setFrameStyle(themed ? QFrame::NoFrame : QFrame::Box | QFrame::Sunken);
     ToolBar1->setContentsMargins(themed ? 1 : 2, 0, 0, 0);
     Bevel1->setVisible(!themed);
     TreeCard->setFrameShape(themed ? QFrame::NoFrame : QFrame::Panel);

@@ -70,6 +70,7 @@ public:
     void SetBusyCursor(bool busy);
 
     // Controls other parts of the window refer to.
+    QFrame* CoolBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QFrame* Bevel1 = nullptr;
     QFrame* Bevel2 = nullptr;

@@ -6,6 +6,8 @@
 #include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
@@ -115,8 +117,14 @@ void TForm1::BuildMenus()
 
 void TForm1::BuildToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    // The tool bar lies flat on its band at the top of the window, not in a tool-bar area.
+    CoolBar1 = new QFrame;
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto* band = new QHBoxLayout(CoolBar1);
+    band->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    band->addWidget(ToolBar1);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -319,6 +319,7 @@ TEST_F(MainWindow, BarsFollowTheVisualStyles)
         QApplication::setStyle(QString::fromLatin1(c.style));
         QApplication::processEvents();  // the theme change, then the bars
         QApplication::processEvents();
+        EXPECT_EQ(f.CoolBar1->frameShape(), c.themed ? QFrame::NoFrame : QFrame::Box);
         EXPECT_EQ(f.Bevel1->isVisible(), !c.themed);
         EXPECT_EQ(f.Bevel2->isVisible(), c.themed);
         EXPECT_EQ(f.Splitter1->handleWidth(), c.themed ? 5 : 3);
