@@ -5,6 +5,7 @@
 //   tform1_settings.cpp settings, window placement and the saved layout
 //   tform1_plugins.cpp  loading the plug-ins, the start-up check, block menus, unloading
 //   tform1_close.cpp    closing the window and shutdown
+//   tform1_regmap.cpp   the register map
 #include "app/main/actionenabling.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
@@ -146,6 +147,9 @@ private:
     // tform1_close.cpp
     bool FormClose();
     bool LinkMayCloseNow();
+
+    // tform1_regmap.cpp
+    void Modbus1Click();
 
     QString pluginDirectory_;
     std::array<QAction*, kMainActionCount> actions_{};

@@ -68,6 +68,7 @@ void TForm1::BuildMenus()
     add(line, {A::EditConfig, A::SetIP, A::SetRtuParam, A::SaveConfig});
     line->addSeparator();
     Modbus1 = MakeItem(this, "Modbus1", MainTexts::ItemRegisterMap, MainTexts::ItemRegisterMapHint);
+    connect(Modbus1, &QAction::triggered, this, &TForm1::Modbus1Click);
     line->addAction(Modbus1);
 
     auto cardMenus = [&](QMenu* menu, const char* name) {
