@@ -1,10 +1,12 @@
 // The commands of the main window: actions, menus, tool bar, and applying their enabling.
 #include "app/main/tform1.h"
 
+#include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
+#include "common/ex_controls.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -162,8 +164,8 @@ TActionState TForm1::CurrentActionState()
 {
     TActionState state;
     state.Mode = FMode;
-    state.SessionUp = FSessionUp;
-    state.ModeSwitch = FModeSwitch;
+    state.SessionUp = FLink->SessionUp();
+    state.ModeSwitch = FLink->ModeSwitch();
     state.LineStatusRead = LineStatusRead.load() != 0;
     state.ServiceMode = FServiceMode;
     if (FMode == 0 && state.SessionUp && state.LineStatusRead) FOSIndex = FindOSLib(false);
@@ -172,6 +174,10 @@ TActionState TForm1::CurrentActionState()
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();
+    for (int i = 0; i < kLinePositions; ++i) state.SlotHasBlock[size_t(i)] = NodeSlot(PositionNode(i)) != nullptr;
+    state.SelectedSlot = SelectedSlot();
+    state.RootSelected = !(CardGrid0->hasFocus() && CardGrid0->CellSelected()) && TreeCard->currentItem() == FRootNode;
+    if (FMode == 0) ChannelRule(state);
     return state;
 }
 
@@ -188,5 +194,5 @@ void TForm1::ActionList1Update()
     }
     if (FMode == 0)
         StatPanels[1]->setText(ComLinkOpen || TcpLinkOpen ? FConnectionText : QString());
-    StatPanels[2]->setText(FLinkStateText + (FServiceMode ? QStringLiteral("*") : QString()));
+    StatPanels[2]->setText(FLink->LinkStateText() + (FServiceMode ? QStringLiteral("*") : QString()));
 }
