@@ -9,6 +9,7 @@
 //   tform1_view.cpp     the live view of the line: tree, block grid, channel grid
 //   tform1_editor.cpp   the configuration modes: editing the line, its view, the write into the block
 //   tform1_files.cpp    configuration files, closing a configuration and its questions
+//   tform1_regmap.cpp   the register map
 #include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
 #include "app/main/config_editor.h"
@@ -154,6 +155,7 @@ public:
     void SetCommandLineFile(const QString& fileName) { FCommandLineFile = fileName; }
 
     // Controls other parts of the window refer to.
+    QFrame* CoolBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QFrame* Bevel1 = nullptr;
     QFrame* Bevel2 = nullptr;
@@ -275,6 +277,9 @@ private:
     ConnectDialog connectDialog_;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
+
+    // tform1_regmap.cpp
+    void Modbus1Click();
 
     QString pluginDirectory_;
     std::array<QAction*, kMainActionCount> actions_{};
