@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -96,7 +97,8 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
     CreateNamedObjects();
     ComLinkOpen = false;
     TcpLinkOpen = false;
-    FModeSwitch = false;
+    FLink = std::make_unique<TLinkControl>(static_cast<TLinkControlHost&>(*this), MbSharedMemory, MemorySemaphore,
+                                           [](int ms) { QThread::msleep(ulong(std::max(ms, 0))); });
     StatPanels[0]->clear();
     FormCreate();
 }
@@ -118,6 +120,7 @@ void TForm1::BuildControls()
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(CoolBar1);
     Bevel1 = new QFrame(central);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFixedHeight(2);
@@ -163,7 +166,10 @@ void TForm1::BuildControls()
     BuildStatusBar();
     LinkControlTimer = new QTimer(this);
     LinkControlTimer->setObjectName(QStringLiteral("LinkControlTimer"));
-    LinkControlTimer->setInterval(300);
+    LinkControlTimer->setInterval(TLinkControl::kTimerInterval);
+    BuildLinkEvents();
+    BuildViewEvents();
+    BuildEditorEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });
@@ -191,10 +197,6 @@ void TForm1::BuildGrids()
     ChanGrid0->SetPopupMenu(PopupMenu1);
     ChanGrid1->SetPopupMenu(PopupMenu1);
 
-    CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        if (cell.Row >= 0 && cell.Row < 16)
-            text = cell.Col == 0 ? FCardGridVal[size_t(cell.Row)].Name : FCardGridVal[size_t(cell.Row)].Description;
-    };
     CardGrid0->OnGetCellImage = [this](TCustomGridView*, const TGridCell& cell, int& image) {
         image = cell.Col == 0 && cell.Row >= 0 && cell.Row < 16 ? FCardGridVal[size_t(cell.Row)].Image : -1;
     };
@@ -229,10 +231,11 @@ void TForm1::BuildTree()
     root->setIcon(0, LineIcon(0));
     Notebook->setCurrentIndex(0);
     FSlotState.fill(0xFF);
+    const QIcon emptyPosition = LineIcon(1);
     for (int i = 0; i < 16; ++i) {
         const QString text = QStringLiteral("%1: %2").arg(i).arg(MainTexts::NoBlock);
         auto* node = new QTreeWidgetItem(root, {text});
-        node->setIcon(0, LineIcon(1));
+        node->setIcon(0, emptyPosition);
         FCardGridVal[size_t(i)] = {1, text, QString()};
     }
     root->setExpanded(true);
@@ -259,7 +262,7 @@ void TForm1::FormCreate()
     ReadSettings();
     FRootNode->setText(0, MainTexts::RootNode);
     FConnectionText = ConnectionText();
-    FLinkStateText = MainTexts::Disconnected;
+    FLink->SetLinkStateText(MainTexts::Disconnected);
     FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir());
     qApp->installEventFilter(this);
     setAcceptDrops(true);
@@ -335,6 +338,8 @@ void TForm1::WMThemeChanged()
 void TForm1::WMAdjustBars()
 {
     const bool themed = platform::themesEnabled();
+    // Without visual styles the band has a raised inner and a lowered outer edge: an etched frame.
+    CoolBar1->setFrameStyle(themed ? QFrame::NoFrame : QFrame::Box | QFrame::Sunken);
     ToolBar1->setContentsMargins(themed ? 1 : 2, 0, 0, 0);
     Bevel1->setVisible(!themed);
     TreeCard->setFrameShape(themed ? QFrame::NoFrame : QFrame::Panel);
@@ -349,6 +354,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
     } else if (watched != this) {
+        TreeCardServiceKeys(watched, event);
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:

@@ -3,6 +3,7 @@
 #include "app/main/tform1.h"
 
 #include "app/link/mbsharedmemory.h"
+#include "platform/message_box.h"
 #include "platform/named_objects.h"
 
 #include <QAction>
@@ -19,36 +20,15 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormClose()
 {
-    if (LinkControlTimer->isActive() && !LinkMayCloseNow()) return false;
+    // Unsaved changes first: Cancel, a failed save or a write that did not happen keep the window.
+    if (FMode != 0 && FModified && AskSaveChanges(FMode, platform::MsgButtons::YesNoCancel) == platform::IdCancel)
+        return false;
+    if (!FLink->CloseQuery(LinkControlTimer->isActive(), Action(TMainAction::TransStop)->isEnabled())) return false;
+    FLink->StopLink();
     FLog->CloseLog();
     WriteConnectionSettings();
     UnloadPlugins();
     MemorySemaphore.reset();
     MbMutex.reset();
     return true;
-}
-
-bool TForm1::LinkMayCloseNow()
-{
-    const auto healthy = [] { return MbSharedMemory.ErrorCount < 3 && !MbSharedMemory.ExceptionReply; };
-    if (!Action(TMainAction::TransStop)->isEnabled()) {
-        FCloseState = 3;  // a mode switch is running
-    } else if (FCloseState != 0) {
-        ++FCloseState;
-    } else if (healthy()) {
-        // The first request only asks the block to leave service mode; the link-control
-        // timer closes the window when it has.
-        if (MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
-        MbSharedMemory.State = 32;
-        MbSharedMemory.Target = 32;
-        MemorySemaphore->release();
-        FModeSwitch = true;
-        SetBusyCursor(true);
-        FElapsed = 0;
-        FCloseState = 1;
-        return false;
-    } else {
-        FCloseState = 3;
-    }
-    return !(healthy() && FCloseState < 3);
 }

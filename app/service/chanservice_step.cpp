@@ -83,9 +83,14 @@ int LeaveState(const TChanLink& link, const TChanStep& step)
 
 } // namespace
 
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c)
+{
+    return SaturatedAdd(SaturatedMul(k, timeUnit), c);
+}
+
 int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c)
 {
-    return SaturatedAdd(SaturatedAdd(link.TimerInterval, SaturatedMul(k, link.TimeUnit)), c);
+    return SaturatedAdd(link.TimerInterval, TimeUnitSpan(link.TimeUnit, k, c));
 }
 
 QString UnknownStateText(int32_t state)

@@ -39,7 +39,9 @@ struct TChanLink {
     std::function<void(int ms)> Sleep;
 };
 
-// D = I + k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
+// k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c);
+// D = I + k·t + c, the same way.
 int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c);
 
 // "Неизвестно! (0x..)" for a state the step does not expect.
