@@ -1,0 +1,13 @@
+#pragma once
+// The KAM-3 and KAN-3 dialogs as the program's drivers run them: made for one calibration over
+// the program's settings, parameter dialogs, exchange record and calibration library.
+#include <QWidget>
+
+#include "app/service/analog_clbr_drivers.h"
+
+namespace service {
+
+TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner);
+TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner);
+
+} // namespace service
