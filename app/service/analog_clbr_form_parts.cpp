@@ -1,9 +1,13 @@
 #include "app/service/analog_clbr_form_parts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +17,7 @@
 #include "app/service/analog_clbr_texts.h"
 #include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_texts.h"
+#include "platform/message_box.h"
 
 namespace service {
 
@@ -54,6 +59,28 @@ QComboBox* AddLabeledCombo(QGridLayout* layout, int row, const QString& label, c
     layout->addWidget(caption, row, 0);
     layout->addWidget(combo, row, 1);
     return combo;
+}
+
+TFormButtons LayOutClbrForm(QWidget* form, QLayout* ranges, QWidget* clbr, QAction* paramBtn)
+{
+    TFormButtons b;
+    b.Params = ActionButton(paramBtn, form);
+    b.Params->setObjectName(QStringLiteral("ParamsButton"));
+    b.Ok = new QPushButton(ClbrTexts::OkText, form);
+    b.Ok->setObjectName(QStringLiteral("OKButton"));
+    b.Ok->setDefault(true);
+    b.Cancel = new QPushButton(ClbrTexts::CancelText, form);
+    b.Cancel->setObjectName(QStringLiteral("CancelButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(b.Params);
+    buttons->addStretch();
+    buttons->addWidget(b.Ok);
+    buttons->addWidget(b.Cancel);
+    auto* layout = new QVBoxLayout(form);
+    layout->addLayout(ranges);
+    layout->addWidget(clbr);
+    layout->addLayout(buttons);
+    return b;
 }
 
 TPointActions MakePointActions(QWidget* form, bool scanOne)
@@ -122,6 +149,28 @@ bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, cons
     if (action->isEnabled())
         action->trigger();
     return true;
+}
+
+bool AskClbr(QWidget* owner, const QString& question)
+{
+    return platform::messageBox(owner, QApplication::applicationName(), question, platform::MsgIcon::Question,
+                                platform::MsgButtons::YesNo) == platform::IdYes;
+}
+
+void ShowText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void ShowBusy(std::initializer_list<QWidget*> widgets, bool busy)
+{
+    for (QWidget* widget : widgets) {
+        if (busy)
+            widget->setCursor(Qt::BusyCursor);
+        else
+            widget->unsetCursor();
+    }
 }
 
 void RefuseCellEdit(TGridView* grid, const QString& message)

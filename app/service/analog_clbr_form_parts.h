@@ -11,6 +11,8 @@ class QAction;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QLayout;
+class QPushButton;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -27,6 +29,13 @@ QGroupBox* EditPairGroup(QWidget* parent, const QString& title, const QString& f
 QComboBox* AddLabeledCombo(QGridLayout* layout, int row, const QString& label, const char* name,
                            const QStringList& items);
 
+struct TFormButtons {
+    QPushButton *Params, *Ok, *Cancel;
+};
+// The form's layout: the range groups, the calibration group, then ParamsButton, OKButton
+// (the default) and CancelButton.
+TFormButtons LayOutClbrForm(QWidget* form, QLayout* ranges, QWidget* clbr, QAction* paramBtn);
+
 struct TPointActions {
     QAction *AddVal, *EditVal, *DelVal, *DelAllVal, *RstVal, *RstAllVal, *ParamBtn, *LoadParam, *SaveParam;
     QAction *ScanStart, *ScanStop, *Calculate, *PreviousClbDate;
@@ -42,6 +51,13 @@ bool IsExpertKey(int key, TShiftState shift);
 // F2 EditVal, Insert AddVal, Delete DelVal (each when enabled), the expert key toggles; true
 // when the key was taken.
 bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, const std::function<void()>& toggleExpert);
+
+// A Yes/No question with the application's title; true on Yes.
+bool AskClbr(QWidget* owner, const QString& question);
+// The text shown, set only when it changed (an edit being typed in keeps its cursor).
+void ShowText(QLineEdit* edit, const QString& text);
+// The busy cursor over the widgets while a point is scanned.
+void ShowBusy(std::initializer_list<QWidget*> widgets, bool busy);
 
 // A typed cell refused by the rules: the message is shown and the editor opened again on the
 // text, as the edit was not taken.

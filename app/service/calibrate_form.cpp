@@ -79,28 +79,14 @@ TFCalibrate::TFCalibrate(QWidget* parent) : QDialog(parent)
     PageControl1->addTab(BuildPage(true), A::Page2);
     clbrLayout->addWidget(PageControl1);
 
-    ParamsButton = ActionButton(Actions.ParamBtn, this);
-    ParamsButton->setObjectName(QStringLiteral("ParamsButton"));
-    OKButton = new QPushButton(ClbrTexts::OkText, this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(ClbrTexts::CancelText, this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ParamsButton);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(ranges);
-    layout->addWidget(clbr);
-    layout->addLayout(buttons);
+    const TFormButtons buttons = LayOutClbrForm(this, ranges, clbr, Actions.ParamBtn);
+    ParamsButton = buttons.Params;
+    OKButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
 
     ScanTimer = new QTimer(this);
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
     ScanTimer->setInterval(kKAN3ScanInterval);
-    ValGr->SetPopupMenu(Actions.Popup);
-    CalcGr->SetPopupMenu(Actions.Popup);
 }
 
 QWidget* TFCalibrate::BuildPage(bool calc)
@@ -121,9 +107,6 @@ QWidget* TFCalibrate::BuildPage(bool calc)
                    {N::Bands[3], c[5], 83},
                    {N::Bands[3], c[6], 83}},
                   0, 1, [](int) { return true; });
-    grid->SetAlwaysSelected(true);
-    grid->SetShowCellTips(true);
-    grid->Header()->SetSynchronized(true);
     grid->setMinimumSize(560, 160);
     layout->addWidget(grid);
     auto* controls = new QHBoxLayout;

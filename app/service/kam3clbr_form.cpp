@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "app/grid/ex_grid_edit.h"
+#include "app/service/analog_clbr_form_bind.h"
 #include "app/service/analog_clbr_texts.h"
 #include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_texts.h"
@@ -33,14 +34,6 @@ namespace {
 
 namespace A = AnalogClbrTexts;
 namespace K = KAM3Texts;
-
-constexpr TColor kRed = 0x0000FF;
-
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
 
 } // namespace
 
@@ -116,22 +109,10 @@ void TKAM3_Clbr::BuildForm()
     PageControl1->addTab(BuildPage(CalcGr, "CalcGr", K::CalcColumns, true), A::Page2);
     clbrLayout->addWidget(PageControl1);
 
-    ParamsButton = ActionButton(Actions.ParamBtn, this);
-    ParamsButton->setObjectName(QStringLiteral("ParamsButton"));
-    OKButton = new QPushButton(ClbrTexts::OkText, this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(ClbrTexts::CancelText, this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ParamsButton);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(ranges);
-    layout->addWidget(clbr);
-    layout->addLayout(buttons);
+    const TFormButtons buttons = LayOutClbrForm(this, ranges, clbr, Actions.ParamBtn);
+    ParamsButton = buttons.Params;
+    OKButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
 
     ScanTimer = new QTimer(this);
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
@@ -140,9 +121,22 @@ void TKAM3_Clbr::BuildForm()
     Edit5->setText(QStringLiteral("0"));
     Edit6->setText(QStringLiteral("0"));
 
-    SetupGrid(ValGr, kValGrid);
-    SetupGrid(CalcGr, kCalcGrid);
-    ValGr->SetPopupMenu(Actions.Popup);
+    const TPointTable<TKAM3ClbrRules, TKAM3Params> table{
+        this, &Actions, ValGr, CalcGr, &rules_, &env_, [this] { ShowState(); }, [this] { UpdateActions(); }};
+    BindPointActions(table);
+    BindPointGrid(table, kValGrid);
+    BindPointGrid(table, kCalcGrid);
+    connect(Actions.EditVal, &QAction::triggered, this, [this] { StartRefEdit(ValGr, 1); });
+    ValGr->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
+        if (rules_.CellEditable(cell.Col))
+            StartRefEdit(static_cast<TGridView*>(view), cell.Col);
+    };
+    ValGr->OnEditCanShow = [this](TCustomGridView*, const TGridCell& cell, bool& canShow) {
+        canShow = canShow && rules_.CellEditable(cell.Col);
+    };
+    // The table of the new coefficients is only read.
+    CalcGr->OnCellClick = nullptr;
+    CalcGr->OnEditCanShow = [](TCustomGridView*, const TGridCell&, bool& canShow) { canShow = false; };
 
     // Edit1 .. Edit4: the range, red while refused; leaving shows the range in force.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -185,55 +179,12 @@ void TKAM3_Clbr::BuildForm()
         UpdateActions();
     });
 
-    connect(Actions.AddVal, &QAction::triggered, this, [this] {
-        const int row = rules_.AddVal();
-        if (row < 0)
-            return;
-        ShowState();
-        ValGr->SetCellFocused(GridCell(1, row));
-        StartRefEdit(ValGr, 1);
-    });
-    connect(Actions.EditVal, &QAction::triggered, this, [this] { StartRefEdit(ValGr, 1); });
-    connect(Actions.DelVal, &QAction::triggered, this, [this] {
-        if (Ask(A::DeleteQuestion + QString::number(rules_.Row() + 1))) {
-            rules_.DelVal();
-            ShowState();
-        }
-    });
-    connect(Actions.DelAllVal, &QAction::triggered, this, [this] {
-        if (Ask(A::DeleteAllQuestion)) {
-            rules_.DelAllVal();
-            ShowState();
-        }
-    });
-    connect(Actions.RstVal, &QAction::triggered, this, [this] {
-        rules_.RstVal();
-        ShowState();
-    });
-    connect(Actions.RstAllVal, &QAction::triggered, this, [this] {
-        if (Ask(A::ResetAllQuestion)) {
-            rules_.RstAllVal();
-            ShowState();
-        }
-    });
-    connect(Actions.ParamBtn, &QAction::triggered, this, [this] {
-        int scanTime = rules_.MaxScanTime();
-        double delta = rules_.MaxDelta();
-        env_.EditParams(this, scanTime, delta);
-        rules_.SetCommon(scanTime, delta);
-        ShowState();
-    });
     connect(Actions.LoadParam, &QAction::triggered, this, [this] {
         const QString fileName = env_.OpenParamFile(this);
         if (fileName.isEmpty())
             return;
         rules_.Initialise(env_.Load(fileName));
         Initialise();
-    });
-    connect(Actions.SaveParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.SaveParamFile(this);
-        if (!fileName.isEmpty())
-            env_.Save(fileName, rules_.Params());
     });
     connect(Actions.ScanStart, &QAction::triggered, this, [this] {
         rules_.ScanStart();
@@ -248,71 +199,8 @@ void TKAM3_Clbr::BuildForm()
         ShowState();
         ShowMessages(messages);
     });
-    connect(Actions.PreviousClbDate, &QAction::triggered, this,
-            [this] { ShowClbrMessage(this, rules_.PrevDateText(), false); });
     connect(OKButton, &QPushButton::clicked, this, &TKAM3_Clbr::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TKAM3_Clbr::SetupGrid(TGridView* grid, TKAM3Grid which)
-{
-    grid->SetAlwaysSelected(true);
-    grid->SetShowCellTips(true);
-    grid->Header()->SetSynchronized(true);
-    grid->Header()->SetFullSynchronizing(true);
-    grid->OnGetCellText = [this, which](TCustomGridView*, const TGridCell& cell, QString& text) {
-        text = rules_.CellText(which, cell.Row, cell.Col);
-    };
-    grid->OnGetCellColors = [this, which](TCustomGridView*, const TGridCell& cell, TGridCanvas& canvas) {
-        if (rules_.CellRed(which, cell.Row, cell.Col))
-            canvas.FontColor = kRed;
-    };
-    grid->OnChanging = [this](TCustomGridView* view, TGridCell& cell, bool&) {
-        // The rules move the cursor themselves while a scan runs; the user cannot.
-        if (cell.Row != view->Row() && cell.Row != rules_.Row() && !rules_.SelectRow(cell.Row))
-            cell.Row = view->Row();
-    };
-    grid->OnChange = [this](TCustomGridView* view, const TGridCell& cell, bool) {
-        TGridView* other = view == ValGr ? CalcGr : ValGr;
-        if (other->Row() != cell.Row && cell.Row < other->Rows()->Count())
-            other->SetCellFocused(GridCell(other->Col(), cell.Row));
-        UpdateActions();
-    };
-    grid->OnKeyDown = [this](TCustomGridView*, int& key, TShiftState shift) {
-        if (PointGridKey(Actions, key, shift, [this] {
-                rules_.ToggleExpert();
-                ShowState();
-            }))
-            key = 0;
-    };
-    if (which == kCalcGrid) {
-        grid->OnCellClick = nullptr;
-        return;
-    }
-    grid->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
-        if (rules_.CellEditable(cell.Col))
-            StartRefEdit(static_cast<TGridView*>(view), cell.Col);
-    };
-    grid->OnEditCanShow = [this](TCustomGridView*, const TGridCell& cell, bool& canShow) {
-        canShow = canShow && rules_.CellEditable(cell.Col);
-    };
-    grid->OnEditChange = [](TCustomGridView* view, const TGridCell&) {
-        SetEditorRed(view, !StrToFloat(EditorText(view)));
-    };
-    grid->OnChangeEditing = [this](TCustomGridView* view) {
-        if (!view->Editing())
-            view->SetRowSelect(true);
-        rules_.SetEditing(view->Editing());
-        UpdateActions();
-    };
-    grid->OnSetEditText = [this](TCustomGridView* view, const TGridCell& cell, QString& value) {
-        QString message;
-        if (!rules_.SetCellText(cell.Row, cell.Col, value, message)) {
-            RefuseCellEdit(static_cast<TGridView*>(view), message);
-            return;
-        }
-        ShowState();
-    };
 }
 
 bool TKAM3_Clbr::Execute(const QString& caption, int reg, TClbrLogRecord* record, int slot)
@@ -392,7 +280,7 @@ void TKAM3_Clbr::OKButtonClick()
     if (!coef)
         return;
     const uint32_t now = DateTimeToFileDate(QDateTime::currentDateTime());
-    if (!Ask(A::WriteQuestion)) {
+    if (!AskClbr(this, A::WriteQuestion)) {
         done(platform::IdNo);
         return;
     }
@@ -420,13 +308,7 @@ void TKAM3_Clbr::ShowState()
     ShowText(CalcCEdit, rules_.CalcCText());
     for (QLineEdit* edit : {CalcBEdit, CalcCEdit})
         edit->setReadOnly(!rules_.Expert());
-    for (TGridView* grid : {ValGr, CalcGr}) {
-        if (grid->Rows()->Count() != rules_.PointCount())
-            grid->Rows()->SetCount(rules_.PointCount());
-        if (rules_.PointCount() > 0 && grid->Row() != rules_.Row())
-            grid->SetCellFocused(GridCell(grid->Col(), rules_.Row()));
-        grid->InvalidateGrid();
-    }
+    FollowRules(rules_, {ValGr, CalcGr});
     UpdateActions();
 }
 
@@ -442,12 +324,7 @@ void TKAM3_Clbr::UpdateActions()
         action->setEnabled(enabled);
     OKButton->setEnabled(e.OkButton);
     PageControl1->tabBar()->setEnabled(rules_.CanChangePage());
-    for (QWidget* widget : {static_cast<QWidget*>(ValGr), static_cast<QWidget*>(PageControl1)}) {
-        if (e.BusyCursor)
-            widget->setCursor(Qt::BusyCursor);
-        else
-            widget->unsetCursor();
-    }
+    ShowBusy({ValGr, PageControl1}, e.BusyCursor);
 }
 
 void TKAM3_Clbr::ShowMessages(const std::vector<TClbrMessage>& messages)
@@ -455,12 +332,6 @@ void TKAM3_Clbr::ShowMessages(const std::vector<TClbrMessage>& messages)
     for (const TClbrMessage& message : messages)
         platform::messageBox(this, QApplication::applicationName(), message.Text,
                              message.Warning ? platform::MsgIcon::Warning : platform::MsgIcon::Error);
-}
-
-bool TKAM3_Clbr::Ask(const QString& question)
-{
-    return platform::messageBox(this, QApplication::applicationName(), question, platform::MsgIcon::Question,
-                                platform::MsgButtons::YesNo) == platform::IdYes;
 }
 
 } // namespace service

@@ -40,14 +40,12 @@ public:
 private:
     void BuildForm();
     QWidget* BuildPage(TGridView*& grid, const char* gridName, const QStringList& columns, bool calc);
-    void SetupGrid(TGridView* grid, TKAM3Grid which);
     void Initialise();
     void ScanTimerTimer();
     void OKButtonClick();
     void ShowState();
     void UpdateActions();
     void ShowMessages(const std::vector<TClbrMessage>& messages);
-    bool Ask(const QString& question);
 
     TKAM3ClbrRules rules_;
     TClbrDialogEnv<TKAM3Params> env_;

@@ -399,7 +399,7 @@ bool TKAM3ClbrRules::SetCalcCoefText(bool slope, const QString& text)
     return TypedCoef(text).has_value();
 }
 
-QString TKAM3ClbrRules::CellText(TKAM3Grid grid, int row, int column) const
+QString TKAM3ClbrRules::CellText(int grid, int row, int column) const
 {
     if (row < 0 || row >= PointCount())
         return {};
@@ -420,7 +420,7 @@ QString TKAM3ClbrRules::CellText(TKAM3Grid grid, int row, int column) const
     return column < 4 ? Reading(values[column - 2]) : DecimalText(values[column - 2], 1, 4);
 }
 
-bool TKAM3ClbrRules::CellRed(TKAM3Grid grid, int row, int column) const
+bool TKAM3ClbrRules::CellRed(int grid, int row, int column) const
 {
     if (column != 5 || CellText(grid, row, column).isEmpty())
         return false;

@@ -144,8 +144,8 @@ public:
     const QString& CalcCText() const { return calcC_; }
     bool CoefValid() const { return coefValid_; }
 
-    QString CellText(TKAM3Grid grid, int row, int column) const;
-    bool CellRed(TKAM3Grid grid, int row, int column) const;
+    QString CellText(int grid, int row, int column) const;  // grid: TKAM3Grid
+    bool CellRed(int grid, int row, int column) const;
     TKAM3Enabling Enabling() const;
 
     const QString& DirectText() const { return direct_; }

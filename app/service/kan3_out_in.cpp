@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/grid/ex_grid_edit.h"
+#include "app/service/analog_clbr_form_bind.h"
 #include "app/service/analog_clbr_texts.h"
 #include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_texts.h"
@@ -25,14 +26,6 @@ namespace service {
 namespace {
 
 namespace A = AnalogClbrTexts;
-
-constexpr TColor kRed = 0x0000FF;
-
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
 
 } // namespace
 
@@ -69,8 +62,25 @@ TCalibrateKAN3::TCalibrateKAN3(QWidget* parent, TClbrDialogEnv<TKAN3Params> env,
 
 void TCalibrateKAN3::BindEvents()
 {
-    BindGrid(ValGr, 0);
-    BindGrid(CalcGr, 1);
+    const TPointTable<TKAN3ClbrRules, TKAN3Params> table{
+        this, &Actions, ValGr, CalcGr, &rules_, &env_, [this] { ShowState(); }, [this] { UpdateActions(); }};
+    BindPointActions(table);
+    for (TGridView* grid : {ValGr, CalcGr}) {
+        BindPointGrid(table, grid == ValGr ? 0 : 1);
+        grid->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
+            if (rules_.ScanState() == 0 && cell.Col == 1 && rules_.CellEditable(1))
+                Actions.EditVal->trigger();
+            else
+                view->SetRowSelect(true);
+        };
+        grid->OnEditCanShow = [this](TCustomGridView*, const TGridCell& cell, bool& canShow) {
+            canShow = canShow && rules_.CellEditable(cell.Col);
+        };
+        grid->OnEditCanceled = [this](TCustomGridView*, const TGridCell&) {
+            rules_.EditCanceled();
+            ShowState();
+        };
+    }
     connect(ScanTimer, &QTimer::timeout, this, &TCalibrateKAN3::ScanTimerTimer);
 
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -109,45 +119,9 @@ void TCalibrateKAN3::BindEvents()
         ShowState();
     });
 
-    connect(Actions.AddVal, &QAction::triggered, this, [this] {
-        const int row = rules_.AddVal();
-        if (row < 0)
-            return;
-        ShowState();
-        ValGr->SetCellFocused(GridCell(1, row));
-        StartRefEdit(ValGr, 1);
-    });
     connect(Actions.EditVal, &QAction::triggered, this, [this] {
         StartRefEdit(ValGr, 1);
         rules_.EditVal();
-        ShowState();
-    });
-    connect(Actions.DelVal, &QAction::triggered, this, [this] {
-        if (Ask(A::DeleteQuestion + QString::number(rules_.Row() + 1))) {
-            rules_.DelVal();
-            ShowState();
-        }
-    });
-    connect(Actions.DelAllVal, &QAction::triggered, this, [this] {
-        if (Ask(A::DeleteAllQuestion)) {
-            rules_.DelAllVal();
-            ShowState();
-        }
-    });
-    connect(Actions.RstVal, &QAction::triggered, this, [this] {
-        rules_.RstVal();
-        ShowState();
-    });
-    connect(Actions.RstAllVal, &QAction::triggered, this, [this] {
-        if (Ask(A::ResetAllQuestion)) {
-            rules_.RstAllVal();
-            ShowState();
-        }
-    });
-    connect(Actions.ParamBtn, &QAction::triggered, this, [this] {
-        TKAN3Params params = rules_.Params();
-        env_.EditParams(this, params.MaxScanTime, params.MaxDelta);
-        rules_.SetCommon(params.MaxScanTime, params.MaxDelta);
         ShowState();
     });
     connect(Actions.LoadParam, &QAction::triggered, this, [this] {
@@ -156,11 +130,6 @@ void TCalibrateKAN3::BindEvents()
             return;
         init_cgf(fileName);
         StartClbr();
-    });
-    connect(Actions.SaveParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.SaveParamFile(this);
-        if (!fileName.isEmpty())
-            SaveCfg(fileName);
     });
     connect(Actions.ScanStart, &QAction::triggered, this, [this] { StartScan(false); });
     connect(Actions.ScanOneStart, &QAction::triggered, this, [this] { StartScan(true); });
@@ -176,73 +145,12 @@ void TCalibrateKAN3::BindEvents()
             platform::messageBox(this, QApplication::applicationName(), message.Text,
                                  message.Warning ? platform::MsgIcon::Warning : platform::MsgIcon::Error);
     });
-    connect(Actions.PreviousClbDate, &QAction::triggered, this,
-            [this] { ShowClbrMessage(this, rules_.PrevDateText(), false); });
     connect(OKButton, &QPushButton::clicked, this, &TCalibrateKAN3::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         ScanTimer->stop();
         rules_.EditCanceled();
         reject();
     });
-}
-
-void TCalibrateKAN3::BindGrid(TGridView* grid, int which)
-{
-    grid->OnGetCellText = [this, which](TCustomGridView*, const TGridCell& cell, QString& text) {
-        text = rules_.CellText(which, cell.Row, cell.Col);
-    };
-    grid->OnGetCellColors = [this, which](TCustomGridView*, const TGridCell& cell, TGridCanvas& canvas) {
-        if (rules_.CellRed(which, cell.Row, cell.Col))
-            canvas.FontColor = kRed;
-    };
-    grid->OnChanging = [this](TCustomGridView* view, TGridCell& cell, bool&) {
-        // The rules move the cursor themselves while a scan runs; the user cannot.
-        if (cell.Row != view->Row() && cell.Row != rules_.Row() && !rules_.SelectRow(cell.Row))
-            cell.Row = view->Row();
-    };
-    grid->OnChange = [this](TCustomGridView* view, const TGridCell& cell, bool) {
-        TGridView* other = view == ValGr ? CalcGr : ValGr;
-        if (other->Row() != cell.Row && cell.Row < other->Rows()->Count())
-            other->SetCellFocused(GridCell(other->Col(), cell.Row));
-        UpdateActions();
-    };
-    grid->OnKeyDown = [this](TCustomGridView*, int& key, TShiftState shift) {
-        if (PointGridKey(Actions, key, shift, [this] {
-                rules_.ToggleExpert();
-                ShowState();
-            }))
-            key = 0;
-    };
-    grid->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
-        if (rules_.ScanState() == 0 && cell.Col == 1 && rules_.CellEditable(1))
-            Actions.EditVal->trigger();
-        else
-            view->SetRowSelect(true);
-    };
-    grid->OnEditCanShow = [this](TCustomGridView*, const TGridCell& cell, bool& canShow) {
-        canShow = canShow && rules_.CellEditable(cell.Col);
-    };
-    grid->OnEditChange = [](TCustomGridView* view, const TGridCell&) {
-        SetEditorRed(view, !StrToFloat(EditorText(view)));
-    };
-    grid->OnChangeEditing = [this](TCustomGridView* view) {
-        if (!view->Editing())
-            view->SetRowSelect(true);
-        rules_.SetEditing(view->Editing());
-        UpdateActions();
-    };
-    grid->OnEditCanceled = [this](TCustomGridView*, const TGridCell&) {
-        rules_.EditCanceled();
-        ShowState();
-    };
-    grid->OnSetEditText = [this](TCustomGridView* view, const TGridCell& cell, QString& value) {
-        QString message;
-        if (!rules_.SetCellText(cell.Row, cell.Col, value, message)) {
-            RefuseCellEdit(static_cast<TGridView*>(view), message);
-            return;
-        }
-        ShowState();
-    };
 }
 
 bool TCalibrateKAN3::Execute(const _TKAN3prm& prm)
@@ -304,7 +212,7 @@ void TCalibrateKAN3::OKButtonClick()
     if (!coef)
         return;
     ScanTimer->stop();
-    if (!Ask(A::WriteQuestion)) {
+    if (!AskClbr(this, A::WriteQuestion)) {
         done(platform::IdNo);
         return;
     }
@@ -330,13 +238,7 @@ void TCalibrateKAN3::ShowState()
         ShowText(edit, rules_.CoefText(which));
         edit->setReadOnly(!rules_.Expert());
     }
-    for (TGridView* grid : {ValGr, CalcGr}) {
-        if (grid->Rows()->Count() != rules_.PointCount())
-            grid->Rows()->SetCount(rules_.PointCount());
-        if (rules_.PointCount() > 0 && grid->Row() != rules_.Row())
-            grid->SetCellFocused(GridCell(grid->Col(), rules_.Row()));
-        grid->InvalidateGrid();
-    }
+    FollowRules(rules_, {ValGr, CalcGr});
     UpdateActions();
 }
 
@@ -358,18 +260,7 @@ void TCalibrateKAN3::UpdateActions()
     OKButton->setEnabled(e.OkButton);
     ScanCombo->setEnabled(rules_.ScanState() == 0);
     PageControl1->tabBar()->setEnabled(rules_.CanChangePage());
-    for (QWidget* widget : {static_cast<QWidget*>(ValGr), static_cast<QWidget*>(PageControl1)}) {
-        if (e.BusyCursor)
-            widget->setCursor(Qt::BusyCursor);
-        else
-            widget->unsetCursor();
-    }
-}
-
-bool TCalibrateKAN3::Ask(const QString& question)
-{
-    return platform::messageBox(this, QApplication::applicationName(), question, platform::MsgIcon::Question,
-                                platform::MsgButtons::YesNo) == platform::IdYes;
+    ShowBusy({ValGr, PageControl1}, e.BusyCursor);
 }
 
 } // namespace service

@@ -23,13 +23,11 @@ public:
 
 private:
     void BindEvents();
-    void BindGrid(TGridView* grid, int which);
     void ScanTimerTimer();
     void OKButtonClick();
     void StartScan(bool single);
     void ShowState();
     void UpdateActions();
-    bool Ask(const QString& question);
 
     TKAN3ClbrRules rules_;
     TClbrDialogEnv<TKAN3Params> env_;

@@ -95,6 +95,8 @@ public:
     void InitCfg(const TKAN3Params& params);
     TKAN3Params Params() const { return params_; }
     void SetCommon(int maxScanTime, double maxDelta);
+    int MaxScanTime() const { return params_.MaxScanTime; }
+    double MaxDelta() const { return params_.MaxDelta; }
     // StartClbr: every scan cleared, page 1, the view through the corrections in force.
     void StartClbr();
 

@@ -61,6 +61,20 @@ protected:
                 form.reject();
         });
     }
+    // Position 4, inputs from register 300, outputs from 400.
+    _TKAN3prm Kan3Prm(TKAN3ChanRecord& record)
+    {
+        _TKAN3prm prm;
+        prm.Caption = QStringLiteral("Блок 4, Выход 2");
+        prm.Slot = 4;
+        prm.InRegs = &memory.Regs[300];
+        prm.OutRegs = &memory.Regs[400];
+        prm.ErrorCount = &memory.ErrorCount;
+        prm.ExceptionReply = &memory.ExceptionReply;
+        prm.SlotFault = &memory.SlotFault[4];
+        prm.Data = &record;
+        return prm;
+    }
     void SetReg(int reg, uint16_t value) { memory.Regs[reg] = HostToWire(value); }
     static void Type(TGridView* grid, const QString& text)
     {
@@ -154,15 +168,7 @@ TEST_F(AnalogClbrDialog, KAN3ScansTypedValuesFitsAndFillsTheRecord)
     TKAN3ChanRecord record;
     record.SetSingle(0, 1);
     record.SetSingle(2, 1);
-    _TKAN3prm prm;
-    prm.Caption = QStringLiteral("Блок 4, Выход 2");
-    prm.Slot = 4;
-    prm.InRegs = &memory.Regs[300];
-    prm.OutRegs = &memory.Regs[400];
-    prm.ErrorCount = &memory.ErrorCount;
-    prm.ExceptionReply = &memory.ExceptionReply;
-    prm.SlotFault = &memory.SlotFault[4];
-    prm.Data = &record;
+    const _TKAN3prm prm = Kan3Prm(record);
     TKAN3Params params;
     params.MaxScanTime = 250;  // one read-back per point
     fit.answers = {{0, 0, 2, 1}, {0, 0, 1, 1}};
@@ -198,13 +204,7 @@ TEST_F(AnalogClbrDialog, KAN3ScansTypedValuesFitsAndFillsTheRecord)
 TEST_F(AnalogClbrDialog, KAN3EscapeEndsAWaitingScanAndExpertOpensThePoints)
 {
     TKAN3ChanRecord record;
-    _TKAN3prm prm;
-    prm.InRegs = &memory.Regs[300];
-    prm.OutRegs = &memory.Regs[400];
-    prm.ErrorCount = &memory.ErrorCount;
-    prm.ExceptionReply = &memory.ExceptionReply;
-    prm.SlotFault = &memory.SlotFault[0];
-    prm.Data = &record;
+    const _TKAN3prm prm = Kan3Prm(record);
     TCalibrateKAN3 form(nullptr, Env(TKAN3Params{}), exchange, fit.Function());
     Script(form, [&] {
         form.Actions.ScanOneStart->trigger();
