@@ -141,6 +141,14 @@ protected:
             return true;
         };
     }
+    // Working mode restored: the block left service, the worker in the end state or idle.
+    bool kam3Left()
+    {
+        bool service = true;
+        line.withBlock(kKam3, [&](zelksim::Block& b) { service = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
+        const int32_t s = state();
+        return !service && (s == 84 || s == 20);
+    }
     zelksim::StoredWords kam3Stored()
     {
         zelksim::StoredWords w{};
@@ -220,7 +228,8 @@ protected:
         EXPECT_NEAR(SingleAt(&c[6]), 1.0, 2e-3);           // ADC B
         EXPECT_NEAR(SingleAt(&c[4]), 0.0, 3);              // ADC C
         EXPECT_EQ(uint32_t(c[8]) << 16 | c[9], kDate);
-        EXPECT_EQ(state(), 144);
+        // The end state, or idle once the worker has taken target 20.
+        EXPECT_TRUE(state() == 144 || state() == 20) << state();
         line.withBlock(kKan3, [&](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::Kan3Block&>(b).inService()); });
         EXPECT_TRUE(logText().contains(platform::toCp1251(QStringLiteral("Калибровка KAN-3 - Блок 5, Выход 3\r\n"))));
         EXPECT_EQ(log->LogChannelCount(), 1);
@@ -255,7 +264,7 @@ TEST_P(AnalogDriverTest, Kam3FitWithinThePermittedErrorIsWritten)
     // The date words went as the program holds them, and come back so as the previous date.
     EXPECT_EQ(w[5], WireToHost(uint16_t(kDate & 0xFFFF)));
     EXPECT_EQ(record.PrevDate, 0);
-    EXPECT_EQ(state(), 84);
+    EXPECT_TRUE(kam3Left());
     EXPECT_EQ(shared([](TMbSharedMemory& m) { return m.Target; }), 20);
     EXPECT_EQ(log->LogChannelCount(), 1);
     EXPECT_TRUE(logText().contains(platform::toCp1251(QStringLiteral("Калибровка KAM-3 - Блок 8, Вход 3\r\n"))));
@@ -288,7 +297,7 @@ TEST_P(AnalogDriverTest, Kam3NoisyChannelStaysOutsideThePermittedError)
               kChanStopped);
     EXPECT_GT(run.calcDelta, 0.1);
     EXPECT_EQ(kam3Stored(), before);
-    EXPECT_EQ(state(), 84);
+    EXPECT_TRUE(kam3Left());
     EXPECT_EQ(log->LogChannelCount(), 0);
 }
 
