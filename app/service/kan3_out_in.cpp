@@ -46,7 +46,7 @@ TCalibrateKAN3::TCalibrateKAN3(QWidget* parent, TClbrDialogEnv<TKAN3Params> env,
         const std::pair<QLineEdit*, TKAN3Range> ranges[] = {
             {Edit1, kKan3AdcMin}, {Edit2, kKan3AdcMax}, {Edit3, kKan3PhMin}, {Edit4, kKan3PhMax}};
         for (const auto& [edit, which] : ranges) {
-            edit->setText(rules_.RangeText(which));
+            edit->setText(rules_.RangeText(which, true));
             SetTextRed(edit, false);
         }
         const std::pair<QLineEdit*, TKAN3CoefEdit> inForce[] = {
@@ -92,7 +92,7 @@ void TCalibrateKAN3::BindEvents()
         connect(edit, &QLineEdit::textEdited, this,
                 [this, edit, which](const QString& text) { SetTextRed(edit, !rules_.SetRangeText(which, text)); });
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, which] {
-            edit->setText(rules_.RangeText(which));
+            edit->setText(rules_.RangeText(which, false));
             SetTextRed(edit, false);
         });
     }

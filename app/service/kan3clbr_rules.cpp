@@ -111,7 +111,7 @@ bool TKAN3ClbrRules::SetRangeText(TKAN3Range edit, const QString& text)
     return true;
 }
 
-QString TKAN3ClbrRules::RangeText(TKAN3Range edit) const
+QString TKAN3ClbrRules::RangeText(TKAN3Range edit, bool start) const
 {
     switch (edit) {
     case kKan3AdcMin:
@@ -119,9 +119,9 @@ QString TKAN3ClbrRules::RangeText(TKAN3Range edit) const
     case kKan3AdcMax:
         return QString::number(int64_t(adcMax_));
     case kKan3PhMin:
-        return DecimalText(phMin_, 0, 4);
+        return DecimalText(phMin_, 0, start ? 5 : 4);
     default:
-        return DecimalText(phMax_, 0, 4);
+        return DecimalText(phMax_, 0, start ? 5 : 4);
     }
 }
 

@@ -101,7 +101,9 @@ public:
     void StartClbr();
 
     bool SetRangeText(TKAN3Range edit, const QString& text);
-    QString RangeText(TKAN3Range edit) const;
+    // The field as the edit shows it: codes as integers, the physical range "0.#####" when the
+    // form starts and "0.####" when a refused text is put back.
+    QString RangeText(TKAN3Range edit, bool start) const;
 
     int PointCount() const { return count_; }
     const TKAN3Point& Point(int row) const { return points_[size_t(row)]; }

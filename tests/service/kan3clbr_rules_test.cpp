@@ -412,3 +412,35 @@ TEST(KAN3Params, KeysInTheirOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KAN3Ranges, EditsKeepAnIncreasingRange)
+{
+    QLocale::setDefault(QLocale::c());
+    FakeFit fit;
+    TKAN3ClbrRules rules(fit.Function());
+    rules.Start(Record());
+    rules.InitCfg(TKAN3Params{});
+    struct Case {
+        TKAN3Range edit;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kKan3AdcMin, "-5", false},    {kKan3AdcMin, "3800", false}, {kKan3AdcMax, "x", false},
+        {kKan3PhMax, "3.9", false},    {kKan3AdcMin, "0", true},     {kKan3AdcMax, "4095", true},
+        {kKan3PhMin, "4.123456", true}, {kKan3PhMax, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(rules.SetRangeText(c.edit, c.text), c.accepted);
+    }
+    EXPECT_EQ(rules.RangeText(kKan3AdcMax, true), QStringLiteral("4095"));
+    EXPECT_EQ(rules.RangeText(kKan3PhMin, true), QStringLiteral("4.12346"));
+    EXPECT_EQ(rules.RangeText(kKan3PhMin, false), QStringLiteral("4.1235"));
+    // The codes of existing points stay as they were.
+    EXPECT_EQ(rules.Point(0).CodeExact, 760);
+}
+
+} // namespace
