@@ -80,6 +80,11 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     int inStart(int position) const { return line.layout(position).inStart; }
+    // A register of the image as the user-interface side reads it.
+    double reading(int reg)
+    {
+        return shared([reg](TMbSharedMemory& m) { return WireToHost(m.Regs[reg]); });
+    }
 
     // ---- KAM-3: the dialog scans the five default points from the live register image ----
 
@@ -108,7 +113,7 @@ protected:
                 s.value = ideal;
                 setSource(kKam3, s);
                 const double want = source.gain * ideal + source.offset;
-                EXPECT_TRUE(waitUntil([&] { return std::fabs(WireToHost(MbSharedMemory.Regs[reg]) - want) <= source.noise + 1; }));
+                EXPECT_TRUE(waitUntil([&] { return std::fabs(reading(reg) - want) <= source.noise + 1; }));
                 EXPECT_TRUE(rules.SelectRow(row));
                 rules.ScanStart();
                 while (rules.Scanning()) {
@@ -175,7 +180,7 @@ protected:
                 const uint16_t code = rules.OutputCode();
                 shared([&](TMbSharedMemory&) { prm.OutRegs[7] = HostToWire(code); });
                 const double output = source.gain * code + source.offset;  // in codes
-                EXPECT_TRUE(waitUntil([&] { return std::fabs(WireToHost(prm.InRegs[0]) - output) <= 1; }));
+                EXPECT_TRUE(waitUntil([&] { return std::fabs(reading(int(prm.InRegs - MbSharedMemory.Regs)) - output) <= 1; }));
                 QString message;
                 const double mA = 16.0 / 3040 * (output - 760) + 4;
                 EXPECT_TRUE(rules.SetCellText(rules.Row(), 2, QString::number(mA, 'f', 6), message));
