@@ -1,0 +1,165 @@
+#include "app/service/chanservice_step.h"
+
+#include "app/link/linkglobals.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+#include "platform/named_objects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace service {
+
+namespace {
+
+// The deadlines count these polls, so they stay real even where the fixed waits are shortened:
+// polls that returned at once would let every deadline pass before a real worker moves.
+constexpr int kPollMs = 100;
+constexpr int kLeavePollMs = 5;
+constexpr int kLeaveChecks = 200;
+constexpr int32_t kBlockPolling = 48;
+constexpr int32_t kStatusPoll = 240;
+constexpr int32_t kErrorCountLimit = 3;
+
+void RealSleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t SaturatedAdd(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
+int64_t SaturatedMul(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
+bool Unhealthy(const TMbSharedMemory& m)
+{
+    return m.ErrorCount > kErrorCountLimit || m.ExceptionReply != 0;
+}
+
+int TimedOut(const TChanLink& link, const TChanStep& step)
+{
+    if (link.ShowError)
+        link.ShowError(step.TimeoutText);
+    ForceBlockPolling(link);
+    return kChanStopped;
+}
+
+void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state)
+{
+    if (!link.ShowStatus)
+        return;
+    const bool expected = state == kStatusPoll
+        || std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+    link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
+}
+
+// Waits until the worker has left the state the previous step ended in.
+int LeaveState(const TChanLink& link, const TChanStep& step)
+{
+    for (int check = 1;; ++check) {
+        RealSleep(kLeavePollMs);
+        int32_t state = 0;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
+            return kChanLockFailed;
+        if (state != step.LeaveState)
+            return kChanDone;
+        if (check > kLeaveChecks)
+            return TimedOut(link, step);
+    }
+}
+
+} // namespace
+
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c)
+{
+    return SaturatedAdd(SaturatedMul(k, timeUnit), c);
+}
+
+int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c)
+{
+    return SaturatedAdd(link.TimerInterval, TimeUnitSpan(link.TimeUnit, k, c));
+}
+
+QString UnknownStateText(int32_t state)
+{
+    return QStringLiteral("Неизвестно! (0x%1)")
+        .arg(QString::number(static_cast<uint32_t>(state), 16).toUpper().rightJustified(2, QLatin1Char('0')));
+}
+
+bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f)
+{
+    if (link.Semaphore->wait() != platform::WaitResult::Signaled)
+        return false;
+    f(MbSharedMemory);
+    link.Semaphore->release();
+    return true;
+}
+
+void ForceBlockPolling(const TChanLink& link)
+{
+    // The worker holds MbMutex for a whole cycle: holding it here means the worker is between
+    // cycles, so the state and its own active target can be rewritten together.
+    if (link.Mutex->wait() != platform::WaitResult::Signaled)
+        return;
+    MbSharedMemory.State = kBlockPolling;
+    MbSharedMemory.Target = kBlockPolling;
+    if (TcpThread)
+        TcpThread->SetActiveTarget(kBlockPolling);
+    if (ComThread)
+        ComThread->SetActiveTarget(kBlockPolling);
+    link.Mutex->release();
+}
+
+int RunChanStep(const TChanLink& link, const TChanStep& step)
+{
+    bool unhealthy = false;
+    if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+            unhealthy = step.LinkCheck && Unhealthy(m);
+            if (!unhealthy && step.Request)
+                step.Request(m);
+        }))
+        return kChanLockFailed;
+    if (unhealthy)
+        return kChanLinkFailed;
+
+    if (step.LeaveState >= 0) {
+        const int left = LeaveState(link, step);
+        if (left != kChanDone)
+            return left;
+    }
+
+    for (int64_t elapsed = 0;;) {
+        RealSleep(kPollMs);
+        int32_t state = 0;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+                state = m.State;
+                unhealthy = Unhealthy(m);
+                if (!unhealthy && state == step.Awaited && step.Done)
+                    step.Done(m);
+            }))
+            return kChanLockFailed;
+        if (unhealthy)
+            return kChanLinkFailed;
+        if (state == step.Awaited)
+            return kChanDone;
+        ShowStatus(link, step, state);
+        elapsed += kPollMs;
+        if (elapsed > step.Deadline)
+            return TimedOut(link, step);
+    }
+}
+
+} // namespace service

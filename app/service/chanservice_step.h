@@ -1,0 +1,79 @@
+#pragma once
+// The one step every channel-service driver repeats against the link worker: place a
+// request in the exchange record, then watch the worker's state every 100 ms until it
+// reaches the awaited one or the step's deadline passes.
+#include "app/link/mbsharedmemory.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace platform {
+class NamedMutex;
+class NamedSemaphore;
+}
+
+namespace service {
+
+// Driver results.
+constexpr int kChanDone = 1;          // confirmed and run to its end
+constexpr int kChanStopped = 0;       // cancelled, or a step timed out
+constexpr int kChanLockFailed = -1;   // a wait for MemorySemaphore failed
+constexpr int kChanLinkFailed = -2;   // the link is unhealthy
+
+// What the drivers need of the main window. The exchange record is the process-wide one
+// (MbSharedMemory); the forced return to block polling reaches the running worker through
+// ComThread and TcpThread.
+struct TChanLink {
+    platform::NamedSemaphore* Semaphore = nullptr;
+    platform::NamedMutex* Mutex = nullptr;
+    int32_t TimeUnit = 0;        // t, ms
+    int32_t TimerInterval = 0;   // I, the link control timer's interval, ms
+    // Status panel 0, repainted at once.
+    std::function<void(const QString&)> ShowStatus;
+    // An error box with the application title.
+    std::function<void(const QString&)> ShowError;
+    // The fixed waits of the drivers and frames (seconds long); the polls never go through it.
+    std::function<void(int ms)> Sleep;
+};
+
+// k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c);
+// D = I + k·t + c, the same way.
+int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c);
+
+// "Неизвестно! (0x..)" for a state the step does not expect.
+QString UnknownStateText(int32_t state);
+
+struct TChanStep {
+    // Writes what the step needs into the exchange record (payload, channel bits, Target);
+    // called with MemorySemaphore held.
+    std::function<void(TMbSharedMemory&)> Request;
+    // ErrorCount above 3 or an exception reply ends the step with kChanLinkFailed before the request.
+    bool LinkCheck = false;
+    // A state the previous step ended in that the worker has to leave first (checked every
+    // 5 ms, at most 200 times), or -1.
+    int32_t LeaveState = -1;
+    int64_t Deadline = 0;  // ms
+    int32_t Awaited = 0;
+    std::vector<int32_t> Expected;  // intermediate states that show the step's status text
+    QString StatusText;
+    QString TimeoutText;
+    // Called with MemorySemaphore held when the awaited state has been seen (may be empty).
+    std::function<void(const TMbSharedMemory&)> Done;
+};
+
+// Runs one step; returns kChanDone, kChanStopped after a time-out (the message shown and
+// the worker sent back to block polling), kChanLockFailed or kChanLinkFailed.
+int RunChanStep(const TChanLink& link, const TChanStep& step);
+
+// Runs f on the exchange record under MemorySemaphore; false when the wait failed.
+bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f);
+
+// After a time-out: State and Target 48 under MbMutex, and the running worker's active
+// target 48, so that the worker polls the block again.
+void ForceBlockPolling(const TChanLink& link);
+
+} // namespace service
