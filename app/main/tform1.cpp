@@ -168,6 +168,7 @@ void TForm1::BuildControls()
     LinkControlTimer->setInterval(TLinkControl::kTimerInterval);
     BuildLinkEvents();
     BuildViewEvents();
+    BuildChanServiceEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });

@@ -7,11 +7,13 @@
 //   tform1_close.cpp    closing the window and shutdown
 //   tform1_link.cpp     connecting, the link-control timer and ending the link
 //   tform1_view.cpp     the live view of the line: tree, block grid, channel grid
+//   tform1_chanservice.cpp  the channel operations: calibration, parameters, writing a value
 #include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
+#include "app/service/chanservice_frame.h"
 #include "app/service/clbrlog.h"
 
 #include <QMainWindow>
@@ -116,6 +118,15 @@ public:
     TMbSelection SelectChannel(QTreeWidgetItem* node);
     void ShowValues(const lineview::RegisterCopy& regs) override;
     int SelectedSlot() const;
+
+    // tform1_chanservice.cpp
+    void ClbrChanExecute();
+    void CfgChanExecute();
+    void SetValueExecute();
+    // Every pause of the links the window opens, and the fixed waits of the channel operations
+    // (seconds long), go through this function when it is set; tests shorten them.
+    using SleepFunction = std::function<void(int ms)>;
+    void SetSleepFunction(SleepFunction sleep) { FSleep = std::move(sleep); }
 
     // Controls other parts of the window refer to.
     QToolBar* ToolBar1 = nullptr;
@@ -223,6 +234,17 @@ private:
     const TLineSlot* NodeSlot(const QTreeWidgetItem* node) const;
     void ChannelRule(TActionState& state) const;
     ConnectDialog connectDialog_;
+
+    // tform1_chanservice.cpp
+    friend class TForm1ChanHost;
+    void BuildChanServiceEvents();
+    service::TChanLink ChanLink();
+    // The block and row of the channel grid's selection; false when there is none.
+    bool ChanRow(service::TChanRow& row) const;
+    // A channel parameter dialog made for one run; the busy cursor again afterwards.
+    template <typename TDialog, typename TPrm>
+    bool RunChanDialog(QString& firstText, QString& secondText, TPrm& prm);
+    SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
 
@@ -250,6 +272,10 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
+    QString FChanCaption;
+    // The drivers of the channel operations per block kind; the calibrations are set where
+    // their dialogs are built.
+    service::TChanDrivers FChanDrivers;
     int32_t FMode = 0;
     int32_t FOSIndex = -1;
     bool FIpCapable = false;
