@@ -4,33 +4,19 @@
 // their dialogs, a value written to a KDV-31 output (also at 1200 baud), and a time-out that
 // sends the worker back to block polling with the window still usable.
 #include "app/grid/ex_grid.h"
-#include "app/link/linkglobals.h"
-#include "app/main/maintexts.h"
 #include "app/service/chancfgform.h"
 #include "app/service/radiogroup.h"
 #include "app/service/setvalform.h"
-#include "common/ex_controls.h"
-#include "platform/serial_port.h"
-#include "platform/text.h"
 #include "tests/dialog_test_helpers.h"
-#include "tests/link/worker_fixture.h"
-#include "tests/mainwin/window_fixture.h"
-#include "tests/netns/netns_addresses.h"
+#include "tests/mainwin/road_fixture.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QThread>
-#include <QTimer>
-#include <QTreeWidget>
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -43,53 +29,15 @@ const QString kLeaveTimeout =
 
 using Texts = std::vector<QString>;
 
-class ChanRoad : public WindowFixture, public ::testing::WithParamInterface<Link> {
+class ChanRoad : public RoadFixture {
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        // Worker threads post their boxes too.
-        platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons) {
-            std::lock_guard lock(boxesMutex);
-            texts.push_back(text);
-            if (onBox)
-                onBox(text);
-            return int(platform::IdOk);
-        });
-        std::string error;
-        ASSERT_TRUE(tcp.start(netns::kLeadingBlock, 502, &error)) << error;
-        ASSERT_TRUE(pty.start(&error)) << error;
-        platform::setSerialDeviceMapping("COM1", pty.devicePath());
-        MbSharedMemory = {};
-        CopyPlugins(DeliveredPlugins());
-        TForm1& f = Start();
-        ASSERT_GT(f.FHost.FCardLibCount, 0);
+        RoadFixture::SetUp();
         // The pauses of the worker and the fixed waits of the operations, a tenth as long.
-        f.SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
-        f.SetConnectDialog([this](TForm1& form) {
-            std::strcpy(form.FComName, "COM1");
-            form.FBaudCode = baudCode;
-            form.FRtuAddr = 1;
-            std::strcpy(form.FIpAddr, netns::kLeadingBlock);
-            return GetParam() == Link::Rtu ? 100 : 300;
-        });
-    }
-    void TearDown() override
-    {
-        if (form && form->isVisible()) form->StopLink();
-        WindowFixture::TearDown();
-        platform::setSerialDeviceMapping("COM1", "");
-        tcp.stop();
-        pty.stop();
-        MbSharedMemory = {};
+        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
     }
 
-    std::vector<QString> takeTexts()
-    {
-        std::lock_guard lock(boxesMutex);
-        return std::exchange(texts, {});
-    }
-    QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
     int32_t shared(int32_t TMbSharedMemory::*field)
     {
         EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
@@ -97,15 +45,14 @@ protected:
         form->MemorySemaphore->release();
         return value;
     }
-    bool blockPolled() { return QTest::qWaitFor([&] { return shared(&TMbSharedMemory::State) == 52 ||
-                                                           shared(&TMbSharedMemory::State) == 54; }, 10000); }
-
-    void Connect()
+    bool blockPolled()
     {
-        form->TransStartExecute();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, 20000));
+        return QTest::qWaitFor([&] {
+            const int32_t state = shared(&TMbSharedMemory::State);
+            return state == 52 || state == 54;
+        }, 10000);
     }
+
     // Selects a channel row of a position as the user does, and waits until the block is polled.
     void Select(int position, int row)
     {
@@ -133,7 +80,7 @@ protected:
     {
         EXPECT_TRUE(form->LinkControlTimer->isActive());
         EXPECT_FALSE(form->FChannelBusy);
-        EXPECT_EQ(form->StatPanels[2]->text(), MainTexts::LinkWorking);
+        EXPECT_EQ(linkState(), MainTexts::LinkWorking);
         EXPECT_TRUE(blockPolled());
         if (pollTarget) {
             EXPECT_EQ(shared(&TMbSharedMemory::Target), 48);
@@ -194,17 +141,7 @@ protected:
         EXPECT_EQ(line.reg(out), expected);
         EXPECT_EQ(takeTexts(), Texts{});
     }
-
-    zelksim::Line line;
-    zelksim::Responder responder{line, 1};
-    zelksim::TcpServer tcp{responder};
-    zelksim::PtyServer pty{responder};
-    uint8_t baudCode = 9;
-    std::mutex boxesMutex;
-    std::vector<QString> texts;
-    std::function<void(const QString&)> onBox;
 };
-
 
 TEST_P(ChanRoad, SetKht7AndKwt7ChannelParameters)
 {
