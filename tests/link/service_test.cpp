@@ -270,8 +270,8 @@ TEST_P(ServiceTest, AWrongEchoKeepsTheWorkerInTheEchoState)
     ASSERT_TRUE(run(160, 165));
     // The block stops answering range pairs with their echo: the KHT-7 leaves service mode behind
     // the worker's back, so the echo register holds something else.
+    const zelksim::SlotLayout l = line.layout(kKht7);
     line.withBlock(kKht7, [&](zelksim::Block& b) {
-        const zelksim::SlotLayout l = line.layout(kKht7);
         std::vector<uint16_t> out{0, CmdLeave};
         std::vector<uint16_t> inputs(l.inCount);
         b.outputsWritten(0, 2, out, inputs);

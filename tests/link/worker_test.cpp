@@ -68,10 +68,11 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
 {
     enterService();
     const zelksim::SlotLayout l = line.layout(5);  // KAN-3: 9 inputs, 9 outputs
+    // Its read-back inputs show its outputs through a loop that adds 1000.
     line.withBlock(5, [](zelksim::Block& b) {
         auto& kan3 = dynamic_cast<zelksim::Kan3Block&>(b);
         for (int k = 0; k < 8; ++k)
-            kan3.inputs().set(k, {1000.0 + k});
+            kan3.inputs().set(k, {.offset = 1000});
     });
     for (int k = 0; k < l.outCount; ++k)
         line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
@@ -81,12 +82,12 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
     setTarget(48);
     ASSERT_TRUE(waitUntil([&] {
         return shared([&](TMbSharedMemory& m) {
-            return WireToHost(m.Regs[l.inStart + 7]) == 1007 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
+            return WireToHost(m.Regs[l.inStart + 7]) == 1000 + 0x0107 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
         });
     }));
     shared([&](TMbSharedMemory& m) {
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + k);
+            EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + 0x0100 + k);
         // Nothing beyond the selection's blocks.
         EXPECT_EQ(m.Regs[l.inStart + l.inCount], 0);
         EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);

@@ -119,7 +119,7 @@ protected:
     zelksim::Responder responder_{line_, 1};
     zelksim::Loader loader_{line_};
     zelksim::LoaderTcpServer tcp_{loader_};
-    zelksim::LoaderPtyServer pty_{responder_, loader_, 1};
+    zelksim::LoaderPtyServer pty_{responder_, loader_};
     std::unique_ptr<BlockTransport> link_;
     std::vector<int32_t> progress_;
 };

@@ -86,7 +86,7 @@ protected:
     static zelksim::Loader& loader() { static zelksim::Loader l(line()); return l; }
     static zelksim::LoaderTcpServer& server() { static zelksim::LoaderTcpServer s(loader()); return s; }
     static zelksim::Responder& responder() { static zelksim::Responder r(line(), 1); return r; }
-    static zelksim::LoaderPtyServer& pty() { static zelksim::LoaderPtyServer p(responder(), loader(), 1); return p; }
+    static zelksim::LoaderPtyServer& pty() { static zelksim::LoaderPtyServer p(responder(), loader()); return p; }
     static Plugin& rtu() { static Plugin p; return p; }
     static Plugin& tcp() { static Plugin p; return p; }
 
