@@ -54,8 +54,13 @@ protected:
     }
 
     // Starts a worker the way the main window does, from State 0 and Target 0 unless set.
-    void startWorker(TLinkThread::SleepFunction sleep = fastSleep)
+    // Its pauses are shortened and counted.
+    void startWorker()
     {
+        const TLinkThread::SleepFunction sleep = [this](int ms) {
+            fastSleep(ms);
+            ++pauses;
+        };
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
@@ -157,6 +162,8 @@ protected:
         return std::exchange(messages, {});
     }
 
+    // Pauses the worker has made: at least one per cycle.
+    std::atomic<int> pauses{0};
     std::unique_ptr<Tthread_com> com;
     std::unique_ptr<Tthread_tcp> tcpWorker;
     TLinkThread* worker = nullptr;

@@ -218,12 +218,11 @@ TEST_P(WorkerTest, AStateWithoutARequestSendsNothing)
     MbSharedMemory.State = 1;
     MbSharedMemory.Target = 1;
     const size_t before = responder.requestCount();
+    const int pausesBefore = pauses.load();
     mutex->release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LE(responder.requestCount(), before + 1);  // a cycle may have been under way
-    const size_t after = responder.requestCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(responder.requestCount(), after);
+    // Holding the bus lock, the worker was between cycles: the cycles from now on run in state 1.
+    ASSERT_TRUE(waitUntil([&] { return pauses.load() >= pausesBefore + 3; }));
+    EXPECT_EQ(responder.requestCount(), before);
     EXPECT_EQ(state(), 1);
 }
 
