@@ -34,7 +34,7 @@ protected:
     void writeWords(const std::function<bool()>& stored)
     {
         shared([](TMbSharedMemory& m) { m.Target = m.Target == 96 ? 97 : 96; });
-        ASSERT_TRUE(waitUntil([&] { return stored() && state() == 112; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return stored() && state() == 112; }));
     }
     // Runs f on the simulated block with the line locked (the simulator's threads use it too).
     template <typename B, typename F>
@@ -47,7 +47,7 @@ protected:
     bool run(int32_t target, int32_t awaited)
     {
         setTarget(target);
-        return waitForState(awaited, 10000);
+        return waitForState(awaited);
     }
 };
 

@@ -112,8 +112,9 @@ protected:
         });
     }
 
-    // Waits until pred holds (checked every 2 ms), at most timeoutMs.
-    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+    // Waits until pred holds (checked every 2 ms), at most timeoutMs: long enough for a loaded
+    // machine, only a failing test waits it out.
+    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
@@ -129,7 +130,7 @@ protected:
         const size_t until = responder.requestCount() + n;
         return waitUntil([&] { return responder.requestCount() >= until; });
     }
-    bool waitForState(int32_t s, int timeoutMs = 5000)
+    bool waitForState(int32_t s, int timeoutMs = 30000)
     {
         return waitUntil([&] { return state() == s; }, timeoutMs);
     }

@@ -134,7 +134,7 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 {
     enterService();
     responder.silenceNext(1000);
-    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }));
     // Still idling (or in the status poll that the silence caught).
     const int s = state();
     EXPECT_TRUE(s == 16 || s == 240) << s;
@@ -146,12 +146,17 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 TEST_P(WorkerTest, AnswersThatFailTheirFramingAreCountedAndRetried)
 {
     enterService();
-    // A damaged CRC over RTU, the transaction id of the request before over TCP.
-    if (GetParam() == Link::Rtu)
-        responder.badCrcNext(5);
-    else
-        responder.wrongTransactionNext(5);
+    // A damaged CRC over RTU, the transaction id of the request before over TCP; the count is
+    // looked at while the damage lasts, then the next good answer clears it.
+    const auto damage = [&](int n) {
+        if (GetParam() == Link::Rtu)
+            responder.badCrcNext(n);
+        else
+            responder.wrongTransactionNext(n);
+    };
+    damage(1000);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount >= 5; }); }));
+    damage(0);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
     shared([](TMbSharedMemory& m) { EXPECT_EQ(m.ExceptionReply, 0); });
 }

@@ -38,7 +38,4 @@ protected:
     ~TcpFrames() = default;
 };
 
-// Length of a standard Modbus RTU request by its function code, as rtuRequestLength.
-int modbusRequestLength(const uint8_t* buf, size_t have);
-
 } // namespace zelksim

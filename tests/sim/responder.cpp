@@ -43,7 +43,8 @@ std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint
 
 int modbusRequestLength(const uint8_t* buf, size_t have)
 {
-    // Bytes of a frame besides its data: address, function code and CRC.
+    // Whole frames: address, function code, the request's fields, CRC; a byte count in the
+    // request adds its data.
     if (have < 2)
         return 0;
     const auto counted = [&](size_t at, int fixed) { return have <= at ? 0 : fixed + buf[at]; };

@@ -18,6 +18,8 @@ uint16_t crc16(const uint8_t* data, size_t size);
 bool rtuCrcGood(const uint8_t* frame, size_t size);
 // An answer's RTU frame: address, PDU, CRC.
 std::vector<uint8_t> rtuAnswer(uint8_t address, const std::vector<uint8_t>& pdu);
+// Length of a standard Modbus RTU request by its function code, as RtuFrames::rtuRequestLength.
+int modbusRequestLength(const uint8_t* buf, size_t have);
 // An answer's TCP frame: the request's MBAP header with the answer's length, then the PDU.
 std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint8_t>& pdu);
 
