@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 namespace clbr {
@@ -84,19 +85,21 @@ std::int32_t calibrateCurve(std::int32_t n, const TClbrPoint* points, std::int32
     PointSets sets;
     Candidate first;
     Candidate second;
+    std::optional<AllSetMinimax> allMinimax;
     try {
         sets = buildPointSets(pointSpan);
         first = Candidate(m);
         second = Candidate(m);
+        allMinimax.emplace(sets, m);
     } catch (const std::bad_alloc&) {
         return kResultNoMemory;
     }
 
     int work = 0;
-    const int firstCode = Method1(sets, m, tol, first, work);
+    const int firstCode = Method1(sets, m, tol, *allMinimax, first, work);
     first.valid = firstCode >= 0 && first.valid;
     const int firstStatus = first.valid ? 0 : work;
-    const int secondCode = Method2(sets, m, tol, second, work);
+    const int secondCode = Method2(sets, m, tol, *allMinimax, second, work);
     second.valid = secondCode >= 0 && second.valid;
     if (second.valid)
         work = firstStatus;

@@ -44,10 +44,10 @@ const Candidate* smallestSum(const List& list)
     return best;
 }
 
-int method1(const PointSets& sets, int m, double tol, Candidate& result, int& status)
+int method1(const PointSets& sets, int m, double tol, AllSetMinimax& allMinimax, Candidate& result, int& status)
 {
     Candidate fit(m);
-    int code = FitMinimax(sets.all, m, fit.coef.data());
+    int code = allMinimax.fit(fit.coef.data());
     if (code != kFitOk) {
         status = code;
         code = FitMinimax(sets.full, m, fit.coef.data());
@@ -78,7 +78,7 @@ int method1(const PointSets& sets, int m, double tol, Candidate& result, int& st
     return kFitOk;
 }
 
-int method2(const PointSets& sets, int m, double tol, Candidate& result, int& status)
+int method2(const PointSets& sets, int m, double tol, AllSetMinimax& allMinimax, Candidate& result, int& status)
 {
     static constexpr std::array<Fitter, 3> fitters = {FitMinimax, FitLeastSquares, FitL1};
     const std::array<const EntrySet*, 3> fitSets = {&sets.all, &sets.full, &sets.middle};
@@ -88,7 +88,8 @@ int method2(const PointSets& sets, int m, double tol, Candidate& result, int& st
     for (Fitter fit : fitters) {
         for (const EntrySet* set : fitSets) {
             Candidate c(m);
-            lastCode = fit(*set, m, c.coef.data());
+            lastCode = fit == FitMinimax && set == &sets.all ? allMinimax.fit(c.coef.data())
+                                                             : fit(*set, m, c.coef.data());
             if (lastCode != kFitOk) {
                 status = lastCode;
                 continue;
@@ -169,9 +170,10 @@ int method2(const PointSets& sets, int m, double tol, Candidate& result, int& st
 
 // Without work memory a method fails with -2, which it leaves in the status like any failure.
 template <typename Method>
-int guardedMethod(Method method, const PointSets& sets, int m, double tol, Candidate& result, int& status)
+int guardedMethod(Method method, const PointSets& sets, int m, double tol, AllSetMinimax& allMinimax,
+                  Candidate& result, int& status)
 {
-    const int code = guardMemory([&] { return method(sets, m, tol, result, status); });
+    const int code = guardMemory([&] { return method(sets, m, tol, allMinimax, result, status); });
     if (code == kFitNoMemory)
         status = code;
     return code;
@@ -179,14 +181,25 @@ int guardedMethod(Method method, const PointSets& sets, int m, double tol, Candi
 
 } // namespace
 
-int Method1(const PointSets& sets, int m, double tol, Candidate& result, int& status)
+int AllSetMinimax::fit(double* coef)
 {
-    return guardedMethod(method1, sets, m, tol, result, status);
+    if (!fitted_) {
+        code_ = FitMinimax(sets_.all, static_cast<int>(coef_.size()), coef_.data());
+        // Running out of memory is no answer to keep: the next method tries again.
+        fitted_ = code_ != kFitNoMemory;
+    }
+    std::copy(coef_.begin(), coef_.end(), coef);
+    return code_;
 }
 
-int Method2(const PointSets& sets, int m, double tol, Candidate& result, int& status)
+int Method1(const PointSets& sets, int m, double tol, AllSetMinimax& allMinimax, Candidate& result, int& status)
 {
-    return guardedMethod(method2, sets, m, tol, result, status);
+    return guardedMethod(method1, sets, m, tol, allMinimax, result, status);
+}
+
+int Method2(const PointSets& sets, int m, double tol, AllSetMinimax& allMinimax, Candidate& result, int& status)
+{
+    return guardedMethod(method2, sets, m, tol, allMinimax, result, status);
 }
 
 } // namespace clbr

@@ -39,12 +39,4 @@ PointSets buildPointSets(std::span<const TClbrPoint> points)
     return sets;
 }
 
-double polynomial(std::span<const double> coef, double x)
-{
-    double value = 0.0;
-    for (auto c = coef.rbegin(); c != coef.rend(); ++c)
-        value = value * x + *c;
-    return value;
-}
-
 } // namespace clbr

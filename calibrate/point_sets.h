@@ -23,7 +23,13 @@ bool isFlat(const TClbrPoint& point);
 double midReading(const TClbrPoint& point);
 PointSets buildPointSets(std::span<const TClbrPoint> points);
 
-// c0 + c1·x + … by Horner's rule.
-double polynomial(std::span<const double> coef, double x);
+// c0 + c1·x + … by Horner's rule. Inline: the minimax evaluates it for every entry of every trial.
+inline double polynomial(std::span<const double> coef, double x)
+{
+    double value = 0.0;
+    for (auto c = coef.rbegin(); c != coef.rend(); ++c)
+        value = value * x + *c;
+    return value;
+}
 
 } // namespace clbr

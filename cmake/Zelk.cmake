@@ -36,13 +36,24 @@ function(zelk_plugin name)
   zelk_warnings(${name})
 endfunction()
 
+# A library that only tests load (a stand-in plug-in): built like a plug-in, but kept out of
+# the program's folder, where the program would load it.
+function(zelk_test_plugin name)
+  zelk_plugin(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZELK_TESTLIB_DIR})
+endfunction()
+
 # A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
 # "tsan" to the ThreadSanitizer run.
 # Widget tests run on the offscreen platform so they need no display; QT_MAIN gives them
-# the shared main that runs GoogleTest under a QApplication.
+# the shared main that runs GoogleTest under a QApplication. NETNS runs that main inside a
+# private network namespace (tests/netns), for tests that serve the real Modbus port.
 function(zelk_test name)
-  cmake_parse_arguments(A "SANITIZE;GTEST_MAIN;QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(A_QT_MAIN)
+  cmake_parse_arguments(A "SANITIZE;GTEST_MAIN;QT_MAIN;NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(A_NETNS)
+    list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/netns/netns_main.cpp)
+    list(APPEND A_LIBS zelk_test_netns Qt6::Widgets)
+  elseif(A_QT_MAIN)
     list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
     list(APPEND A_LIBS Qt6::Widgets)
   endif()

@@ -48,6 +48,24 @@ size_t configImageLineStatusOffset(int interfaces)
     return interfaces * kIfaceAddrBytes;
 }
 
+bool configCountsFit(const TCardParams* cards)
+{
+    constexpr int32_t kMax = 0xFFFF;
+    int32_t inSum = 0;
+    int32_t outSum = 0;
+    for (int p = 0; p < kPositions; ++p) {
+        const int32_t in = cards[p].InRegCount;
+        const int32_t out = cards[p].OutRegCount;
+        if (in < 0 || in > kMax || out < 0 || out > kMax)
+            return false;
+        inSum += in;
+        outSum += out;
+        if (inSum > kMax || outSum > kMax)
+            return false;
+    }
+    return true;
+}
+
 void buildConfigImage(const TLineConfig& line, int interfaces, uint8_t* image)
 {
     std::memset(image, 0, configImageSize(interfaces));
@@ -60,7 +78,7 @@ void buildConfigImage(const TLineConfig& line, int interfaces, uint8_t* image)
     uint8_t* status = image + configImageLineStatusOffset(interfaces);
     auto word = [status](size_t index) { return status + 2 * index; };
     const TCardParams* cards = line.Cards;
-    // Counts and sums are kept to 16 bits, as the block stores them.
+    // The output areas' starts are kept to 16 bits, as the block stores them.
     uint16_t inTotal = 0;
     for (int p = 0; p < kPositions; ++p) {
         putWord(word(kTypes + p), cards[p].Type);

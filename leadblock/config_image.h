@@ -12,6 +12,10 @@ size_t configImageSize(int interfaces);
 // Byte offset of the line status block inside the image.
 size_t configImageLineStatusOffset(int interfaces);
 
-// Fills image (configImageSize bytes) from the line. line.Cards must hold sixteen
-// records, and line.ExtParams line.ExtSize bytes.
+// Whether the sixteen card records' register counts fit the block's 16-bit fields: every
+// count from 0 to 65535, and the input and the output counts each summing to 65535 at most.
+bool configCountsFit(const TCardParams* cards);
+
+// Fills image (configImageSize bytes) from the line. line.Cards must hold sixteen records
+// whose counts fit (configCountsFit), and line.ExtParams line.ExtSize bytes.
 void buildConfigImage(const TLineConfig& line, int interfaces, uint8_t* image);

@@ -164,6 +164,8 @@ OVK_EXPORT int32_t ovkOS_MakeConfigDump(const TLineConfig* line, TConfigDump** d
     *dump = nullptr;
     if (line == nullptr || line->Cards == nullptr || (line->ExtSize > 0 && line->ExtParams == nullptr))
         return -2;
+    if (!configCountsFit(line->Cards))
+        return -2;
     try {
         *dump = newConfigDump(*line);
     } catch (...) {

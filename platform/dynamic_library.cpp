@@ -91,6 +91,15 @@ void DynamicLibrary::unload()
     }
 }
 
+void DynamicLibrary::keepUntilExit()
+{
+    if (!handle_)
+        return;
+    // Marks the loaded library as never to be unmapped; the extra reference is dropped at once.
+    if (void* pinned = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(pinned);
+}
+
 void* DynamicLibrary::symbol(const char* name) const
 {
     if (!handle_ || !name)

@@ -16,6 +16,9 @@ public:
 
     bool load(const std::string& path, std::string* error = nullptr);
     void unload();
+    // The library stays mapped until the process ends, whatever unload() is called later:
+    // for libraries that others may still hold pointers into.
+    void keepUntilExit();
     bool isLoaded() const { return handle_ != nullptr; }
     // Null when the library does not export the name.
     void* symbol(const char* name) const;

@@ -367,9 +367,10 @@ BlockProgrammer::Check BlockProgrammer::checkRtuProgramming(const BlockReply& re
     case StepResume:
         if (good && n == 6) {
             // A resume point is taken only when it lies within the dump; one below the end
-            // is honoured even when the lost reply was for the last block.
+            // is honoured even when the lost reply was for the last block, and 0 (the first
+            // block never arrived) sends the dump again from its start.
             const int32_t p = position32(pdu);
-            if (p > 0 && p <= EndAddress)
+            if (p >= 0 && p <= EndAddress)
                 Position = p;
             State = uint8_t(base_ + StepData);
         }

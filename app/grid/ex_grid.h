@@ -76,6 +76,11 @@ using TGridColorEvent = std::function<void(TCustomGridView*, TColor&)>;
 using TGridNotifyEvent = std::function<void(TCustomGridView*)>;
 using TGridKeyEvent = std::function<void(TCustomGridView*, int&, TShiftState)>;
 using TGridKeyPressEvent = std::function<void(TCustomGridView*, QChar&)>;
+using TGridMouseEvent = std::function<void(TCustomGridView*, TMouseButton, TShiftState, int, int)>;
+using TGridMouseMoveEvent = std::function<void(TCustomGridView*, TShiftState, int, int)>;
+using TGridMouseWheelUpDownEvent = std::function<void(TCustomGridView*, TShiftState, const TPoint&, bool&)>;
+// The point is in client coordinates, (-1, -1) for the menu key.
+using TGridContextPopupEvent = std::function<void(TCustomGridView*, const TPoint&, bool&)>;
 
 class TCustomGridView : public QAbstractScrollArea {
     Q_OBJECT
@@ -180,6 +185,7 @@ public:
     virtual void Loaded();
     bool IsLoading() const { return loading_; }
     virtual void ChangeScale(int m, int d);
+    // The size has changed: the view follows, then OnResize.
     virtual void Resize();
     bool HandleAllocated() const;
     // Pushes a scroll bar's range, page and position into the window's bar.
@@ -243,7 +249,9 @@ public:
     virtual void EditCloseUp(const TGridCell& cell, const QStringList& items, int itemIndex, QString& itemText,
                              bool& accept);
     virtual void UpdateText();
-    // Focus has left the grid and its editor.
+    // Focus has come to the grid or its editor from another control of the window.
+    void GridEnter();
+    // Focus has left the grid and its editor for another control of the window.
     void GridExit();
     TGridEdit* Edit() const { return edit_; }
     TCustomGridColumn* EditColumn() const;
@@ -313,8 +321,11 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
-    // Returns whether the wheel was used.
-    virtual bool MouseWheel(bool down, TShiftState shift);
+    virtual void KeyUp(int& key, TShiftState shift);
+    virtual void Click();
+    virtual void DblClick();
+    // Returns whether the wheel was used; pos in client coordinates.
+    virtual bool MouseWheel(bool down, TShiftState shift, const TPoint& pos);
 
     // ---- column sizing, header clicks, header menu, cell tips ----
     TGridHeaderSection* GetResizeSectionAt(int x, int y);
@@ -490,6 +501,9 @@ public:
     bool ShowHeader() const { return showHeader_; }
     void SetShowHeader(bool value);
     bool AllowColumnResize() const { return allowColumnResize_; }
+    // Shown on a right click that neither the header menu nor OnContextPopup handled.
+    QMenu* PopupMenu() const;
+    void SetPopupMenu(QMenu* value);
     void SetAllowColumnResize(bool value) { allowColumnResize_ = value; }
 
     int TextLeftIndent() const { return textLeftIndent_; }
@@ -574,6 +588,18 @@ public:
     TGridColorEvent OnGetGridColor;
     TGridKeyEvent OnKeyDown;
     TGridKeyPressEvent OnKeyPress;
+    TGridKeyEvent OnKeyUp;
+    TGridNotifyEvent OnClick;
+    TGridNotifyEvent OnDblClick;
+    TGridMouseEvent OnMouseDown;
+    TGridMouseMoveEvent OnMouseMove;
+    TGridMouseEvent OnMouseUp;
+    TGridMouseWheelUpDownEvent OnMouseWheelDown;
+    TGridMouseWheelUpDownEvent OnMouseWheelUp;
+    TGridNotifyEvent OnEnter;
+    TGridNotifyEvent OnExit;
+    TGridNotifyEvent OnResize;
+    TGridContextPopupEvent OnContextPopup;
 
 protected:
     // The one place repaint requests reach the window.
@@ -586,6 +612,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -656,11 +683,18 @@ private:
     TGridCell tipsCell_{-1, -1};
     QString tipsText_;
     QPointer<QMenu> headerPopupMenu_;
+    QPointer<QMenu> popupMenu_;
+    // A left press in the client area waits for its release to count as a click.
+    bool clicked_ = false;
+    // The focus is with the grid or its editor, as far as the window's controls go.
+    bool entered_ = false;
     QPointer<TGridTipsWindow> tipsWindow_;
     TRect tipsCursorRect_;
     TGridCell dragCell_{-1, -1};
     void PaintDragRect();
 
+    // What a pop-up menu ends: a column resize or a header click in progress.
+    void CancelMouseModes();
     void ApplyBorder();
     void ConnectWindowBar(TScrollBarKind kind);
     void WindowBarAction(TScrollBarKind kind, int action);

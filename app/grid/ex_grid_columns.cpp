@@ -157,8 +157,10 @@ namespace {
 QStringList SplitCommaText(const QString& text)
 {
     QStringList items;
-    const int n = int(text.size());
-    auto blank = [&](int p) { return p < n && text[p] <= QLatin1Char(' ') && text[p] != QChar(0); };
+    // A NUL ends the text, as it ends a string read from the settings store.
+    const qsizetype end = text.indexOf(QChar(0));
+    const int n = int(end < 0 ? text.size() : end);
+    auto blank = [&](int p) { return p < n && text[p] <= QLatin1Char(' '); };
     int p = 0;
     while (blank(p)) ++p;
     while (p < n) {

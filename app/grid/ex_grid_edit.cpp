@@ -98,8 +98,41 @@ TCustomGridEdit::TCustomGridEdit(TCustomGridView* grid)
     setAttribute(Qt::WA_NoMousePropagation);
     QPlainTextEdit::hide();
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loading_ && !mask_.IsEmpty() && !masking_ && KeepMaskLayout()) return;
         if (grid_ && !loading_) TCustomGridView::Guarded([this] { grid_->EditChange(grid_->EditCell()); });
     });
+}
+
+bool TCustomGridEdit::KeepMaskLayout()
+{
+    const QString shown = toPlainText();
+    if (mask_.Fits(shown)) {
+        maskedText_ = shown;
+        return false;
+    }
+    // Cut, the context menu, a drag moving text out or an input method changed the text
+    // behind the mask's back: the change is taken into the layout as one step with it.
+    int caret = 0;
+    const QString fixed = mask_.Conform(maskedText_, shown, caret);
+    PutMasked(fixed, caret, true);
+    return true;
+}
+
+void TCustomGridEdit::PutMasked(const QString& shown, int caret, bool joinPrevious)
+{
+    QTextCursor cursor(document());
+    masking_ = true;
+    if (joinPrevious) cursor.joinPreviousEditBlock();
+    else cursor.beginEditBlock();
+    // One step of the undo history, so that undo brings back the text as it was.
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(shown);
+    cursor.endEditBlock();
+    masking_ = false;
+    maskedText_ = shown;
+    cursor = textCursor();
+    cursor.setPosition(std::clamp(caret, 0, int(shown.size())));
+    setTextCursor(cursor);
 }
 
 TCustomGridEdit::~TCustomGridEdit() { delete dropList_.data(); }
@@ -108,6 +141,7 @@ void TCustomGridEdit::SetText(const QString& text)
 {
     loading_ = true;
     setPlainText(mask_.IsEmpty() ? text : mask_.Format(text));
+    maskedText_ = toPlainText();
     loading_ = false;
 }
 
@@ -126,61 +160,45 @@ void TCustomGridEdit::SetEditMask(const QString& mask)
 
 void TCustomGridEdit::MaskedType(const QString& text)
 {
-    QString shown = toPlainText();
-    QTextCursor cursor = textCursor();
-    int pos = cursor.selectionStart();
-    bool typed = false;
-    for (QChar c : text) {
-        const int at = mask_.InputAt(pos);
-        if (at < 0 || !mask_.Accept(at, c)) {
-            Beep();
-            break;
-        }
-        shown[at] = c;
-        pos = at + 1;
-        typed = true;
-    }
-    if (!typed) return;
+    QString shown = maskedText_;
+    int pos = textCursor().selectionStart();
+    const int typed = mask_.Type(shown, pos, text);
+    if (typed < int(text.size())) Beep();
+    if (typed == 0) return;
     const int next = mask_.InputAt(pos);
-    setPlainText(shown);
-    cursor = textCursor();
-    cursor.setPosition(next < 0 ? int(shown.size()) : next);
-    setTextCursor(cursor);
+    PutMasked(shown, next < 0 ? int(shown.size()) : next, false);
 }
 
 bool TCustomGridEdit::MaskedKey(QKeyEvent* event)
 {
-    QString shown = toPlainText();
-    QTextCursor cursor = textCursor();
+    QString shown = maskedText_;
+    const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
-    auto blankOut = [&](int from, int to) {
-        for (int i = from; i < to && i < shown.size(); ++i)
-            if (mask_.InputAt(i) == i) shown[i] = mask_.Blank();
-    };
     int pos;
     if (event->key() == Qt::Key_Backspace) {
         if (end > start) {
-            blankOut(start, end);
+            mask_.BlankOut(shown, start, end);
             pos = start;
         } else {
             pos = mask_.InputAt(start - 1, true);
             if (pos < 0) return true;
-            blankOut(pos, pos + 1);
+            mask_.BlankOut(shown, pos, pos + 1);
         }
     } else if (event->key() == Qt::Key_Delete) {
-        blankOut(start, std::max(end, start + 1));
+        mask_.BlankOut(shown, start, std::max(end, start + 1));
         pos = start;
     } else {
+        // Cut, paste, undo and the like are the text control's own; the layout is kept after them.
+        for (const auto shortcut : {QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo,
+                                    QKeySequence::Redo, QKeySequence::SelectAll})
+            if (event->matches(shortcut)) return false;
         const QString text = event->text();
         if (text.isEmpty() || text.at(0).unicode() < 32) return false;
         MaskedType(text);
         return true;
     }
-    setPlainText(shown);
-    cursor = textCursor();
-    cursor.setPosition(pos);
-    setTextCursor(cursor);
+    PutMasked(shown, pos, false);
     return true;
 }
 
@@ -547,7 +565,32 @@ void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (grid_ && !event->isAutoRepeat()) {
+        int key = event->key();
+        TCustomGridView::Guarded([&] { grid_->KeyUp(key, ShiftOf(event->modifiers())); });
+    }
+}
+
+void TCustomGridEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The grid's pop-up menu serves its editor too, unless the grid asks for the edit menu.
+    if (!grid_ || !grid_->PopupMenu() || grid_->DefaultEditMenu()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    QContextMenuEvent forwarded(event->reason(), grid_->viewport()->mapFromGlobal(event->globalPos()),
+                                event->globalPos(), event->modifiers());
+    QApplication::sendEvent(grid_->viewport(), &forwarded);
+}
+
+void TCustomGridEdit::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (grid_) TCustomGridView::Guarded([this] { grid_->GridEnter(); });
+}
 
 void TCustomGridEdit::wheelEvent(QWheelEvent* event)
 {
@@ -618,6 +661,9 @@ void TCustomGridEdit::mousePressEvent(QMouseEvent* event)
 void TCustomGridEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (grid_) {
+        QPointer<TCustomGridEdit> self(this);
+        TCustomGridView::Guarded([this] { grid_->DblClick(); });
+        if (!self || !isVisible()) return;
         if (editStyle_ == geEllipsis) Press();
         else if (IsListStyle(editStyle_) && !dropListVisible_) SelectNext();
     }

@@ -91,6 +91,8 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -109,6 +111,11 @@ private:
     // Typing, erasing and pasting in a masked text; false when the key is not one of those.
     bool MaskedKey(QKeyEvent* event);
     void MaskedType(const QString& text);
+    // Puts a text in the mask's layout in place of the editor's as one undo step (joined to
+    // the step before it when it mends that step) and the caret at caret.
+    void PutMasked(const QString& shown, int caret, bool joinPrevious);
+    // After any change of a masked text: mends a text out of the mask's layout; true when it did.
+    bool KeepMaskLayout();
 
     TCustomGridView* grid_;
     TGridEditStyle editStyle_ = geSimple;
@@ -125,6 +132,8 @@ private:
     int maxLength_ = 0;
     QString editMask_;
     TEditMask mask_;
+    QString maskedText_;    // the text as last in the mask's layout
+    bool masking_ = false;  // the editor itself is putting a masked text in place
     bool loading_ = false;
     quint64 clickTime_ = 0;
 

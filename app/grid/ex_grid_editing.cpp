@@ -243,10 +243,19 @@ void TCustomGridView::ChangeEditMode()
     if (OnChangeEditMode) OnChangeEditMode(this);
 }
 
+void TCustomGridView::GridEnter()
+{
+    if (entered_) return;
+    entered_ = true;
+    if (OnEnter) OnEnter(this);
+}
+
 void TCustomGridView::GridExit()
 {
+    entered_ = false;
     ResetClickPos();
     if (CancelOnExit()) SetEditing(false);
+    if (OnExit) OnExit(this);
 }
 
 bool TCustomGridView::EditDropDown() const { return edit_ && edit_->DropListVisible(); }

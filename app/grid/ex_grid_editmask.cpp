@@ -1,6 +1,7 @@
 #include "app/grid/ex_grid_editmask.h"
 
 #include <QStringList>
+#include <algorithm>
 
 TEditMask::TEditMask(const QString& mask)
 {
@@ -110,4 +111,49 @@ bool TEditMask::Accept(int pos, QChar& c) const
     if (ok && s.letterCase > 0) c = c.toUpper();
     if (ok && s.letterCase < 0) c = c.toLower();
     return ok;
+}
+
+bool TEditMask::Fits(const QString& shown) const
+{
+    if (shown.size() != Length()) return false;
+    for (int i = 0; i < Length(); ++i) {
+        const Slot& s = slots_[size_t(i)];
+        QChar c = shown[i];
+        if (s.kind == 0 ? c != s.literal : c != blank_ && !(Accept(i, c) && c == shown[i])) return false;
+    }
+    return true;
+}
+
+int TEditMask::Type(QString& shown, int& pos, const QString& text) const
+{
+    int typed = 0;
+    for (QChar c : text) {
+        const int at = InputAt(pos);
+        if (at < 0 || at >= shown.size() || !Accept(at, c)) break;
+        shown[at] = c;
+        pos = at + 1;
+        ++typed;
+    }
+    return typed;
+}
+
+void TEditMask::BlankOut(QString& shown, int from, int to) const
+{
+    for (int i = std::max(from, 0); i < to && i < shown.size(); ++i)
+        if (InputAt(i) == i) shown[i] = blank_;
+}
+
+QString TEditMask::Conform(const QString& before, const QString& after, int& caret) const
+{
+    QString shown = Fits(before) ? before : Format(QString());
+    // The change is what lies between the longest common start and end of the two texts.
+    const int shorter = int(std::min(before.size(), after.size()));
+    int head = 0;
+    while (head < shorter && before[head] == after[head]) ++head;
+    int tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+    BlankOut(shown, head, int(before.size()) - tail);
+    caret = std::min(head, int(shown.size()));
+    Type(shown, caret, after.mid(head, after.size() - tail - head));
+    return shown;
 }

@@ -19,6 +19,18 @@ public:
     int InputAt(int pos, bool backwards = false) const;
     // Whether c fits input position pos; case is applied to c.
     bool Accept(int pos, QChar& c) const;
+    // Whether shown is in the mask's layout: its length, its literals in place and in every
+    // input position a blank or a character that fits there.
+    bool Fits(const QString& shown) const;
+    // Types text into shown from pos on, stopping at the first character that does not fit;
+    // pos ends after the last character typed. Gives the number typed.
+    int Type(QString& shown, int& pos, const QString& text) const;
+    // Blanks the input positions in [from, to) of shown.
+    void BlankOut(QString& shown, int from, int to) const;
+    // Brings a text changed by other means than the mask's own editing back into the layout:
+    // what was taken out of before (in the layout) is blanked and what was put in is typed
+    // in its place. caret is set after the change.
+    QString Conform(const QString& before, const QString& after, int& caret) const;
     QChar Blank() const { return blank_; }
     int Length() const { return int(slots_.size()); }
 

@@ -176,6 +176,7 @@ void TCustomGridView::MouseDown(TMouseButton button, TShiftState shift, int x, i
         }
         clickPos_ = cell;
     }
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }
 
 void TCustomGridView::MouseMove(TShiftState shift, int x, int y)
@@ -218,18 +219,40 @@ void TCustomGridView::MouseMove(TShiftState shift, int x, int y)
         if (!IsCellEmpty(cell) && !IsCellEqual(cell, cellFocused_)) {
             SetCursor(cell, true, true);
             if (IsCellEqual(cell, cellFocused_) && AlwaysEdit()) SetEditing(true);
+            if (Editing()) return;
         }
     }
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
-void TCustomGridView::MouseUp(TMouseButton, TShiftState, int, int)
+void TCustomGridView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (colResizing_) StopColResize(false);
     else if (headerClickActive_) StopHeaderClick(false);
+    else if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
 }
 
-bool TCustomGridView::MouseWheel(bool down, TShiftState shift)
+void TCustomGridView::KeyUp(int& key, TShiftState shift)
 {
+    if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TCustomGridView::Click()
+{
+    if (OnClick) OnClick(this);
+}
+
+void TCustomGridView::DblClick()
+{
+    if (OnDblClick) OnDblClick(this);
+}
+
+bool TCustomGridView::MouseWheel(bool down, TShiftState shift, const TPoint& pos)
+{
+    bool handled = false;
+    const TGridMouseWheelUpDownEvent& handler = down ? OnMouseWheelDown : OnMouseWheelUp;
+    if (handler) handler(this, shift, pos, handled);
+    if (handled) return true;
     if (!CursorKeys().Contains(gkMouseWheel)) return false;
     const bool sideways = shift & ssShift;
     const TGridCursorOffset offset = down ? (sideways ? goRight : goDown) : (sideways ? goLeft : goUp);
@@ -246,9 +269,18 @@ TMouseButton ButtonOf(Qt::MouseButton b)
 
 } // namespace
 
+void TCustomGridView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->isAutoRepeat()) return;
+    int key = event->key();
+    Guarded([&] { KeyUp(key, ShiftOf(event->modifiers())); });
+}
+
 void TCustomGridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) clicked_ = true;
     if (edit_ && event->button() == Qt::LeftButton) edit_->SetClickTime(event->timestamp());
     Guarded([&] { MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
 }
@@ -256,7 +288,10 @@ void TCustomGridView::mousePressEvent(QMouseEvent* event)
 void TCustomGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    // The release after a double click is no click of its own.
+    clicked_ = false;
     Guarded([&] {
+        if (event->button() == Qt::LeftButton) DblClick();
         MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()) | ssDouble, p.x(), p.y());
     });
 }
@@ -270,7 +305,13 @@ void TCustomGridView::mouseMoveEvent(QMouseEvent* event)
 void TCustomGridView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Guarded([&] { MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
+    // A click is a left press and release, released inside the client area.
+    const bool click = clicked_ && event->button() == Qt::LeftButton && viewport()->rect().contains(p);
+    if (event->button() == Qt::LeftButton) clicked_ = false;
+    Guarded([&] {
+        if (click) Click();
+        MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+    });
 }
 
 void TCustomGridView::wheelEvent(QWheelEvent* event)
@@ -281,11 +322,12 @@ void TCustomGridView::wheelEvent(QWheelEvent* event)
     // touch pads add up to a notch, a fast turn of two notches steps twice.
     if ((wheelRest_ < 0) != (delta < 0)) wheelRest_ = 0;
     wheelRest_ += delta;
-    bool handled = CursorKeys().Contains(gkMouseWheel);
+    bool handled = CursorKeys().Contains(gkMouseWheel) || OnMouseWheelDown || OnMouseWheelUp;
+    const QPoint p = event->position().toPoint();
     while (handled && std::abs(wheelRest_) >= 120) {
         const bool down = wheelRest_ < 0;
         wheelRest_ += down ? 120 : -120;
-        Guarded([&] { handled = MouseWheel(down, ShiftOf(event->modifiers())); });
+        Guarded([&] { handled = MouseWheel(down, ShiftOf(event->modifiers()), {p.x(), p.y()}); });
     }
     if (handled) event->accept();
     else event->ignore();
@@ -294,6 +336,7 @@ void TCustomGridView::wheelEvent(QWheelEvent* event)
 void TCustomGridView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    Guarded([&] { GridEnter(); });
     if (Rows()->Count() > 0 && !(edit_ && edit_->Defocusing())) {
         InvalidateFocus();
         Guarded([&] { ShowCursor(); });

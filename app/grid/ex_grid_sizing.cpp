@@ -282,10 +282,19 @@ bool TCustomGridView::DoContextPopup(const QPoint& pos)
         }
     }
     if (menu->actions().isEmpty()) return false;
-    StopColResize(true);
-    StopHeaderClick(true);
+    CancelMouseModes();
     menu->popup(viewport()->mapToGlobal(pos));
     return true;
+}
+
+QMenu* TCustomGridView::PopupMenu() const { return popupMenu_.data(); }
+
+void TCustomGridView::SetPopupMenu(QMenu* value) { popupMenu_ = value; }
+
+void TCustomGridView::CancelMouseModes()
+{
+    StopColResize(true);
+    StopHeaderClick(true);
 }
 
 void TCustomGridView::HeaderMenuClick(int tag)
@@ -300,9 +309,19 @@ void TCustomGridView::HeaderMenuClick(int tag)
 
 void TCustomGridView::contextMenuEvent(QContextMenuEvent* event)
 {
-    bool shown = false;
-    Guarded([&] { shown = DoContextPopup(event->pos()); });
-    if (shown) event->accept();
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const TPoint pos = keyboard ? TPoint{-1, -1} : TPoint{event->pos().x(), event->pos().y()};
+    bool handled = false;
+    Guarded([&] {
+        handled = !keyboard && DoContextPopup(event->pos());
+        if (OnContextPopup) OnContextPopup(this, pos, handled);
+    });
+    if (!handled && popupMenu_) {
+        CancelMouseModes();
+        popupMenu_->popup(viewport()->mapToGlobal(keyboard ? QPoint(0, 0) : event->pos()));
+        handled = true;
+    }
+    if (handled) event->accept();
     else QAbstractScrollArea::contextMenuEvent(event);
 }
 

@@ -265,6 +265,7 @@ void TCustomGridView::Resize()
     if (updateLock_ == 0) UpdateScrollBars();
     UpdateVisOriginSize();
     UpdateEdit(Editing());
+    if (OnResize) OnResize(this);
 }
 
 void TCustomGridView::ApplyBorder()

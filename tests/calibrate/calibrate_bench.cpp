@@ -1,10 +1,12 @@
-// One calibrate call over the sixteen points of a KAM-3 calibration.
+// One calibrate call over the points of a KAM-3 calibration: point count and coefficient count.
 #include "calibrate/calibrate_curve.h"
 #include "kam3_points.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,17 +34,45 @@ private:
     int saved_;
 };
 
-void calibrateSixteenPoints(benchmark::State& state)
+void calibrateKam3(benchmark::State& state)
 {
-    const std::vector<TClbrPoint> points = kam3Points();
-    double coef[2];
+    const int n = static_cast<int>(state.range(0));
+    const int m = static_cast<int>(state.range(1));
+    const std::vector<TClbrPoint> points = kam3Points(n);
+    std::vector<double> coef(static_cast<std::size_t>(m));
     std::int32_t status = 0;
     StdoutSilenced silenced;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(clbr::calibrateCurve(16, points.data(), 2, coef, kKam3Tolerance, &status));
+        benchmark::DoNotOptimize(clbr::calibrateCurve(n, points.data(), m, coef.data(), kKam3Tolerance, &status));
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(calibrateSixteenPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(calibrateKam3)
+    ->ArgNames({"points", "coefficients"})
+    ->Args({4, 2})
+    ->Args({8, 2})
+    ->Args({16, 2})
+    ->Args({24, 2})
+    ->Args({32, 2})
+    ->Args({16, 3})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// One call per run, for instruction counts under callgrind: calibrate_bench --one 16 2
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--one") {
+        const int n = std::atoi(argv[2]);
+        const int m = std::atoi(argv[3]);
+        const std::vector<TClbrPoint> points = kam3Points(n);
+        std::vector<double> coef(static_cast<std::size_t>(m));
+        std::int32_t status = 0;
+        StdoutSilenced silenced;
+        return clbr::calibrateCurve(n, points.data(), m, coef.data(), kKam3Tolerance, &status) == 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

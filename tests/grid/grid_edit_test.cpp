@@ -5,8 +5,11 @@
 #include "platform/message_box.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <map>
 
 namespace {
@@ -287,6 +290,22 @@ TEST(GridEditMask, FormatTypeAndStore)
     EXPECT_TRUE(digits.Accept(2, digit));
 }
 
+TEST(GridEditMask, LayoutOfAShownText)
+{
+    struct Case {
+        const char* mask;
+        const char* shown;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"99:99;1;_", "12:34", true},  {"99:99;1;_", "__:_4", true}, {"99:99;1;_", "", false},
+        {"99:99;1;_", "12:345", false}, {"99:99;1;_", "1234_", false}, {"99:99;1;_", "1x:34", false},
+        {">LL;1;_", "AB", true},        {">LL;1;_", "aB", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TEditMask(QString::fromUtf8(c.mask)).Fits(QString::fromUtf8(c.shown)), c.fits) << c.mask << " " << c.shown;
+}
+
 TEST_F(EditGrid, MaskedEditorTakesOnlyWhatFits)
 {
     if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
@@ -306,6 +325,79 @@ TEST_F(EditGrid, MaskedEditorTakesOnlyWhatFits)
     QTest::keyClicks(edit, "9");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(cells[std::make_pair(1, 3)], "12:39");
+}
+
+// However the text changes (keys, the context menu's Cut, an input method, a drag taking
+// text out or dropping it in), it stays in the mask's layout, typing after it stays inside
+// the text, and undo goes back step by step to the text as it was.
+TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    struct Case {
+        const char* name;
+        int from, to;  // the selection before the change
+        std::function<void(TGridEdit*)> change;
+        const char* changed;
+        const char* typed;  // after typing "5"
+    };
+    const auto key = [](QKeySequence::StandardKey which) {
+        return [which](TGridEdit* edit) {
+            const QKeyCombination combination = QKeySequence(which)[0];
+            QTest::keyClick(edit, combination.key(), combination.keyboardModifiers());
+        };
+    };
+    const auto drop = [](TGridEdit* edit, int at, const QString& text) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(at);
+        QMimeData data;
+        data.setText(text);
+        const QPoint point = edit->cursorRect(cursor).center();
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &move);
+        QDropEvent event(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &event);
+    };
+    const Case cases[] = {
+        {"cut_by_key", 0, 5, key(QKeySequence::Cut), "__:__", "5_:__"},
+        {"cut_by_key_over_a_literal", 1, 4, key(QKeySequence::Cut), "1_:_4", "15:_4"},
+        {"cut_from_the_context_menu", 0, 5, [](TGridEdit* edit) { edit->cut(); }, "__:__", "5_:__"},
+        {"removed_as_a_drag_moving_it_out", 0, 2, [](TGridEdit* edit) { edit->textCursor().removeSelectedText(); },
+         "__:34", "5_:34"},
+        {"dropped_in", 3, 3, [&](TGridEdit* edit) { drop(edit, 3, "7"); }, "12:74", "12:75"},
+        {"input_method_commit", 0, 2,
+         [](TGridEdit* edit) {
+             QInputMethodEvent event;
+             event.setCommitString("9x");
+             QApplication::sendEvent(edit, &event);
+         },
+         "9_:34", "95:34"},
+        {"line_break", 2, 2, key(QKeySequence::InsertParagraphSeparator), "12:34", "12:54"},
+    };
+    cells[std::make_pair(1, 3)] = "12:34";
+    grid.Columns()->Columns(1)->SetEditMask("99:99;1;_");
+    grid.Columns()->Columns(1)->SetWantReturns(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEditing(1, 3);
+        TGridEdit* edit = grid.Edit();
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(c.from);
+        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        c.change(edit);
+        const auto shown = [edit] { return edit->toPlainText().toStdString(); };
+        EXPECT_EQ(shown(), c.changed);
+        QTest::keyClicks(edit, "5");
+        EXPECT_EQ(shown(), c.typed);
+        edit->undo();
+        EXPECT_EQ(shown(), c.changed);
+        edit->undo();
+        EXPECT_EQ(shown(), "12:34");
+        grid.CancelEdit();
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "12:34");
 }
 
 TEST_F(EditGrid, AnErrorOfAHandlerStopsAtTheEventAndIsShown)

@@ -2,6 +2,7 @@
 #include "tests/grid/grid_fixture.h"
 
 #include <climits>
+#include <string>
 
 TEST(GridCell, EmptyAndOffset)
 {
@@ -143,7 +144,7 @@ TEST(GridHeader, AutoHeightFromFontAndImages)
 // ---- columns and the layout text ----
 
 struct LayoutCase {
-    const char* text;
+    std::string text;
     std::vector<int> defWidths;
     std::vector<bool> visible;
 };
@@ -157,7 +158,7 @@ TEST_P(GridLayout, SetLayout)
     AddColumns(grid, {10, 20, 30});
     int reports = 0;
     grid.OnChangeColumns = [&](TCustomGridView*) { ++reports; };
-    grid.Columns()->SetLayout(QString::fromUtf8(c.text));
+    grid.Columns()->SetLayout(QString::fromUtf8(c.text.data(), qsizetype(c.text.size())));
     EXPECT_EQ(reports, 1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(grid.Columns()->Columns(i)->DefWidth(), c.defWidths[size_t(i)]) << c.text << " column " << i;
@@ -177,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"-2147483648,99999999999,-99999999999", {10000, 20, 30}, {false, true, true}},
                       LayoutCase{" \"31\" 32 , 33", {31, 32, 33}, {true, true, true}},
                       LayoutCase{"1,,3", {1, 20, 3}, {true, true, true}},
-                      LayoutCase{"7,", {7, 20, 30}, {true, true, true}}));
+                      LayoutCase{"7,", {7, 20, 30}, {true, true, true}},
+                      // A NUL ends the text; what follows it is not read.
+                      LayoutCase{std::string("40\0,50", 6), {40, 20, 30}, {true, true, true}},
+                      LayoutCase{std::string("\0", 1), {10, 20, 30}, {true, true, true}},
+                      LayoutCase{std::string("1, \0 2", 7), {1, 20, 30}, {true, true, true}}));
 
 TEST(GridColumns, LayoutRoundTripAndLimits)
 {

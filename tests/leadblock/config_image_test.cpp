@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <climits>
 #include <cstring>
 
 #include "app/link/mbsharedmemory.h"
@@ -159,19 +160,41 @@ TEST_P(ConfigImageTest, LeadingBlockAloneAndHeadWord)
     }
 }
 
-TEST_P(ConfigImageTest, CountsAreCutTo16Bits)
+TEST_P(ConfigImageTest, CountsUpTo16BitsAreTaken)
 {
     Line line(32 * GetParam().interfaces);
-    line.put(1, 34, 0x10003, 0x20001);
-    line.put(2, 40, 8, 2);
+    line.put(1, 34, 65000, 0xFFFF);
+    line.put(2, 40, 535, 0);
     const TConfigDump* dump = make(line);
     ASSERT_NE(dump, nullptr);
     const TMbLineStatus s = lineStatusOf(*dump, GetParam().lineStatus);
-    EXPECT_EQ(s.Slots[1].InCount, 3);
-    EXPECT_EQ(s.Slots[2].InStart, 3);
-    EXPECT_EQ(s.InTotal, 11);
-    EXPECT_EQ(s.Slots[2].OutStart, 12);
-    EXPECT_EQ(s.OutTotal, 3);
+    EXPECT_EQ(s.Slots[1].InCount, 65000);
+    EXPECT_EQ(s.Slots[2].InStart, 65000);
+    EXPECT_EQ(s.InTotal, 0xFFFF);
+    EXPECT_EQ(s.Slots[1].OutCount, 0xFFFF);
+    EXPECT_EQ(s.OutTotal, 0xFFFF);
+}
+
+// Counts the block's 16-bit fields cannot hold are refused, not cut or summed past 32 bits.
+TEST_P(ConfigImageTest, RefusesCountsBeyond16Bits)
+{
+    struct Counts {
+        int32_t in1, out1, in2, out2;
+    };
+    const Counts refused[] = {
+        {-1, 0, 0, 0},         {0x10000, 0, 0, 0},   {0, -1, 0, 0},          {0, 0x10000, 0, 0},
+        {1, 0, INT32_MAX, 0},  {INT32_MIN, 0, 0, 0}, {0, 1, 0, INT32_MAX},   {40000, 0, 30000, 0},
+        {0, 0xFFFF, 0, 1},     {0xFFFF, 0xFFFF, 1, 1},
+    };
+    for (const Counts& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.in1 << " " << c.out1 << " " << c.in2 << " " << c.out2);
+        Line line(32 * GetParam().interfaces);
+        line.put(1, 34, c.in1, c.out1);
+        line.put(15, 40, c.in2, c.out2);
+        TConfigDump* dump = reinterpret_cast<TConfigDump*>(&line);  // must be cleared on refusal
+        EXPECT_EQ(lib.makeConfigDump(&line.config, &dump), -2);
+        EXPECT_EQ(dump, nullptr);
+    }
 }
 
 TEST_P(ConfigImageTest, InterfaceWordsHighByteFirst)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
 
 using namespace platform;
@@ -14,7 +15,7 @@ TEST(DynamicLibrary, ProgramDirectoryIsWhereTheExecutableLies)
 
 TEST(DynamicLibrary, FindsALibraryWhateverTheLetterCase)
 {
-    const std::string dir = programDirectory();
+    const std::string dir = ZELK_TESTLIB_DIR;
     const std::string expected = dir + "/ZelkTestLibrary.so";
     EXPECT_EQ(findLibrary(dir, "zelktestlibrary.DLL"), expected);
     EXPECT_EQ(findLibrary(dir, "ZELKTESTLIBRARY.so"), expected);
@@ -32,7 +33,7 @@ TEST(DynamicLibrary, LoadsLooksUpAndUnloads)
 {
     DynamicLibrary library;
     std::string error;
-    ASSERT_TRUE(library.load(findLibrary(programDirectory(), "ZELKTESTLIBRARY.DLL"), &error)) << error;
+    ASSERT_TRUE(library.load(findLibrary(ZELK_TESTLIB_DIR, "ZELKTESTLIBRARY.DLL"), &error)) << error;
     auto answer = library.function<int (*)()>("zelkTestAnswer");
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
@@ -54,4 +55,29 @@ TEST(DynamicLibrary, LoadFailureSaysWhy)
     EXPECT_FALSE(library.load(programDirectory() + "/NoSuchLibrary.so", &error));
     EXPECT_NE(error.find("NoSuchLibrary.so"), std::string::npos) << error;
     EXPECT_FALSE(library.isLoaded());
+}
+
+// Whether the library at the path is mapped in this process now.
+static bool mapped(const std::string& path)
+{
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+// Runs last: the library stays mapped for the rest of the process.
+TEST(DynamicLibrary, AKeptLibraryOutlivesItsUnload)
+{
+    const std::string path = findLibrary(ZELK_TESTLIB_DIR, "ZelkTestLibrary");
+    DynamicLibrary library;
+    ASSERT_TRUE(library.load(path));
+    library.unload();
+    EXPECT_FALSE(mapped(path));
+
+    ASSERT_TRUE(library.load(path));
+    library.keepUntilExit();
+    library.unload();
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_TRUE(mapped(path));
 }

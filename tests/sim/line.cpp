@@ -190,9 +190,9 @@ std::vector<uint8_t> Line::handlePdu(const uint8_t* pdu, size_t size)
     };
     std::lock_guard lock(mutex_);
     if (function == 3) {
-        // A read of zero registers at 0 is the master's heartbeat: an empty answer.
-        const bool heartbeat = start == 0 && count == 0;
-        if (size != 5 || count > kMaxReadCount || (count == 0 && !heartbeat))
+        // A read of zero registers gets an empty answer wherever it starts: at 0 it is the
+        // master's heartbeat, elsewhere its poll of a block without inputs or outputs.
+        if (size != 5 || count > kMaxReadCount)
             return exception(function, kExIllegalValue);
         if (!all(&Line::readable))
             return exception(function, kExIllegalAddress);

@@ -1,15 +1,13 @@
 #pragma once
 // Command line of zelksim.
 #include "tests/sim/line.h"
+#include "tests/sim/loader/loader.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zelksim {
-
-// The loader's TCP port in the product.
-inline constexpr uint16_t kLoaderPort = 16452;
 
 // One setting of an analog source: "value", "gain", "offset", "noise" or "ramp".
 struct AnalogSetting {

@@ -58,7 +58,7 @@ void TvxExportFilter::CreateBakFile(const QString& fileName)
                        .arg(common::GetSystemErrorStr(code, {fileName})));
 }
 
-void TvxExportFilter::ForEachRecord(const std::function<void()>& row)
+void TvxExportFilter::ForEachRecord(const std::function<void()>& row, bool progress)
 {
     TvxDataSet* dataSet = report_->DataSet();
     const int records = dataSet->RecordCount();
@@ -66,11 +66,18 @@ void TvxExportFilter::ForEachRecord(const std::function<void()>& row)
     dataSet->First();
     while (!dataSet->Eof()) {
         row();
-        if (records > 0)
+        if (progress && records > 0)
             DoProgress(int(int64_t(number) * 100 / records));
         ++number;
         dataSet->Next();
     }
+}
+
+int TvxExportFilter::CountRecords()
+{
+    int count = 0;
+    ForEachRecord([&] { ++count; }, false);
+    return count;
 }
 
 QStringList TvxExportFilter::RecordTexts()
@@ -116,21 +123,50 @@ TvxBusyCursor::~TvxBusyCursor()
         QGuiApplication::restoreOverrideCursor();
 }
 
-void vxSaveLines(const QString& fileName, const QStringList& lines)
+namespace {
+
+// Lines go to the file in pieces of about this size.
+constexpr qsizetype kLineChunk = 64 * 1024;
+
+} // namespace
+
+TvxLineWriter::TvxLineWriter(const QString& fileName) : file_(fileName)
 {
-    TvxBusyCursor busy;
-    QByteArray bytes;
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    bytes.reserve(size);
-    for (const QString& line : lines) {
-        bytes += platform::toCp1251(line);
-        bytes += "\r\n";
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw vxWriteError(file);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw vxWriteError(file_);
+    pending_.reserve(kLineChunk + 1024);
+}
+
+TvxLineWriter::~TvxLineWriter()
+{
+    if (finished_)
+        return;
+    file_.close();
+    file_.remove();
+}
+
+void TvxLineWriter::Line(const QString& line)
+{
+    pending_ += platform::toCp1251(line);
+    pending_ += "\r\n";
+    if (pending_.size() >= kLineChunk)
+        flush();
+}
+
+void TvxLineWriter::flush()
+{
+    if (file_.write(pending_) != pending_.size())
+        throw vxWriteError(file_);
+    pending_.clear();
+}
+
+void TvxLineWriter::Finish()
+{
+    flush();
+    if (!file_.flush())
+        throw vxWriteError(file_);
+    file_.close();
+    finished_ = true;
 }
 
 QString vxColorHex(TColor color)

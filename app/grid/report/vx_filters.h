@@ -2,7 +2,9 @@
 // The export filters a report writes files with, one class per format.
 #include "app/grid/report/vx_report.h"
 
+#include <QByteArray>
 #include <QChar>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,8 +26,11 @@ public:
     virtual void ExportReport(const QString& /*fileName*/) {}
 
 protected:
-    // Calls row for every record from the first, reporting progress after each.
-    void ForEachRecord(const std::function<void()>& row);
+    // Calls row for every record from the first, reporting progress after each unless told not
+    // to (a pass that only reads ahead of the one that writes).
+    void ForEachRecord(const std::function<void()>& row, bool progress = true);
+    // The number of records, counted through the data set.
+    int CountRecords();
     // The masked cell texts of the current record.
     QStringList RecordTexts();
     QStringList MaskedTitles();
@@ -130,7 +135,26 @@ private:
     bool shown_ = false;
 };
 
-// Lines saved in Windows-1251, each ended with CR LF, under the busy cursor.
-void vxSaveLines(const QString& fileName, const QStringList& lines);
+// Lines written to a file in Windows-1251 as they are made, each ended with CR LF, under the
+// busy cursor. A writer destroyed before Finish (an export that failed half-way) removes its
+// file rather than leave part of one. Failures raise EvxError.
+class TvxLineWriter {
+public:
+    explicit TvxLineWriter(const QString& fileName);
+    ~TvxLineWriter();
+    TvxLineWriter(const TvxLineWriter&) = delete;
+    TvxLineWriter& operator=(const TvxLineWriter&) = delete;
+
+    void Line(const QString& line);
+    void Finish();
+
+private:
+    void flush();
+
+    TvxBusyCursor busy_;
+    QFile file_;
+    QByteArray pending_;
+    bool finished_ = false;
+};
 // RRGGBB of a colour, upper-case hexadecimal.
 QString vxColorHex(TColor color);

@@ -42,23 +42,25 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
     vxooxml::Table table;
     table.Header = report->Header().Text;
     table.ColumnCount = std::min(columns.Count(), maxColumns);
-    table.Rows.reserve(size_t(std::max(dataSet->RecordCount(), 0)) + 1);
-    if (report->ShowHeader) {
-        table.Rows.push_back(MaskedTitles().mid(0, table.ColumnCount));
-        table.Fills.emplace_back(size_t(table.ColumnCount), clNone);
-    }
-    ForEachRecord([&] {
+    table.RowCount = (report->ShowHeader ? 1 : 0) + CountRecords();
+    // The rows are read from the data set on each pass rather than kept.
+    table.ForEachRow = [&](const vxooxml::RowFunction& row, bool writing) {
+        if (report->ShowHeader)
+            row(MaskedTitles().mid(0, table.ColumnCount), std::vector<TColor>(size_t(table.ColumnCount), clNone));
         QStringList texts;
         std::vector<TColor> fills;
-        texts.reserve(table.ColumnCount);
-        fills.reserve(size_t(table.ColumnCount));
-        for (int i = 0; i < table.ColumnCount; ++i) {
-            texts.append(MaskCellText(dataSet->GetColumnCell(i, columns[i])));
-            fills.push_back(CellColor(i));
-        }
-        table.Rows.push_back(std::move(texts));
-        table.Fills.push_back(std::move(fills));
-    });
+        ForEachRecord(
+            [&] {
+                texts.clear();
+                fills.clear();
+                for (int i = 0; i < table.ColumnCount; ++i) {
+                    texts.append(MaskCellText(dataSet->GetColumnCell(i, columns[i])));
+                    fills.push_back(CellColor(i));
+                }
+                row(texts, fills);
+            },
+            writing);
+    };
 
     if (direct) {
         format.write(fileName, table);

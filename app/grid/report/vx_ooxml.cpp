@@ -47,14 +47,23 @@ QByteArray columnName(int index)
 
 QByteArray argb(TColor color) { return "FF" + vxColorHex(color).toLatin1(); }
 
-// The longest text of each column, in characters.
-std::vector<int> textWidths(const Table& table, int columns)
+// The longest text of each column, in characters, widened as the rows go by.
+void fitWidths(std::vector<int>& widths, const QStringList& row)
 {
-    std::vector<int> widths(size_t(columns), 0);
-    for (const QStringList& row : table.Rows)
-        for (int c = 0; c < int(row.size()); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], int(row[c].size()));
-    return widths;
+    for (int c = 0; c < int(row.size()) && c < int(widths.size()); ++c)
+        widths[size_t(c)] = std::max(widths[size_t(c)], int(row[c].size()));
+}
+
+// The deflater takes a part's XML in pieces of about this size.
+constexpr qsizetype kXmlChunk = 64 * 1024;
+
+// Sends what has gathered in xml on to the archive entry once there is enough of it.
+void passOn(ZipWriter& zip, QByteArray& xml, bool all = false)
+{
+    if (xml.size() < kXmlChunk && !all)
+        return;
+    zip.Write(xml);
+    xml.clear();
 }
 
 QByteArray contentTypes(const char* mainPart, const char* mainType, const char* extra)
@@ -233,7 +242,7 @@ QString NumberText(const QString& text, QChar decimalSeparator)
 void CheckSheetSize(const Table& table, int sheetRows, int sheetColumns)
 {
     // The header line and the empty row below it come before the table.
-    if (table.ColumnCount > sheetColumns || qsizetype(table.Rows.size()) > sheetRows - 2)
+    if (table.ColumnCount > sheetColumns || table.RowCount > sheetRows - 2)
         throw EvxError(QStringLiteral("Таблица не помещается на лист книги Excel: не более %1 строк и %2 столбцов")
                            .arg(sheetRows - 2)
                            .arg(sheetColumns));
@@ -253,55 +262,36 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
                                .arg(kCellText));
     };
     checkText(table.Header, "A1");
-    SheetStyles styles;
-    QByteArray sheet = kXmlHead;
-    // A cell's markup is some 40 bytes besides its text: growing the buffer once saves copies.
-    sheet.reserve(qsizetype(table.Rows.size()) * (columns * 48 + 16) + 4096);
-    sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-             "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
-             "<sheetFormatPr defaultRowHeight=\"15\"/>";
-
-    // Each column fitted to its texts (the header line in A1 included), then five more.
-    std::vector<int> widths = textWidths(table, columns);
-    if (!widths.empty())
-        widths[0] = std::max(widths[0], int(table.Header.size()));
-    if (columns > 0) {
-        sheet += "<cols>";
-        for (int c = 0; c < columns; ++c) {
-            const double fitted = widths[size_t(c)] == 0 ? 8.43 : widths[size_t(c)] + 1.0;
-            const double width = std::min(fitted + 5.0, 255.0);
-            sheet += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
-                     "\" width=\"" + QByteArray::number(width, 'f', 2) + "\" customWidth=\"1\"/>";
-        }
-        sheet += "</cols>";
-    }
-
     std::vector<QByteArray> names;
     for (int c = 0; c < columns; ++c)
         names.push_back(columnName(c));
-    sheet += "<sheetData><row r=\"1\">";
-    appendCell(sheet, "A", "1", styles.Bold(), table.Header, QChar());
-    sheet += "</row>";
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        const QByteArray rowNumber = QByteArray::number(qsizetype(r) + 3);
-        sheet += "<row r=\"" + rowNumber + "\">";
-        const QStringList& texts = table.Rows[r];
-        for (int c = 0; c < int(texts.size()); ++c) {
-            checkText(texts[c], names[size_t(c)] + rowNumber);
-            // The table's first row is shaded silver whatever it holds.
-            const TColor fill = r == 0 ? kSilver : table.Fills[r][size_t(c)];
-            appendCell(sheet, names[size_t(c)], rowNumber, styles.Cell(fill, true), texts[c], decimalSeparator);
-        }
-        sheet += "</row>";
-    }
-    if (table.Rows.empty() && columns > 0) {
-        // No rows at all: the silver shading of the table's first row still lands in row 3.
-        sheet += "<row r=\"3\">";
-        for (int c = 0; c < columns; ++c)
-            appendCell(sheet, names[size_t(c)], "3", styles.Cell(kSilver, false), QString(), QChar());
-        sheet += "</row>";
-    }
-    sheet += "</sheetData></worksheet>";
+
+    // The first pass checks every text, fits the columns and makes the cell formats in the order
+    // the sheet uses them, so that the styles part, which comes first, is complete.
+    SheetStyles styles;
+    const int headerStyle = styles.Bold();
+    // Each column fitted to its texts (the header line in A1 included), then five more.
+    std::vector<int> widths(size_t(columns), 0);
+    qsizetype rowIndex = 0;
+    auto cellFill = [](qsizetype row, const std::vector<TColor>& fills, int c) {
+        // The table's first row is shaded silver whatever it holds.
+        return row == 0 ? kSilver : fills[size_t(c)];
+    };
+    table.ForEachRow(
+        [&](const QStringList& texts, const std::vector<TColor>& fills) {
+            const QByteArray rowNumber = QByteArray::number(rowIndex + 3);
+            for (int c = 0; c < int(texts.size()); ++c) {
+                checkText(texts[c], names[size_t(c)] + rowNumber);
+                styles.Cell(cellFill(rowIndex, fills, c), true);
+            }
+            fitWidths(widths, texts);
+            ++rowIndex;
+        },
+        false);
+    if (rowIndex == 0 && columns > 0)
+        styles.Cell(kSilver, false);
+    if (!widths.empty())
+        widths[0] = std::max(widths[0], int(table.Header.size()));
 
     QByteArray workbook = kXmlHead;
     workbook += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -331,7 +321,50 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
     zip.Add("xl/workbook.xml", workbook);
     zip.Add("xl/_rels/workbook.xml.rels", workbookRels);
     zip.Add("xl/styles.xml", styles.Xml());
-    zip.Add("xl/worksheets/sheet1.xml", sheet);
+
+    // The sheet goes through the deflater as it is made.
+    zip.Begin("xl/worksheets/sheet1.xml");
+    QByteArray sheet = kXmlHead;
+    sheet.reserve(kXmlChunk + 4096);
+    sheet += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+             "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+             "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (columns > 0) {
+        sheet += "<cols>";
+        for (int c = 0; c < columns; ++c) {
+            const double fitted = widths[size_t(c)] == 0 ? 8.43 : widths[size_t(c)] + 1.0;
+            const double width = std::min(fitted + 5.0, 255.0);
+            sheet += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
+                     "\" width=\"" + QByteArray::number(width, 'f', 2) + "\" customWidth=\"1\"/>";
+        }
+        sheet += "</cols>";
+    }
+    sheet += "<sheetData><row r=\"1\">";
+    appendCell(sheet, "A", "1", headerStyle, table.Header, QChar());
+    sheet += "</row>";
+    rowIndex = 0;
+    table.ForEachRow(
+        [&](const QStringList& texts, const std::vector<TColor>& fills) {
+            const QByteArray rowNumber = QByteArray::number(rowIndex + 3);
+            sheet += "<row r=\"" + rowNumber + "\">";
+            for (int c = 0; c < int(texts.size()); ++c)
+                appendCell(sheet, names[size_t(c)], rowNumber, styles.Cell(cellFill(rowIndex, fills, c), true),
+                           texts[c], decimalSeparator);
+            sheet += "</row>";
+            ++rowIndex;
+            passOn(zip, sheet);
+        },
+        true);
+    if (rowIndex == 0 && columns > 0) {
+        // No rows at all: the silver shading of the table's first row still lands in row 3.
+        sheet += "<row r=\"3\">";
+        for (int c = 0; c < columns; ++c)
+            appendCell(sheet, names[size_t(c)], "3", styles.Cell(kSilver, false), QString(), QChar());
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    passOn(zip, sheet, true);
+    zip.End();
     zip.Finish();
 }
 
@@ -376,12 +409,22 @@ void WriteDocument(const QString& fileName, const Table& table)
     // file names no font, so a letter is taken as wide as in a 12-point sans face (8 points),
     // and the cell's margins (2 x 108) come on top: readers that keep these widths rather than
     // fit the table themselves would otherwise break short words in the middle.
-    const std::vector<int> widths = textWidths(table, columns);
+    std::vector<int> widths(size_t(columns), 0);
+    table.ForEachRow([&](const QStringList& texts, const std::vector<TColor>&) { fitWidths(widths, texts); }, false);
     std::vector<QByteArray> twips;
     for (const int w : widths)
         twips.push_back(QByteArray::number(std::min(std::max(w, 1) * 160 + 280, 9000)));
 
+    ZipWriter zip(fileName);
+    zip.Add("[Content_Types].xml",
+            contentTypes("/word/document.xml",
+                         "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", ""));
+    zip.Add("_rels/.rels", packageRels("word/document.xml"));
+
+    // The document goes through the deflater as it is made.
+    zip.Begin("word/document.xml");
     QByteArray doc = kXmlHead;
+    doc.reserve(kXmlChunk + 4096);
     doc += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
     doc += "<w:p>";
     appendRuns(doc, table.Header, true);
@@ -407,22 +450,23 @@ void WriteDocument(const QString& fileName, const Table& table)
             doc += "</w:p></w:tc>";
         }
         doc += "</w:tr>";
+        passOn(zip, doc);
     };
-    if (table.Rows.empty())
+    bool first = true;
+    table.ForEachRow(
+        [&](const QStringList& texts, const std::vector<TColor>& fills) {
+            appendRow(texts, &fills, first);
+            first = false;
+        },
+        true);
+    if (first)
         appendRow(QStringList(), nullptr, true);
-    for (size_t r = 0; r < table.Rows.size(); ++r)
-        appendRow(table.Rows[r], &table.Fills[r], r == 0);
     doc += "</w:tbl><w:p/>"
            "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1134\" w:right=\"850\" "
            "w:bottom=\"1134\" w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>"
            "</w:body></w:document>";
-
-    ZipWriter zip(fileName);
-    zip.Add("[Content_Types].xml",
-            contentTypes("/word/document.xml",
-                         "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", ""));
-    zip.Add("_rels/.rels", packageRels("word/document.xml"));
-    zip.Add("word/document.xml", doc);
+    passOn(zip, doc, true);
+    zip.End();
     zip.Finish();
 }
 

@@ -7,19 +7,28 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
+#include <zlib.h>
 
 namespace vxooxml {
+
+// One row of a table: the cell texts and the background of each cell (clNone leaves a cell
+// unfilled).
+using RowFunction = std::function<void(const QStringList& texts, const std::vector<TColor>& fills)>;
 
 // What the spreadsheet and word-processor exports show: a bold line above a bordered table
 // whose first row is shaded silver.
 struct Table {
     QString Header;
     int ColumnCount = 0;
-    // The table's rows, the titles first when there are titles.
-    std::vector<QStringList> Rows;
-    // The background of each cell; clNone leaves a cell unfilled (titles).
-    std::vector<std::vector<TColor>> Fills;
+    // How many rows ForEachRow gives.
+    qsizetype RowCount = 0;
+    // Gives the table's rows in order, the titles first when there are titles. A writer reads
+    // them twice, first to fit the columns and check the texts, then to write them (writing is
+    // true), so that no table is held in memory.
+    std::function<void(const RowFunction& row, bool writing)> ForEachRow;
 };
 
 // Fails when the table, below the header line and an empty row, does not fit a sheet of
@@ -35,11 +44,20 @@ void WriteDocument(const QString& fileName, const Table& table);
 // The number a cell text stands for in the file's notation ("-1.5E3"), empty when it is text.
 QString NumberText(const QString& text, QChar decimalSeparator);
 
-// A ZIP archive of deflated entries; failures raise EvxError.
+// A ZIP archive of deflated entries; failures raise EvxError. An entry is either added whole
+// or begun, written piece by piece through the deflater and ended. A writer destroyed before
+// Finish (an export that failed half-way) removes its file rather than leave part of one.
 class ZipWriter {
 public:
     explicit ZipWriter(const QString& fileName);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
     void Add(const char* name, const QByteArray& data);
+    void Begin(const char* name);
+    void Write(const QByteArray& data);
+    void End();
     void Finish();
 
 private:
@@ -51,12 +69,17 @@ private:
         quint32 offset = 0;
     };
     void write(const QByteArray& bytes);
+    // Runs the deflater over what it holds, writing out what it gives.
+    void deflateInput(int flush);
     // The fields a local header and its central directory record share, from the version
     // needed to the extra field's length.
     void putEntryFields(QByteArray& out, const Entry& entry) const;
 
     QFile file_;
     std::vector<Entry> entries_;
+    std::unique_ptr<z_stream> stream_; // the deflater of the entry begun, if any
+    QByteArray packed_;                // its output buffer
+    bool finished_ = false;
     quint32 offset_ = 0;
     quint16 dosTime_ = 0;
     quint16 dosDate_ = 0;

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QtEndian>
 #include <algorithm>
-#include <zlib.h>
 
 namespace vxooxml {
 
@@ -27,26 +26,11 @@ void put32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
-QByteArray deflateRaw(const QByteArray& data)
-{
-    z_stream stream{};
-    // Negative window bits: a raw deflate stream, as ZIP entries hold it.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw EvxError(QStringLiteral("zlib: deflateInit2"));
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream, uLong(data.size()))));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    const uLong written = stream.total_out;
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw EvxError(QStringLiteral("zlib: deflate"));
-    out.resize(qsizetype(written));
-    return out;
-}
+// The deflater's output goes to the file in pieces of this size.
+constexpr qsizetype kPackedChunk = 64 * 1024;
+
+// Where a local header keeps the CRC-32 and the two sizes, known only once its data is written.
+constexpr qint64 kLocalCrcOffset = 14;
 
 } // namespace
 
@@ -63,7 +47,7 @@ ZipWriter::ZipWriter(const QString& fileName) : file_(fileName)
 
 void ZipWriter::write(const QByteArray& bytes)
 {
-    if (file_.write(bytes) != bytes.size())
+    if (!bytes.isEmpty() && file_.write(bytes) != bytes.size())
         throw vxWriteError(file_);
     offset_ += quint32(bytes.size());
 }
@@ -82,23 +66,82 @@ void ZipWriter::putEntryFields(QByteArray& out, const Entry& entry) const
     put16(out, 0);  // extra
 }
 
+ZipWriter::~ZipWriter()
+{
+    if (stream_)
+        deflateEnd(stream_.get());
+    if (finished_)
+        return;
+    file_.close();
+    file_.remove();
+}
+
 void ZipWriter::Add(const char* name, const QByteArray& data)
+{
+    Begin(name);
+    Write(data);
+    End();
+}
+
+void ZipWriter::Begin(const char* name)
 {
     Entry entry;
     entry.name = name;
-    entry.size = quint32(data.size());
-    entry.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    const QByteArray packed = deflateRaw(data);
-    entry.compressedSize = quint32(packed.size());
+    entry.crc = quint32(crc32(0, nullptr, 0));
     entry.offset = offset_;
-
+    stream_ = std::make_unique<z_stream>();
+    // Negative window bits: a raw deflate stream, as ZIP entries hold it.
+    if (deflateInit2(stream_.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        stream_.reset();
+        throw EvxError(QStringLiteral("zlib: deflateInit2"));
+    }
+    packed_.resize(kPackedChunk);
+    // The CRC-32 and the sizes are written over once the data is through.
     QByteArray header;
     put32(header, 0x04034b50);
     putEntryFields(header, entry);
     header += entry.name;
     write(header);
-    write(packed);
     entries_.push_back(entry);
+}
+
+void ZipWriter::Write(const QByteArray& data)
+{
+    Entry& entry = entries_.back();
+    entry.size += quint32(data.size());
+    entry.crc = quint32(crc32(entry.crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream_->avail_in = uInt(data.size());
+    deflateInput(Z_NO_FLUSH);
+}
+
+void ZipWriter::deflateInput(int flush)
+{
+    int result = Z_OK;
+    do {
+        stream_->next_out = reinterpret_cast<Bytef*>(packed_.data());
+        stream_->avail_out = uInt(packed_.size());
+        result = deflate(stream_.get(), flush);
+        if (result == Z_STREAM_ERROR)
+            throw EvxError(QStringLiteral("zlib: deflate"));
+        const qsizetype produced = packed_.size() - qsizetype(stream_->avail_out);
+        write(QByteArray::fromRawData(packed_.constData(), produced));
+        entries_.back().compressedSize += quint32(produced);
+    } while (stream_->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+}
+
+void ZipWriter::End()
+{
+    deflateInput(Z_FINISH);
+    deflateEnd(stream_.get());
+    stream_.reset();
+    const Entry& entry = entries_.back();
+    QByteArray fields;
+    put32(fields, entry.crc);
+    put32(fields, entry.compressedSize);
+    put32(fields, entry.size);
+    if (!file_.seek(entry.offset + kLocalCrcOffset) || file_.write(fields) != fields.size() || !file_.seek(offset_))
+        throw vxWriteError(file_);
 }
 
 void ZipWriter::Finish()
@@ -129,6 +172,7 @@ void ZipWriter::Finish()
     if (!file_.flush())
         throw vxWriteError(file_);
     file_.close();
+    finished_ = true;
 }
 
 } // namespace vxooxml

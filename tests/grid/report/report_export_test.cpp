@@ -31,6 +31,27 @@ TEST_F(ExportFixture, TextFormatsMatchTheirGoldenFilesByteForByte)
     EXPECT_EQ(std::vector<int>(progress.end() - 3, progress.end()), (std::vector<int>{33, 66, 100}));
 }
 
+TEST_F(ExportFixture, AnExportThatFailsHalfWayLeavesNoPartOfAFile)
+{
+    data.Captions = {QStringLiteral("a"), QStringLiteral("b")};
+    for (int i = 0; i < 5000; ++i)
+        data.Rows.push_back({QString::number(i), QStringLiteral("Строка")});
+    // The record 4000 fails while the file is being written: the office formats and XML read
+    // every record once before they write.
+    const std::pair<const char*, int> cases[] = {
+        {"txt", 8001}, {"csv", 8001}, {"html", 8001}, {"xml", 18001}, {"xlsx", 18001}, {"docx", 18001},
+    };
+    for (const auto& [ext, failingRead] : cases) {
+        SCOPED_TRACE(ext);
+        errors.clear();
+        data.FailingRead = failingRead;
+        const QString target = path(QStringLiteral("broken.") + QLatin1String(ext));
+        EXPECT_FALSE(report.ExportReport(target));
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Запись 4000 не читается")});
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 TEST_F(ExportFixture, WithoutTitlesOnlyRecordsAreWritten)
 {
     FillSample(data);

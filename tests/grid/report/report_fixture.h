@@ -18,8 +18,15 @@ public:
     std::function<void(TvxReport*, int row, int column)> Paint;
     int Opened = 0;
     int Closed = 0;
+    // The cell read, counted from 1 since the data set was opened, that fails as a broken
+    // source would; 0 for none.
+    int FailingRead = 0;
 
-    void Open() override { ++Opened; }
+    void Open() override
+    {
+        ++Opened;
+        reads_ = 0;
+    }
     void Close() override { ++Closed; }
     void InitColumns(TvxColumns& columns) override
     {
@@ -30,7 +37,12 @@ public:
     void Next() override { ++row_; }
     bool Eof() override { return row_ >= int(Rows.size()); }
     int RecordCount() override { return int(Rows.size()); }
-    QString GetColumnCell(int column, TvxColumn*) override { return Rows[size_t(row_)][column]; }
+    QString GetColumnCell(int column, TvxColumn*) override
+    {
+        if (++reads_ == FailingRead)
+            throw EvxError(QStringLiteral("Запись %1 не читается").arg(row_));
+        return Rows[size_t(row_)][column];
+    }
     void DrawColumnCell(const TRect& rect, int column, bool& defaultDrawing, TvxColumn* col) override
     {
         TvxDataSet::DrawColumnCell(rect, column, defaultDrawing, col);
@@ -40,6 +52,7 @@ public:
 
 private:
     int row_ = 0;
+    int reads_ = 0;
 };
 
 // The small table of the golden files: a quote, a comma, a tab, "<", an empty cell and

@@ -28,6 +28,20 @@ QStringList ReadBack(const char* kind, const QString& fileName)
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A table of empty rows, given as many times as a writer asks.
+vxooxml::Table EmptyRows(int columns, qsizetype rows)
+{
+    vxooxml::Table table;
+    table.ColumnCount = columns;
+    table.RowCount = rows;
+    table.ForEachRow = [columns, rows](const vxooxml::RowFunction& row, bool) {
+        const std::vector<TColor> fills(size_t(columns), clNone);
+        for (qsizetype r = 0; r < rows; ++r)
+            row(QStringList(), fills);
+    };
+    return table;
+}
+
 // Restores the office application's finder and time limit after a test that changes them.
 struct OfficeFixture : ReportFixture {
     ~OfficeFixture() override
@@ -112,15 +126,9 @@ TEST(WorkbookNumbers, OnlyTextsThatReadAsDoublesBecomeNumbers)
 TEST_F(OfficeFixture, WorkbookBeyondTheSheetsBoundsFailsWithoutAFile)
 {
     const QString target = path(QStringLiteral("big.xlsx"));
-    vxooxml::Table wide;
-    wide.ColumnCount = 16385;
-    EXPECT_THROW(vxooxml::WriteWorkbook(target, wide, QLatin1Char('.')), EvxError);
-    vxooxml::Table tall;
-    tall.ColumnCount = 1;
+    EXPECT_THROW(vxooxml::WriteWorkbook(target, EmptyRows(16385, 0), QLatin1Char('.')), EvxError);
     // Rows 1 and 2 hold the header line: the table has room for 1048574 rows.
-    tall.Rows.resize(1048575);
-    tall.Fills.resize(1048575);
-    EXPECT_THROW(vxooxml::WriteWorkbook(target, tall, QLatin1Char('.')), EvxError);
+    EXPECT_THROW(vxooxml::WriteWorkbook(target, EmptyRows(1, 1048575), QLatin1Char('.')), EvxError);
     EXPECT_FALSE(QFile::exists(target));
 
     data.Captions = {QStringLiteral("a"), QStringLiteral("b")};
@@ -239,12 +247,8 @@ TEST_F(OfficeFixture, OlderSpreadsheetFormatRefusesWhatItsSheetWouldDrop)
     data.Captions.removeLast();
     EXPECT_TRUE(report.ExportReport(path("wide.xls"))) << errors.join(QLatin1Char('\n')).toStdString();
 
-    vxooxml::Table tall;
-    tall.ColumnCount = 1;
-    tall.Rows.resize(65534);
-    EXPECT_NO_THROW(vxooxml::CheckSheetSize(tall, 65536, 256));
-    tall.Rows.resize(65535);
-    EXPECT_THROW(vxooxml::CheckSheetSize(tall, 65536, 256), EvxError);
+    EXPECT_NO_THROW(vxooxml::CheckSheetSize(EmptyRows(1, 65534), 65536, 256));
+    EXPECT_THROW(vxooxml::CheckSheetSize(EmptyRows(1, 65535), 65536, 256), EvxError);
 }
 
 TEST_F(OfficeFixture, OfficeApplicationFailuresAndHangsAreReported)

@@ -1,0 +1,129 @@
+#pragma once
+// The texts the main window shows, in one place.
+#include <QString>
+
+namespace MainTexts {
+
+inline const QString AppTitle = QStringLiteral("Настройка блоков ZELK");
+inline const QString RootNode = QStringLiteral("Линейка ZELK");
+inline const QString NoBlock = QStringLiteral("?");
+inline const QString Disconnected = QStringLiteral("Отключено");
+// The link settings as the status bar and the calibration log show them.
+inline const QString TcpConnection = QStringLiteral("TCP/IP, ");
+inline const QString RtuConnection = QStringLiteral("%1, %2, адрес %3");  // port, baud, address
+
+
+// The link: its state in status panel 2, the current step in panel 0, its messages.
+inline const QString Connecting = QStringLiteral("Подключение");
+inline const QString LinkWorking = QStringLiteral("В работе");
+inline const QString LinkError = QStringLiteral("Ошибка");
+inline const QString StepEntering = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
+inline const QString StepIdle = QStringLiteral("Контроль связи");
+inline const QString StepLeaving = QStringLiteral("Восстановление рабочего режима");
+inline const QString StepPolling = QStringLiteral("Чтение данных блока");
+inline const QString StepStatusPoll = QStringLiteral("Чтение статуса блоков");
+inline const QString StepUnknown = QStringLiteral("Неизвестно!");
+inline const QString CannotOpenPort = QStringLiteral("Не удается открыть порт ");
+inline const QString CannotConnect = QStringLiteral("Не удается соединиться с ведущим блоком.");
+inline const QString BreakConnection = QStringLiteral("Текущее соединение будет разорвано. Продолжить?");
+inline const QString EnterTimeout =
+    QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
+inline const QString LeaveTimeout =
+    QStringLiteral("Таймаут выхода из режима калибровки. Возможно, режим ведущего блока не является рабочим.");
+inline const QString SwitchFailure = QStringLiteral(
+    "Ошибка связи с ведущим блоком во время переключения его режима. Возможно, режим ведущего блока не является "
+    "рабочим.");
+inline const QString LinkLost =
+    QStringLiteral("Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.");
+inline const QString SemaphoreTimeout = QStringLiteral("Semaphoe TimeOut");
+
+// The live view of the line.
+inline const QString NoBlockKnown = QStringLiteral("(Нет блока)");
+inline const QString UnknownBlock = QStringLiteral("Неизвестный блок");
+inline const QString FaultyBlock = QStringLiteral("Блок неисправен");
+inline const QString FaultyChannel = QStringLiteral("Канал неисправен");
+inline const QString ValueUnknown = QStringLiteral("?");
+
+inline const QString NoSemaphore = QStringLiteral("Can't create shared memory semaphore");
+inline const QString NoMutex = QStringLiteral("Can't create mb mutex");
+
+inline const QString NoPlugins = QStringLiteral("Не найдены библиотеки с описанием блоков ввода-вывода.");
+inline const QString NoPluginsAdvice = QStringLiteral(
+    "\n\nВозможно, программа установлена некорректно или повреждена. Переустановите программу с помощью "
+    "программы установки и попытайтесь снова.");
+
+inline const QString AboutCaption = QStringLiteral("О программе");
+inline const QString VersionPrefix = QStringLiteral("Версия ");
+
+inline const QString SupportFailed = QStringLiteral("Не удается открыть страницу технической поддержки.");
+inline const QString ErrorCodePrefix = QStringLiteral("\nКод ошибки ");
+
+// Grids.
+inline const QString ColBlock = QStringLiteral("Блок");
+inline const QString ColDescription = QStringLiteral("Описание");
+inline const QString ColChannel = QStringLiteral("Канал");
+inline const QString ColValue = QStringLiteral("Значение");
+inline const QString ColRegister = QStringLiteral("Регистр");
+inline const QString ColBit = QStringLiteral("Бит");
+inline const QString NoBlocksHint = QStringLiteral("Нет блоков");
+inline const QString NoChannelsHint = QStringLiteral("Нет каналов");
+
+// Menus and menu items that are not actions.
+inline const QString MenuFile = QStringLiteral("&Файл");
+inline const QString MenuLine = QStringLiteral("&Линейка");
+inline const QString MenuBlock = QStringLiteral("&Блок");
+inline const QString MenuChannel = QStringLiteral("&Канал");
+inline const QString MenuHelp = QStringLiteral("&Справка");
+inline const QString ItemExit = QStringLiteral("В&ыход");
+inline const QString ItemExitHint = QStringLiteral("Завершение работы с программой");
+inline const QString ItemRegisterMap = QStringLiteral("&Карта регистров Modbus...");
+inline const QString ItemRegisterMapHint =
+    QStringLiteral("Открытие окна с картой регистров Modbus ведущего блока линейки");
+inline const QString ItemSelectCard = QStringLiteral("Выбрать &блок");
+inline const QString ItemSelectCardHint = QStringLiteral("Выбор блока для установки в линейку");
+inline const QString ItemChanParams = QStringLiteral("&Параметры...");
+inline const QString ItemChanParamsHint = QStringLiteral("Параметры|Изменение параметров выделенного канала");
+inline const QString ItemSupport = QStringLiteral("&Техническая поддержка");
+inline const QString ItemSupportHint = QStringLiteral("Открыть страницу технической поддержки программы в интернет");
+inline const QString ItemAbout = QStringLiteral("&О программе...");
+inline const QString ItemAboutHint = QStringLiteral("Вывод сведений о программе, ее версии и авторских правах");
+
+// The configuration modes: the editor, its files and the write into the leading block.
+inline const QString Unnamed = QStringLiteral("Безымянный");
+inline const QString CaptionSuffix = QStringLiteral(" - Настройка блоков ZELK");
+inline const QString Configuring = QStringLiteral("Конфигурирование");
+inline const QString FileFilter = QStringLiteral("Файлы конфигурации ZELK (*.zlk)|*.zlk|Все файлы (*.*)|*.*");
+inline const QString FileExt = QStringLiteral(".zlk");
+inline const QString ConfigType = QStringLiteral("ZELKConfig");
+
+inline const QString CannotOpen = QStringLiteral("Не удается открыть файл ");
+inline const QString NullName = QStringLiteral("NULL");
+inline const QString NotConfig = QStringLiteral(".\nФайл не является конфигурацией линейки блоков ZELK.");
+inline const QString AskSave = QStringLiteral("Сохранить изменения в ");
+inline const QString AskWrite = QStringLiteral("Записать изменения конфигурации в ведущий блок линейки?");
+inline const QString ImportOtherLeader = QStringLiteral(
+    "Тип ведущего блока из файла конфигурации не соответствует текущему ведущему блоку.\n"
+    "Импортировать конфигурацию остальных блоков?");
+inline const QString ImportIp = QStringLiteral("Заменить текущий IP-адрес ведущего блока на IP-адрес из файла?");
+inline const QString ImportRtu = QStringLiteral(
+    "Заменить текущие параметры Modbas RTU ведущего блока на параметры Modbas RTU из файла?");
+
+inline const QString ReplaceBlock = QStringLiteral("Заменить блок \"");
+inline const QString ReplaceBlockWith = QStringLiteral("\" на блок \"");
+inline const QString DeleteBlock = QStringLiteral("Удалить блок \"");
+inline const QString DeleteAll = QStringLiteral("Удалить все блоки?");
+
+inline const QString UnknownLeader =
+    QStringLiteral("Неизвестный тип ведущего блока. Редактирование конфигурации невозможно.");
+inline const QString NotEditable = QStringLiteral(
+    "Ведущий блок не поддерживает редактирование конфигурации из этой программы.\n\n"
+    "Для настройки конфигурации подключитесь к ведущему блоку с помощью Telnet-консоли и используйте "
+    "команду \"zelksetup\" или \"ksm1setup\".");
+inline const QString NoUploaders = QStringLiteral("Загрузчики конфигурации не найдены.");
+inline const QString CheckIpAndRtu = QStringLiteral("Проверьте IP-адрес и Modbus RTU параметры ведущего блока.");
+inline const QString CheckIp = QStringLiteral("Проверьте IP-адрес ведущего блока.");
+inline const QString CheckRtu = QStringLiteral("Проверьте Modbus RTU параметры ведущего блока.");
+inline const QString NoMemory = QStringLiteral("Не достаточно памяти.");
+inline const QString UnknownError = QStringLiteral("Неизветная ошибка.");
+
+} // namespace MainTexts

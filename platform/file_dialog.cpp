@@ -1,0 +1,154 @@
+#include "platform/file_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <utility>
+
+#include "platform/message_box.h"
+
+namespace platform {
+namespace {
+
+FileDialogHook g_fileHook;
+PrintDialogHook g_printHook;
+
+// The texts the system's dialogs show.
+const QString kOpenTitle = QStringLiteral("Открыть");
+const QString kSaveTitle = QStringLiteral("Сохранить как");
+const QString kPathMissing = QStringLiteral("%1\nПуть не найден.\nПроверьте правильность пути.");
+const QString kReplaceFile = QStringLiteral("%1 уже существует.\nЗаменить?");
+
+// The patterns of a Windows pattern list, without blanks and empty entries.
+QStringList splitPatterns(const QString& list)
+{
+    QStringList patterns;
+    for (const QString& part : list.split(QLatin1Char(';'))) {
+        const QString pattern = part.trimmed();
+        if (!pattern.isEmpty())
+            patterns << pattern;
+    }
+    return patterns;
+}
+
+bool samePatterns(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The description without a closing "(patterns)" that lists exactly these patterns.
+QString withoutShownPatterns(const QString& description, const QStringList& patterns)
+{
+    const QString text = description.trimmed();
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !text.endsWith(QLatin1Char(')')))
+        return text;
+    const QString shown = text.mid(open + 1, text.size() - open - 2);
+    return samePatterns(splitPatterns(shown), patterns) ? text.left(open).trimmed() : text;
+}
+
+// Qt reads the patterns from the filter's last parentheses, separated by blanks.
+QString qtPatterns(const QStringList& patterns)
+{
+    QStringList result;
+    for (const QString& pattern : patterns)
+        result << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+    return result.join(QLatin1Char(' '));
+}
+
+// Qt's own file dialog, with the checks the Windows dialog makes before it closes.
+class CheckedFileDialog : public QFileDialog {
+public:
+    CheckedFileDialog(QWidget* parent, const FileDialogOptions& options)
+        : QFileDialog(parent), options_(options)
+    {
+        const bool save = options.kind == FileDialogKind::Save;
+        setWindowTitle(!options.title.isEmpty() ? options.title : save ? kSaveTitle : kOpenTitle);
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite); // asked below, through the message boxes
+        setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        setNameFilters(qtNameFilters(options.filter));
+        setDefaultSuffix(options.defaultExt);
+        if (!options.fileName.isEmpty()) {
+            const QFileInfo proposed(options.fileName);
+            if (options.fileName.contains(QLatin1Char('/')))
+                setDirectory(proposed.absolutePath());
+            selectFile(proposed.fileName());
+        }
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == QFileDialog::AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            const QFileInfo chosen(files.first());
+            if (options_.pathMustExist && !QFileInfo(chosen.absolutePath()).isDir()) {
+                messageBox(this, windowTitle(), kPathMissing.arg(QDir::toNativeSeparators(chosen.absolutePath())),
+                           MsgIcon::Warning);
+                return;
+            }
+            if (options_.overwritePrompt && chosen.exists()
+                && messageBox(this, windowTitle(), kReplaceFile.arg(chosen.fileName()), MsgIcon::Warning,
+                              MsgButtons::YesNo, IdNo) != IdYes)
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    FileDialogOptions options_;
+};
+
+} // namespace
+
+QStringList qtNameFilters(const QString& windowsFilter)
+{
+    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = splitPatterns(parts[i + 1]);
+        if (patterns.isEmpty())
+            continue;
+        const QString description = withoutShownPatterns(parts[i], patterns);
+        const QString shown = QLatin1Char('(') + qtPatterns(patterns) + QLatin1Char(')');
+        filters << (description.isEmpty() ? shown : description + QLatin1Char(' ') + shown);
+    }
+    return filters;
+}
+
+QString fileDialog(QWidget* parent, const FileDialogOptions& options)
+{
+    if (g_fileHook)
+        return g_fileHook(options);
+    CheckedFileDialog dialog(parent, options);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void setFileDialogHook(FileDialogHook hook)
+{
+    g_fileHook = std::move(hook);
+}
+
+bool printDialog(QWidget* parent, QPrinter* printer)
+{
+    if (g_printHook)
+        return g_printHook(printer);
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void setPrintDialogHook(PrintDialogHook hook)
+{
+    g_printHook = std::move(hook);
+}
+
+} // namespace platform

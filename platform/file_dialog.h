@@ -1,0 +1,48 @@
+#pragma once
+// Every open, save and print dialog the product shows goes through here, so that tests can
+// answer them as they answer message boxes.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+// A filter in the Windows form ("Текст|*.txt|Все файлы (*.*)|*.*": a description and its
+// patterns in turn, patterns separated by ';') as Qt's name filters, one per pair. A pattern
+// list the description already shows in its closing parentheses is not shown twice; "*.*"
+// means every file, as it does on Windows. An unpaired last description is dropped.
+QStringList qtNameFilters(const QString& windowsFilter);
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogOptions {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;           // empty: "Открыть" or "Сохранить как"
+    QString filter;          // in the Windows form
+    QString fileName;        // the name proposed, with or without a folder
+    QString defaultExt;      // without the dot; added to a name typed without an extension
+    bool overwritePrompt = false;
+    bool pathMustExist = false;
+    bool fileMustExist = false;
+};
+
+// Modal, in the user-interface thread. The chosen file with its full path, or an empty text
+// when the user cancelled.
+QString fileDialog(QWidget* parent, const FileDialogOptions& options);
+
+// Tests replace the dialog: the hook gets the options and answers as the dialog would (the
+// default extension already added), an empty text for Cancel. An empty hook restores the dialog.
+using FileDialogHook = std::function<QString(const FileDialogOptions&)>;
+void setFileDialogHook(FileDialogHook hook);
+
+// The print dialog over the printer the output goes to; true when the user chose to print.
+bool printDialog(QWidget* parent, QPrinter* printer);
+
+// Tests replace it: the hook may set up the printer (to a file, say) and answers true for Print.
+using PrintDialogHook = std::function<bool(QPrinter* printer)>;
+void setPrintDialogHook(PrintDialogHook hook);
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// What the dialog tests share: scripts that run once a modal dialog is up, the message boxes
+// it raised, and the check that every field is named by its label.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/message_box.h"
+#include "tests/qt_printers.h"
+
+// The script runs inside the dialog's own event loop, so after exec() has shown it.
+inline void whenShown(std::function<void()> script)
+{
+    QTimer::singleShot(0, std::move(script));
+}
+
+// Records the message boxes shown while it lives and answers each with answer.
+class MessageRecorder {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        platform::MsgIcon icon;
+    };
+
+    explicit MessageRecorder(int answer = platform::IdOk)
+    {
+        platform::setMessageBoxHook([this, answer](const QString& caption, const QString& text, platform::MsgIcon icon,
+                                                   platform::MsgButtons) {
+            shown.append({caption, text, icon});
+            return answer;
+        });
+    }
+    ~MessageRecorder() { platform::setMessageBoxHook({}); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const Message& message : shown)
+            result << message.text;
+        return result;
+    }
+
+    QList<Message> shown;
+};
+
+// Every label of the window with an accelerator names a field: its buddy, which then
+// answers to the label's text.
+inline void expectEveryLabelHasABuddy(const QWidget* window)
+{
+    int named = 0;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&')))
+            continue;
+        ++named;
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+    EXPECT_GT(named, 0);
+}

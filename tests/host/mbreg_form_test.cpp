@@ -1,0 +1,257 @@
+// The register map window over a sample line: the grid and its header clicks, saving and
+// printing through the dialog hooks and the report component, errors and the size grip.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/grid/ex_grid_header.h"
+#include "app/grid/ex_grid_rows.h"
+#include "app/main/mbreg_form.h"
+#include "common/sizegrip.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "tests/host/sample_line.h"
+#include "tests/qt_printers.h"
+
+namespace {
+
+const QString appTitle = QStringLiteral("Настройка блоков ZELK");
+
+struct Box {
+    QString caption, text;
+    platform::MsgIcon icon;
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class NoMemoryRows : public TModbusRegisterRows {
+protected:
+    std::unique_ptr<_TRegRowVal[]> AllocateRows(size_t) override { return nullptr; }
+};
+
+struct RegisterMapWindow : ::testing::Test {
+    QWidget mainWindow;
+    SampleLine line;
+    QTemporaryDir dir;
+    std::vector<Box> boxes;
+    std::vector<platform::FileDialogOptions> dialogs;
+    QString answer;  // the file the save dialog chooses
+
+    RegisterMapWindow()
+    {
+        QApplication::setApplicationName(appTitle);
+        mainWindow.setWindowTitle(appTitle + QStringLiteral(" - линия.zlk"));
+        platform::setMessageBoxHook([this](const QString& caption, const QString& text, platform::MsgIcon icon,
+                                           platform::MsgButtons) {
+            boxes.push_back({caption, text, icon});
+            return int(platform::IdOk);
+        });
+        platform::setFileDialogHook([this](const platform::FileDialogOptions& options) {
+            dialogs.push_back(options);
+            return answer;
+        });
+    }
+    ~RegisterMapWindow() override
+    {
+        platform::setMessageBoxHook({});
+        platform::setFileDialogHook({});
+        platform::setPrintDialogHook({});
+    }
+
+    // Clicks the middle of a header section, as the user would.
+    static void clickHeader(TModbusRegisters& window, int section)
+    {
+        const TRect r = window.GWRegRow->Header()->Sections()->Sections(section)->GetBoundsRect();
+        QTest::mouseClick(window.GWRegRow->viewport(), Qt::LeftButton, {},
+                          QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+};
+
+} // namespace
+
+TEST_F(RegisterMapWindow, ShowsTheRowsAndSortsByHeaderClicks)
+{
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Карта регистров Modbus"));
+    EXPECT_EQ(window.GWRegRow->Rows()->Count(), 19);
+    EXPECT_EQ(window.GWRegRow->Cells(1, 0), QStringLiteral("DIN1"));
+
+    TGridHeaderSection* blockSection = window.GWRegRow->Header()->Sections()->Sections(0);
+    TGridHeaderSection* registerSection = window.GWRegRow->Header()->Sections()->Sections(2);
+    const struct {
+        int click;
+        TGridSortDirection blockMark, registerMark;
+        const char* firstRegister;
+    } steps[] = {
+        {0, gsDescending, gsNone, "11"},
+        {2, gsNone, gsDescending, "17"},
+        {2, gsNone, gsAscending, "1"},
+        {1, gsNone, gsAscending, "1"},  // "Канал" does not sort
+        {3, gsNone, gsAscending, "1"},  // nor does "Бит"
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.click);
+        clickHeader(window, step.click);
+        EXPECT_EQ(window.GWRegRow->GetSortDirection(blockSection), step.blockMark);
+        EXPECT_EQ(window.GWRegRow->GetSortDirection(registerSection), step.registerMark);
+        EXPECT_EQ(window.GWRegRow->Cells(2, 0), QString::fromUtf8(step.firstRegister));
+    }
+}
+
+TEST_F(RegisterMapWindow, SavesThroughTheReportWithTheProposedNameAndFilter)
+{
+    const struct {
+        QString mainCaption, proposed, header;
+    } cases[] = {
+        {appTitle + QStringLiteral(" - линия.zlk"), appTitle, appTitle + QStringLiteral(" - Карта регистров Modbus")},
+        {appTitle, QString(), QStringLiteral(" - Карта регистров Modbus")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mainCaption.toStdString());
+        mainWindow.setWindowTitle(test.mainCaption);
+        dialogs.clear();
+        answer = dir.filePath(QStringLiteral("map.csv"));
+        TModbusRegisters window(&mainWindow);
+        ASSERT_TRUE(window.Prepare(line.registers));
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].kind, platform::FileDialogKind::Save);
+        EXPECT_EQ(dialogs[0].fileName, test.proposed);
+        EXPECT_EQ(dialogs[0].defaultExt, QStringLiteral("txt"));
+        EXPECT_TRUE(dialogs[0].overwritePrompt);
+        EXPECT_TRUE(platform::qtNameFilters(dialogs[0].filter)
+                        .contains(QStringLiteral("Текст (разделитель - запятая) (*.csv)")))
+            << platform::qtNameFilters(dialogs[0].filter).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(window.vxReport.Header().Text, test.header);
+        EXPECT_TRUE(window.vxReport.Header().PageNumber);
+        EXPECT_EQ(window.vxReport.Footer().Text, appTitle);
+        EXPECT_TRUE(window.vxReport.Footer().DateTime);
+        EXPECT_TRUE(boxes.empty());
+    }
+
+    // The file as a spreadsheet reads it: the column titles, then one record per row.
+    const QString rows = run(QStringLiteral("python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import csv, sys\n"
+                                             "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
+                                             "    for r in csv.reader(f): print('|'.join(r))\n"),
+                              answer});
+    const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 20) << rows.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Блок|Канал|Регистр|Бит"));
+    EXPECT_EQ(lines[1], QStringLiteral("1: КДВ-31|DIN1|1|1"));
+    EXPECT_EQ(lines[4], QStringLiteral("1: КДВ-31|AIN1|3|"));
+    EXPECT_EQ(lines[19], QStringLiteral("5: X|LIN2|11|"));
+}
+
+TEST_F(RegisterMapWindow, ACancelledSaveWritesNothing)
+{
+    answer.clear();
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(RegisterMapWindow, AFailedExportIsShownCaptionedWithTheWindow)
+{
+    answer = dir.filePath(QStringLiteral("no-such-folder/map.csv"));
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Карта регистров Modbus"));
+    EXPECT_TRUE(boxes[0].text.endsWith(QLatin1Char('.'))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.endsWith(QStringLiteral(".."))) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
+}
+
+TEST_F(RegisterMapWindow, PrintsWithHeaderFooterAndPageNumbers)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("map.pdf"));
+    printer.setOutputFileName(pdf);
+    int asked = 0;
+    platform::setPrintDialogHook([&](QPrinter* chosen) {
+        ++asked;
+        EXPECT_EQ(chosen, &printer);
+        return true;
+    });
+    TModbusRegisters window(&mainWindow);
+    window.vxReport.SetPrinter(&printer);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(boxes.empty());
+
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(appTitle + QStringLiteral(" - Карта регистров Modbus"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 1 из 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d"))))
+        << text.toStdString();
+    EXPECT_EQ(text.count(appTitle), 2) << text.toStdString();  // the header and the footer
+    EXPECT_TRUE(text.contains(QStringLiteral("COUNT4")));
+}
+
+TEST_F(RegisterMapWindow, ACancelledPrintPrintsNothing)
+{
+    platform::setPrintDialogHook([](QPrinter*) { return false; });
+    TModbusRegisters window(&mainWindow);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("map.pdf")));
+    window.vxReport.SetPrinter(&printer);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(RegisterMapWindow, RowsThatCannotBeAllocatedSaySoAndShowNoWindow)
+{
+    TModbusRegisters window(&mainWindow, std::make_unique<NoMemoryRows>());
+    window.Execute(line.registers);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, appTitle);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Недостаточно памяти."));
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
+}
+
+TEST_F(RegisterMapWindow, OpensModallyAndFreesItselfWhenClosed)
+{
+    bool shown = false;
+    int rowsShown = 0;
+    QTimer::singleShot(0, [&] {
+        shown = ModbusRegisters != nullptr && ModbusRegisters->isVisible() && ModbusRegisters->isModal();
+        if (ModbusRegisters == nullptr)
+            return;
+        rowsShown = ModbusRegisters->GWRegRow->Rows()->Count();
+        const QRect grip = ModbusRegisters->SizeGrip1->geometry();
+        EXPECT_EQ(grip.bottomRight(), ModbusRegisters->rect().bottomRight());
+        QTest::mouseClick(ModbusRegisters->Button3, Qt::LeftButton);
+    });
+    RunModbusRegisters(&mainWindow, line.registers);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rowsShown, 19);
+    EXPECT_EQ(ModbusRegisters, nullptr);
+}

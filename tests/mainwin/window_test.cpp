@@ -1,0 +1,380 @@
+// The main window offscreen: its start with the real plug-ins, the refusal without them,
+// its settings, and its small services.
+#include "window_fixture.h"
+
+#include "app/grid/ex_grid.h"
+#include "app/link/mbsharedmemory.h"
+#include "common/ex_controls.h"
+#include "platform/cp1251.h"
+#include "platform/named_objects.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Настройка блоков ZELK");
+
+QStringList MenuCaptions(const QMenu* menu)
+{
+    QStringList captions;
+    for (const QAction* action : menu->actions()) captions << action->text();
+    return captions;
+}
+
+using MainWindow = WindowFixture;
+
+TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
+{
+    TForm1& f = Make();
+    EXPECT_EQ(f.windowTitle(), kTitle);
+    ASSERT_EQ(f.TreeCard->topLevelItemCount(), 1);
+    const QTreeWidgetItem* root = f.TreeCard->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("Линейка ZELK"));
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 16);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(root->child(i)->text(0), QStringLiteral("%1: ?").arg(i));
+        EXPECT_EQ(f.CardGrid0->Cells(0, i), QStringLiteral("%1: ?").arg(i));
+        EXPECT_EQ(f.CardGrid0->Cells(1, i), QString());
+    }
+    EXPECT_EQ(f.Notebook->currentIndex(), 0);
+    EXPECT_EQ(f.CardGrid0->Rows()->Count(), 16);
+    EXPECT_EQ(f.ChanGrid0->Columns()->Count(), 3);
+    EXPECT_EQ(f.ChanGrid1->Columns()->Count(), 4);
+    EXPECT_EQ(f.CardGrid0->GridHint(), QStringLiteral("Нет блоков"));
+    EXPECT_EQ(f.CardGrid0->PopupMenu(), f.PopupMenu2);
+    // Every control a user reaches has a name.
+    EXPECT_EQ(f.CardGrid0->accessibleName(), QStringLiteral("Блок"));
+    EXPECT_EQ(f.ChanGrid1->accessibleName(), QStringLiteral("Канал"));
+    EXPECT_EQ(f.TreeCard->accessibleName(), QStringLiteral("Линейка ZELK"));
+    for (QAction* action : f.ToolBar1->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
+        }
+    }
+    EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
+    EXPECT_EQ(f.ChanGrid1->PopupMenu(), f.PopupMenu1);
+    // The link's named objects exist under this process's names.
+    char name[kMbObjectNameSize];
+    EXPECT_NE(platform::openSemaphore(GetMemorySemaphoreName(name)), nullptr);
+    EXPECT_NE(platform::openMutex(GetMbMutexName(name)), nullptr);
+    EXPECT_FALSE(f.Terminated());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, LoadsThePluginsOnceShownAndBuildsTheBlockMenus)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Make();
+    EXPECT_EQ(f.FHost.FCardLibCount, 0);
+    f.show();
+    EXPECT_EQ(f.FHost.FCardLibCount, 0) << "the plug-ins load only after the window has appeared";
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    const std::vector<std::string> delivered = DeliveredPlugins();
+    const auto cards = std::count_if(delivered.begin(), delivered.end(), IsCardPlugin);
+    ASSERT_EQ(f.FHost.FCardLibCount, cards);
+    EXPECT_GT(f.FHost.FOSLibCount, 0);
+    EXPECT_EQ(f.FHost.FUploaders.Count, 2);
+    // One item per block description in load order, the same in both menus.
+    QStringList expected;
+    std::vector<std::string> loadOrder;
+    for (const std::string& path : platform::listLibraries(f.FHost.FCardLibs[0]->path().substr(
+             0, f.FHost.FCardLibs[0]->path().rfind('/'))))
+        if (IsCardPlugin(path.substr(path.rfind('/') + 1))) loadOrder.push_back(path);
+    for (int32_t i = 0; i < f.FHost.FCardLibCount; ++i) {
+        EXPECT_EQ(f.FHost.FCardLibs[i]->path(), loadOrder[size_t(i)]);
+        expected << QString::fromStdString(platform::cp1251ToUtf8(f.FHost.FCardParams[i]->Name));
+    }
+    EXPECT_EQ(MenuCaptions(f.SelectCardMain), expected);
+    EXPECT_EQ(MenuCaptions(f.SelectCardPopup), expected);
+    for (int32_t i = 0; i < f.FHost.FCardLibCount; ++i) {
+        const uint16_t type = f.FHost.FCardParams[i]->Type;
+        EXPECT_EQ(f.SelectCardMain->actions()[i]->isVisible(), type < 10 || type > 13) << type;
+    }
+    EXPECT_TRUE(f.Action(TMainAction::TransStart)->isEnabled());
+    EXPECT_FALSE(f.Action(TMainAction::TransStop)->isEnabled());
+    EXPECT_FALSE(f.Terminated());
+}
+
+TEST_F(MainWindow, WithoutBlockDescriptionsLogsTellsAndEnds)
+{
+    std::vector<std::string> others;
+    for (const std::string& name : DeliveredPlugins())
+        if (!IsCardPlugin(name)) others.push_back(name);
+    CopyPlugins(others);
+    TForm1& f = Start();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kTitle);
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Не найдены библиотеки с описанием блоков ввода-вывода.\n\nВозможно, программа "
+                             "установлена некорректно или повреждена. Переустановите программу с помощью программы "
+                             "установки и попытайтесь снова."));
+    EXPECT_EQ(LogText(), QStringLiteral("Не найдены библиотеки с описанием блоков ввода-вывода.\r\n\r\n"));
+    EXPECT_TRUE(f.Terminated());
+    EXPECT_EQ(f.FHost.FOSLibCount, 0);
+    EXPECT_EQ(f.FHost.FUploaders.Count, 0);
+    EXPECT_TRUE(f.SelectCardMain->actions().isEmpty());
+}
+
+TEST_F(MainWindow, ReadsItsSettingsAndWritesThemBack)
+{
+    {
+        platform::SettingsStore store;
+        store.writeString(QStringLiteral("Connection"), QStringLiteral("RtuAddr"), QStringLiteral("300"));
+        store.writeString(QStringLiteral("Connection"), QStringLiteral("ComPort"), QStringLiteral("12"));
+        store.writeString(QStringLiteral("Connection"), QStringLiteral("BaudRate"), QStringLiteral("0"));
+        store.writeString(QStringLiteral("Connection"), QStringLiteral("LinkType"), QStringLiteral("100"));
+        store.writeString(QStringLiteral("Connection"), QStringLiteral("TmMb4"), QStringLiteral("77"));
+        store.writeString(QString(), QStringLiteral("SplitterPos"), QStringLiteral("200"));
+        store.writeString(QString(), QStringLiteral("GridLayout2"), QStringLiteral("150,-200,90"));
+        store.writeString(QString(), QStringLiteral("HighlightTime"), QStringLiteral("1500"));
+    }
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    EXPECT_EQ(f.FRtuAddr, 44);
+    EXPECT_STREQ(f.FComName, "COM12");
+    EXPECT_EQ(f.FBaudCode, 9);
+    EXPECT_EQ(f.FLinkType, 100);
+    EXPECT_EQ(f.FTmMb[4], 77);
+    EXPECT_EQ(f.FHighlightTime, 1500);
+    EXPECT_EQ(f.Panel1->width(), 200);
+    EXPECT_EQ(f.ChanGrid0->Columns()->GetLayout(), QStringLiteral("150,-200,90"));
+    EXPECT_EQ(f.FConnectionText, QStringLiteral("COM12, 38400, адрес 44"));
+    EXPECT_FALSE(f.SupportItem->isEnabled());
+
+    f.FRtuAddr = 17;
+    std::strcpy(f.FIpAddr, "10.9.8.7");
+    EXPECT_TRUE(f.close());
+    form.reset();  // the layout is written when the window is destroyed
+    const platform::SettingsStore store;
+    EXPECT_EQ(store.readString(QStringLiteral("Connection"), QStringLiteral("RtuAddr")), QStringLiteral("17"));
+    EXPECT_EQ(store.readString(QStringLiteral("Connection"), QStringLiteral("IpAddr")), QStringLiteral("10.9.8.7"));
+    EXPECT_EQ(store.readString(QStringLiteral("Connection"), QStringLiteral("ComPort")), QStringLiteral("12"));
+    EXPECT_EQ(store.readString(QStringLiteral("Connection"), QStringLiteral("BaudRate")), QStringLiteral("9"));
+    EXPECT_EQ(store.readString(QStringLiteral("Connection"), QStringLiteral("TmMb4")), QStringLiteral("77"));
+    EXPECT_EQ(store.readString(QString(), QStringLiteral("SplitterPos")), QStringLiteral("200"));
+    EXPECT_EQ(store.readString(QString(), QStringLiteral("GridLayout2")), QStringLiteral("150,-200,90"));
+    EXPECT_EQ(store.readString(QString(), QStringLiteral("HighlightTime")), QStringLiteral("1500"));
+    EXPECT_EQ(store.readString(QString(), QStringLiteral("WindowState")), QStringLiteral("0"));
+    EXPECT_NE(store.readString(QString(), QStringLiteral("WindowWidth")), QStringLiteral("-1"));
+}
+
+TEST_F(MainWindow, ConnectionTextFollowsTheLinkType)
+{
+    struct Case {
+        const char* linkType;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"100", "COM3, 1200, адрес 5"}, Case{"300", "TCP/IP, 10.0.0.5"}}) {
+        {
+            platform::SettingsStore store;
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("LinkType"), QString::fromLatin1(c.linkType));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("ComPort"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("BaudRate"), QStringLiteral("3"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("RtuAddr"), QStringLiteral("5"));
+            store.writeString(QStringLiteral("Connection"), QStringLiteral("IpAddr"), QStringLiteral("10.0.0.5"));
+        }
+        EXPECT_EQ(Make().FConnectionText, QString::fromUtf8(c.expected));
+        form.reset();
+    }
+}
+
+// The link control has seen the block in service mode, as with a worker that got there.
+void InServiceMode(TForm1& f)
+{
+    MbSharedMemory = {};
+    MbSharedMemory.State = 16;
+    f.FLink->LinkOpened();
+    f.FLink->Tick();
+    f.ActionList1Update();
+}
+
+TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    int32_t leading = -1;
+    for (int32_t i = 0; i < f.FHost.FCardLibCount && leading < 0; ++i)
+        if (f.FHost.FCardParams[i]->Role == kRoleLeading) leading = i;
+    ASSERT_GE(leading, 0);
+    InServiceMode(f);
+    LineSlots[0] = {0, f.FHost.FCardParams[leading]->Type, leading};
+    LineStatusRead = 1;
+    f.ActionList1Update();
+    EXPECT_GE(f.FOSIndex, 0);
+    EXPECT_TRUE(f.Action(TMainAction::EditConfig)->isEnabled());
+    EXPECT_TRUE(f.Action(TMainAction::TransStop)->isEnabled());
+    // A block no leading-block plug-in serves.
+    LineSlots[0] = {0, 0x7777, -1};
+    f.ActionList1Update();
+    EXPECT_EQ(f.FOSIndex, -1);
+    EXPECT_FALSE(f.Action(TMainAction::EditConfig)->isEnabled());
+    LineStatusRead = 0;
+    f.StopLink();
+    ResetLineSlots(LineSlots);
+    MbSharedMemory = {};
+}
+
+TEST_F(MainWindow, SavedPlacementComesBack)
+{
+    {
+        platform::SettingsStore store;
+        for (const auto& [name, value] : {std::pair{"WindowLeft", "30"}, {"WindowTop", "40"}, {"WindowWidth", "700"},
+                                          {"WindowHeight", "480"}, {"WindowMonitor", "0"}, {"WindowState", "1"}})
+            store.writeString(QString(), QString::fromLatin1(name), QString::fromLatin1(value));
+    }
+    TForm1& f = Make();
+    const QRect screen = QGuiApplication::screens().front()->geometry();
+    EXPECT_EQ(f.geometry(), QRect(30, 40, 700, 480).translated(screen.topLeft()));
+    EXPECT_FALSE(f.windowState() & Qt::WindowMinimized) << "a minimised window comes up normal";
+}
+
+TEST_F(MainWindow, SupportItemFollowsTheMachineSettingAndReportsFailure)
+{
+    QDir(settings_.path()).mkpath(QStringLiteral("machine/Morvane"));
+    QFile machine(settings_.filePath(QStringLiteral("machine/Morvane/ZELKSetup.conf")));
+    ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+    machine.write("[Software]\nMorvane\\ZELKSetup\\2.0\\SupportUrl=https://support.example/zelk\n");
+    machine.close();
+    TForm1& f = Make();
+    ASSERT_TRUE(f.SupportItem->isEnabled());
+    // With no opener on the path the system reports the file as missing.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyPath;
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    f.SupportItem->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kTitle);
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не удается открыть страницу технической поддержки.\nКод ошибки 2.\n") +
+                                 QString::fromLocal8Bit(std::strerror(2)) + QStringLiteral("."));
+}
+
+TEST_F(MainWindow, AboutBoxShowsTheVersionRecord)
+{
+    TForm1& f = Make();
+    f.AboutItem->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("О программе"));
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Information);
+    const QStringList lines = boxes[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], kTitle);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Версия 2."))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].isEmpty());
+}
+
+TEST_F(MainWindow, HintsReplaceThePanelsWhileShown)
+{
+    TForm1& f = Start();
+    struct Case {
+        QString hint;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Соединиться|Установка соединения"), QStringLiteral("Установка соединения")},
+        {QStringLiteral("Удаление всех блоков линейки"), QStringLiteral("Удаление всех блоков линейки")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        QStatusTipEvent tip(c.hint);
+        QApplication::sendEvent(&f, &tip);
+        EXPECT_EQ(f.StatBar->currentMessage(), c.shown);
+        EXPECT_EQ(f.StatPanels[0]->isVisible(), c.shown.isEmpty());
+    }
+}
+
+TEST_F(MainWindow, StatusPanelZeroTakesWhatTheOthersLeave)
+{
+    TForm1& f = Start();
+    EXPECT_EQ(f.width(), 659) << "the panels leave the window's own width alone";
+    f.resize(900, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(f.width(), 900);
+    const int scrollBar = f.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // At most what panels 1 and 2 and a scroll bar leave; the bar's own layout may give less.
+    EXPECT_EQ(f.StatPanels[0]->maximumWidth(), f.StatBar->width() - 170 - 160 - scrollBar - 2);
+    EXPECT_GT(f.StatPanels[0]->width(), 400);
+    EXPECT_EQ(f.StatPanels[1]->width(), 170);
+    EXPECT_EQ(f.StatPanels[2]->width(), 160);
+    EXPECT_EQ(f.StatPanels[3]->width(), 30);
+    EXPECT_EQ(f.StatPanels[2]->text(), QStringLiteral("Отключено"));
+}
+
+TEST_F(MainWindow, BarsFollowTheVisualStyles)
+{
+    TForm1& f = Start();
+    const QString original = QApplication::style()->name();
+    struct Case {
+        const char* style;
+        bool themed;
+    };
+    for (const Case& c : {Case{"Windows", false}, Case{"Fusion", true}}) {
+        SCOPED_TRACE(c.style);
+        QApplication::setStyle(QString::fromLatin1(c.style));
+        QApplication::processEvents();  // the theme change, then the bars
+        QApplication::processEvents();
+        EXPECT_EQ(f.Bevel1->isVisible(), !c.themed);
+        EXPECT_EQ(f.Bevel2->isVisible(), c.themed);
+        EXPECT_EQ(f.Splitter1->handleWidth(), c.themed ? 5 : 3);
+        EXPECT_EQ(f.Splitter1->Beveled(), c.themed);
+        EXPECT_EQ(f.CardGrid0->BorderStyle(), c.themed ? bsNone : bsSingle);
+        EXPECT_EQ(f.TreeCard->frameShape(), c.themed ? QFrame::NoFrame : QFrame::Panel);
+    }
+    QApplication::setStyle(original);
+}
+
+TEST_F(MainWindow, ExitClosesTheWindow)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    ASSERT_TRUE(f.isVisible());
+    f.ExitItem->trigger();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.FHost.FCardLibCount, 0);
+}
+
+TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)
+{
+    TForm1& f = Start();
+    // A healthy link in service mode: the first request only starts leaving it.
+    InServiceMode(f);
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(MbSharedMemory.State, 32);
+    EXPECT_EQ(MbSharedMemory.Target, 32);
+    EXPECT_TRUE(f.FLink->ModeSwitch());
+    EXPECT_EQ(f.FLink->CloseState(), 1);
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f.FLink->CloseState(), 2);
+    EXPECT_TRUE(f.close()) << "the third request closes at once";
+    f.LinkControlTimer->stop();
+    f.SetBusyCursor(false);
+    MbSharedMemory = {};
+}
+
+TEST_F(MainWindow, CloseWithAnUnhealthyLinkClosesAtOnce)
+{
+    TForm1& f = Start();
+    InServiceMode(f);
+    MbSharedMemory.ErrorCount = 3;
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.FLink->CloseState(), 3);
+    f.LinkControlTimer->stop();
+    MbSharedMemory = {};
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "platform/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "platform/message_box.h"
+#include "tests/qt_printers.h"
+
+using namespace platform;
+
+namespace {
+
+const QString kZlkFilter = QStringLiteral("Файлы конфигурации ZELK (*.zlk)|*.zlk|Все файлы (*.*)|*.*");
+
+// Runs the script on the next dialog of the kind that opens, looking again shortly until one is open.
+template <typename Dialog>
+void onOpenDialog(const std::function<void(Dialog*)>& script)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<Dialog*>(widget);
+        if (dialog && dialog->isVisible()) {
+            script(dialog);
+            return;
+        }
+    }
+    QTimer::singleShot(10, [script] { onOpenDialog(script); });
+}
+
+void onOpenFileDialog(const std::function<void(QFileDialog*)>& script)
+{
+    onOpenDialog<QFileDialog>(script);
+}
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setFileDialogHook({});
+        setPrintDialogHook({});
+        setMessageBoxHook({});
+    }
+};
+
+} // namespace
+
+TEST(QtNameFiltersTest, WindowsFiltersBecomeQtNameFilters)
+{
+    struct Case {
+        QString windows;
+        QStringList qt;
+    };
+    const Case cases[] = {
+        {kZlkFilter, {"Файлы конфигурации ZELK (*.zlk)", "Все файлы (*)"}},
+        // A description without its patterns gets them appended; its own parentheses stay text.
+        {"Текст (разделитель - запятая)|*.csv", {"Текст (разделитель - запятая) (*.csv)"}},
+        // The report's filters already show their patterns, several of them separated by "; ".
+        {"Текст (разделитель - табуляция) (*.txt)|*.txt|Книги Excel (*.xlsx; *.xls)|*.xlsx; *.xls",
+         {"Текст (разделитель - табуляция) (*.txt)", "Книги Excel (*.xlsx *.xls)"}},
+        {"*.txt|*.txt", {"*.txt (*.txt)"}},
+        {"Рисунки|*.BMP;;*.png", {"Рисунки (*.BMP *.png)"}},
+        {"Текст (*.TXT)|*.txt", {"Текст (*.txt)"}},
+        {"Текст (*.txt)|*.csv", {"Текст (*.txt) (*.csv)"}},
+        {"|*.txt", {"(*.txt)"}},
+        {"Текст|*.txt|Остаток", {"Текст (*.txt)"}},
+        {"Пусто||Текст|*.txt", {"Текст (*.txt)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qtNameFilters(c.windows), c.qt) << c.windows.toStdString();
+}
+
+TEST_F(FileDialogTest, HookSeesTheOptionsAndAnswers)
+{
+    FileDialogOptions seen;
+    setFileDialogHook([&](const FileDialogOptions& options) {
+        seen = options;
+        return QStringLiteral("/data/line.zlk");
+    });
+    FileDialogOptions options;
+    options.kind = FileDialogKind::Save;
+    options.filter = kZlkFilter;
+    options.fileName = "Линия";
+    options.defaultExt = "zlk";
+    options.overwritePrompt = true;
+    options.pathMustExist = true;
+    EXPECT_EQ(fileDialog(nullptr, options), "/data/line.zlk");
+    EXPECT_EQ(seen.kind, FileDialogKind::Save);
+    EXPECT_EQ(seen.filter, kZlkFilter);
+    EXPECT_EQ(seen.fileName, "Линия");
+    EXPECT_EQ(seen.defaultExt, "zlk");
+    EXPECT_TRUE(seen.overwritePrompt);
+    EXPECT_TRUE(seen.pathMustExist);
+    EXPECT_FALSE(seen.fileMustExist);
+
+    setFileDialogHook([](const FileDialogOptions&) { return QString(); });
+    EXPECT_EQ(fileDialog(nullptr, options), QString());
+}
+
+TEST_F(FileDialogTest, PrintHookSetsUpThePrinterAndAnswers)
+{
+    QPrinter printer;
+    setPrintDialogHook([](QPrinter* target) {
+        target->setOutputFileName("/tmp/map.pdf");
+        return true;
+    });
+    EXPECT_TRUE(printDialog(nullptr, &printer));
+    EXPECT_EQ(printer.outputFileName(), "/tmp/map.pdf");
+    setPrintDialogHook([](QPrinter*) { return false; });
+    EXPECT_FALSE(printDialog(nullptr, &printer));
+}
+
+TEST_F(FileDialogTest, PrintDialogCancelledPrintsNothing)
+{
+    QPrinter printer;
+    QPrinter* shownFor = nullptr;
+    onOpenDialog<QPrintDialog>([&](QPrintDialog* dialog) {
+        shownFor = dialog->printer();
+        dialog->reject();
+    });
+    EXPECT_FALSE(printDialog(nullptr, &printer));
+    EXPECT_EQ(shownFor, &printer);
+}
+
+// The real save dialog: a name typed (or the one proposed) and OK pressed up to twice; the
+// message boxes it raises answered in turn; Cancel when it is still open after that.
+TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile existing(dir.filePath("old.zlk"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    struct Case {
+        const char* what;
+        QString typed;        // empty: keep the proposed name
+        QString proposed;
+        bool overwritePrompt;
+        bool pathMustExist;
+        QList<int> answers;   // to the message boxes, in turn
+        QString chosen;       // relative to the folder; empty for Cancel
+        QStringList messages;
+    };
+    const QString missing = dir.filePath("missing");
+    const Case cases[] = {
+        {"default extension added", "line", {}, true, true, {}, "line.zlk", {}},
+        {"typed extension kept", "line.txt", {}, true, true, {}, "line.txt", {}},
+        {"proposed name taken", {}, dir.filePath("Карта.txt"), true, true, {}, "Карта.txt", {}},
+        {"replace refused, then accepted", "old", {}, true, true, {IdNo, IdYes}, "old.zlk",
+         {"old.zlk уже существует.\nЗаменить?", "old.zlk уже существует.\nЗаменить?"}},
+        {"replace without asking", "old.zlk", {}, false, true, {}, "old.zlk", {}},
+        {"missing folder refused", missing + "/line", {}, true, true, {IdOk, IdOk}, {},
+         {missing + "\nПуть не найден.\nПроверьте правильность пути.",
+          missing + "\nПуть не найден.\nПроверьте правильность пути."}},
+        {"missing folder allowed", missing + "/line", {}, true, false, {}, "missing/line.zlk", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList messages;
+        QList<int> answers = c.answers;
+        setMessageBoxHook([&](const QString&, const QString& text, MsgIcon, MsgButtons) {
+            messages << text;
+            return answers.isEmpty() ? int(IdOk) : answers.takeFirst();
+        });
+        onOpenFileDialog([&](QFileDialog* dialog) {
+            if (c.proposed.isEmpty())
+                dialog->setDirectory(dir.path());
+            if (!c.typed.isEmpty())
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            for (int press = 0; press < 2 && dialog->isVisible(); ++press)
+                static_cast<QDialog*>(dialog)->accept(); // OK, as the button presses it
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        FileDialogOptions options;
+        options.kind = FileDialogKind::Save;
+        options.filter = kZlkFilter;
+        options.fileName = c.proposed;
+        options.defaultExt = "zlk";
+        options.overwritePrompt = c.overwritePrompt;
+        options.pathMustExist = c.pathMustExist;
+        const QString chosen = fileDialog(nullptr, options);
+        EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : dir.filePath(c.chosen));
+        EXPECT_EQ(messages, c.messages);
+    }
+}
+
+TEST_F(FileDialogTest, DialogShowsTheTitleAndFilters)
+{
+    QString title;
+    QStringList filters;
+    onOpenFileDialog([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    FileDialogOptions options;
+    options.filter = kZlkFilter;
+    EXPECT_EQ(fileDialog(nullptr, options), QString());
+    EXPECT_EQ(title, "Открыть");
+    EXPECT_EQ(filters, QStringList({"Файлы конфигурации ZELK (*.zlk)", "Все файлы (*)"}));
+}
