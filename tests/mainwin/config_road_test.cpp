@@ -119,7 +119,7 @@ protected:
     zelksim::Responder responder_{line_, 1};
     zelksim::Loader loader_{line_};
     zelksim::TcpServer tcp_{responder_};
-    zelksim::LoaderPtyServer pty_{responder_, loader_, 1};
+    zelksim::LoaderPtyServer pty_{responder_, loader_};
     std::mutex mutex_;
     std::vector<QString> texts_;
     std::deque<int> answers_;
