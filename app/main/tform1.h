@@ -339,6 +339,8 @@ public:
     QTreeWidgetItem* FDragNode = nullptr;
     QString FCommandLineFile;
     std::unique_ptr<service::TClbrLog> FLog;
+    // A KAM-3 calibration's figures for its log entry, filled by the dialog.
+    service::TClbrLogRecord FClbrLogRecord;
 
     std::shared_ptr<platform::NamedSemaphore> MemorySemaphore;
     std::shared_ptr<platform::NamedMutex> MbMutex;

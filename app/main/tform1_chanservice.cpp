@@ -6,6 +6,7 @@
 #include "app/grid/ex_grid.h"
 #include "app/main/line_model.h"
 #include "common/ex_controls.h"
+#include "app/service/analog_clbr_program.h"
 #include "app/service/chancfgform.h"
 #include "app/service/chanparams_driver.h"
 #include "app/service/setvalform.h"
@@ -61,6 +62,25 @@ void TForm1::BuildChanServiceEvents()
                                     [this](QString& first, QString& second, service::_TKWT7prm& p) {
                                         return RunChanDialog<service::TFormKWT7Cfg>(first, second, p);
                                     });
+    };
+    // The busy cursor comes back once a calibration dialog has closed.
+    FChanDrivers.ClbrChanKAM3 = [this](const QString& caption, uint16_t reg, int slot) {
+        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this);
+        return service::ClbrChanKAM3(ChanLink(), *FLog, FClbrLogRecord, caption, reg, slot,
+                                     [this, &dialog](const QString& c, int r, service::TClbrLogRecord* rec, int s) {
+                                         const std::optional<bool> ok = dialog(c, r, rec, s);
+                                         FChanCaption = c;
+                                         SetBusyCursor(true);
+                                         return ok;
+                                     });
+    };
+    FChanDrivers.ClbrChanKAN3 = [this](service::_TKAN3prm prm) {
+        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this);
+        return service::ClbrChanKAN3(ChanLink(), *FLog, std::move(prm), [this, &dialog](const service::_TKAN3prm& p) {
+            const std::optional<bool> ok = dialog(p);
+            SetBusyCursor(true);
+            return ok;
+        });
     };
 }
 

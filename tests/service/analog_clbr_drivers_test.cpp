@@ -57,9 +57,23 @@ protected:
         TcpThread = nullptr;
         WorkerFixture::TearDown();
     }
-    void enter(int position, TLinkThread::SleepFunction sleep = fastSleep)
+    void enter(int position)
     {
-        startWorker(sleep);
+        startWorker();
+        selectRunning(position);
+    }
+    // Over the pseudo-terminal, the worker pausing as long as it asks.
+    void enterWithRealPauses(int position)
+    {
+        ASSERT_TRUE(ComHandle.open(pty.devicePath()));
+        ASSERT_TRUE(ComHandle.configure(38400, 1));
+        com = std::make_unique<Tthread_com>(1, kTimeUnit,
+                                            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        worker = com.get();
+        selectRunning(position);
+    }
+    void selectRunning(int position)
+    {
         ASSERT_TRUE(waitForState(16));
         ComThread = com.get();
         TcpThread = tcpWorker.get();
@@ -341,7 +355,7 @@ class AnalogDriverRealPauses : public AnalogDriverTest {};
 
 TEST_P(AnalogDriverRealPauses, Kan3HandshakeAndWrite)
 {
-    enter(kKan3, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    enterWithRealPauses(kKan3);
     calibrateKan3(false);
 }
 
