@@ -1,0 +1,227 @@
+// KAM-3 and KAN-3 calibrations through the main window on a link to the simulated line,
+// offscreen: over Modbus TCP on the real port inside the private network namespace, and over
+// a pseudo-terminal standing for COM1. The simulated inputs have their own gain, offset and
+// noise; the coefficients the blocks keep are checked against the line the test expects
+// from them, with the dates and the log entries.
+#include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_edit.h"
+#include "app/service/clbrlog_format.h"
+#include "app/service/clbrparams.h"
+#include "app/service/kam3clbr_form.h"
+#include "app/service/kan3_out_in.h"
+#include "tests/dialog_test_helpers.h"
+#include "tests/mainwin/road_fixture.h"
+#include "tests/sim/service_blocks.h"
+
+#include <QApplication>
+#include <QtEndian>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line
+constexpr int kKam3Row = 1;           // input channel 1
+constexpr int kKan3Row = 11;          // output channel 2
+constexpr int kKan3Channel = 2;
+
+float SingleAt(const uint16_t* words)
+{
+    return std::bit_cast<float>(uint32_t(words[0]) << 16 | words[1]);
+}
+
+class AnalogClbrRoad : public RoadFixture {
+protected:
+    void SetUp() override
+    {
+        RoadFixture::SetUp();
+        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
+        // Short scans: two readings a KAM-3 point, one a KAN-3 point.
+        service::SaveClbrParams(QString(), [](service::TClbrParamStore& store) {
+            service::TKAM3Params kam3;
+            kam3.MaxScanTime = 500;
+            kam3.Write(store);
+            service::TKAN3Params kan3;
+            kan3.MaxScanTime = 250;
+            kan3.Write(store);
+        });
+    }
+    uint16_t reg(int address)
+    {
+        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
+        const uint16_t value = WireToHost(MbSharedMemory.Regs[address]);
+        form->MemorySemaphore->release();
+        return value;
+    }
+    bool blockPolled()
+    {
+        return QTest::qWaitFor([&] {
+            EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
+            const int32_t state = MbSharedMemory.State;
+            form->MemorySemaphore->release();
+            return state == 52 || state == 54;
+        }, 10000);
+    }
+    // Runs the calibration of the row; the script plays the dialog once it is up, and a dialog
+    // a failed script leaves open is closed.
+    void Calibrate(int position, int row, std::function<void()> script)
+    {
+        form->TreeCard->setCurrentItem(node(position));
+        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
+        ASSERT_TRUE(blockPolled());
+        whenShown([script] {
+            script();
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        form->ActionList1Update();
+        ASSERT_TRUE(form->Action(TMainAction::ClbrChan)->isEnabled());
+        form->Action(TMainAction::ClbrChan)->trigger();
+        EXPECT_TRUE(form->LinkControlTimer->isActive());
+        EXPECT_FALSE(form->FChannelBusy);
+        EXPECT_TRUE(blockPolled());
+    }
+    template <typename T> static T* Modal() { return qobject_cast<T*>(QApplication::activeModalWidget()); }
+    void setSource(int position, int channel, const zelksim::AnalogSource& source)
+    {
+        line.withBlock(position, [&](zelksim::Block& b) {
+            if (auto* kam = dynamic_cast<zelksim::Kam3Block*>(&b))
+                kam->inputs().set(channel, source);
+            else
+                dynamic_cast<zelksim::Kan3Block&>(b).inputs().set(channel, source);
+        });
+    }
+
+    // The KAM-3 dialog: the five points scanned from the simulated input, the fit, then OK
+    // when it stays within the permitted error and Cancel when it does not.
+    void RunKam3(zelksim::AnalogSource source, double& calcDelta)
+    {
+        ASSERT_NO_FATAL_FAILURE(Calibrate(kKam3, kKam3Row, [this, source, &calcDelta] {
+            auto* d = Modal<service::TKAM3_Clbr>();
+            ASSERT_TRUE(d);
+            const int in = line.layout(kKam3).inStart;
+            for (int point = 0; point < d->Rules().PointCount(); ++point) {
+                zelksim::AnalogSource s = source;
+                s.value = 760 + 760 * point;
+                setSource(kKam3, kKam3Row, s);
+                const double want = source.gain * s.value + source.offset;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - want) <= source.noise + 1; }, 5000));
+                d->Actions.ScanStart->trigger();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Rules().Scanning(); }, 5000));
+            }
+            d->PageControl1->setCurrentIndex(1);
+            d->Actions.Calculate->trigger();
+            calcDelta = d->Rules().CalcDeltaText().isEmpty() ? 0 : service::EditNumber(d->Rules().CalcDeltaText());
+            QTest::mouseClick(calcDelta <= d->Rules().MaxDelta() ? d->OKButton : d->CancelButton, Qt::LeftButton);
+        }));
+    }
+    zelksim::StoredWords kam3Stored()
+    {
+        zelksim::StoredWords w{};
+        line.withBlock(kKam3, [&](zelksim::Block& b) { w = dynamic_cast<zelksim::PairBlock&>(b).stored(kKam3Row); });
+        return w;
+    }
+
+    // The KAN-3 form: each point output, the current the loop really gives typed in, the fit, OK.
+    void RunKan3(zelksim::AnalogSource source)
+    {
+        ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, [this, source] {
+            auto* d = Modal<service::TCalibrateKAN3>();
+            ASSERT_TRUE(d);
+            setSource(kKan3, kKan3Channel, source);
+            const int in = line.layout(kKan3).inStart;
+            d->Actions.ScanStart->trigger();
+            for (int point = 0; point < d->Rules().PointCount(); ++point) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return d->ValGr->Editing() && d->Rules().Row() == point; }, 5000));
+                const double output = source.gain * d->Rules().OutputCode() + source.offset;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - output) <= 1; }, 5000));
+                const double mA = 16.0 / 3040 * (output - 760) + 4;
+                QTest::keyClicks(d->ValGr->Edit(), QLocale().toString(mA, 'f', 5));
+                QTest::keyClick(d->ValGr->Edit(), Qt::Key_Return);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Flags(point) & service::kSetCur; }, 5000));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().ScanState() == 0; }, 5000));
+            d->PageControl1->setCurrentIndex(1);
+            d->Actions.Calculate->trigger();
+            QTest::mouseClick(d->OKButton, Qt::LeftButton);
+        }));
+    }
+    void ExpectKan3Written(double gain, double offset)
+    {
+        std::array<uint16_t, 10> c{};
+        line.withBlock(kKan3, [&](zelksim::Block& b) { c = dynamic_cast<zelksim::Kan3Block&>(b).coefficients(kKan3Channel); });
+        EXPECT_NEAR(SingleAt(&c[2]), 1 / gain, 2e-3);        // DAC B
+        EXPECT_NEAR(SingleAt(&c[0]), -offset / gain, 3);     // DAC C
+        EXPECT_NEAR(SingleAt(&c[6]), 1.0, 2e-3);             // ADC B
+        EXPECT_NEAR(SingleAt(&c[4]), 0.0, 3);                // ADC C
+        EXPECT_NE(c[8], 0xFFFF) << "the date is written with them";
+        line.withBlock(kKan3, [&](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::Kan3Block&>(b).inService()); });
+        EXPECT_TRUE(LogText().contains(QStringLiteral("Калибровка KAN-3 - Блок 5, ")));
+    }
+};
+
+TEST_P(AnalogClbrRoad, Kam3FitWrittenAndANoisyChannelLeftAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    double delta = -1;
+    ASSERT_NO_FATAL_FAILURE(RunKam3({0, 1.01, -12, 0}, delta));
+    EXPECT_LE(delta, 0.1);
+    const zelksim::StoredWords w = kam3Stored();
+    // raw = 1.01 × ideal - 12: the new coefficients give ideal = raw / 1.01 + 12 / 1.01.
+    EXPECT_NEAR(SingleAt(&w[3]), 1 / 1.01, 1e-3);
+    EXPECT_NEAR(SingleAt(&w[1]), 12 / 1.01, 1.6);
+    EXPECT_NE(w[6], 0xFFFF) << "the date is written with them";
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Калибровка KAM-3 - Блок 8, ")));
+    EXPECT_EQ(form->FClbrLogRecord.PrevDate, 0.0);
+    EXPECT_NEAR(form->FClbrLogRecord.CalcB, 1 / 1.01, 1e-3);
+
+    // Noise beyond the permitted error: the user cancels, nothing is written or logged, and the
+    // next entry reports the date of the first calibration.
+    const QString log = LogText();
+    ASSERT_NO_FATAL_FAILURE(RunKam3({0, 1.0, 0, 40}, delta));
+    EXPECT_GT(delta, 0.1);
+    EXPECT_EQ(kam3Stored(), w);
+    EXPECT_EQ(LogText(), log);
+    // The time and date words travel in the program's own byte order both ways: the block keeps
+    // them swapped, and the previous date reads back as the moment of the first OK.
+    EXPECT_EQ(uint32_t(form->FClbrLogRecord.PrevDate), uint32_t(qbswap(w[6])) << 16 | qbswap(w[5]));
+    EXPECT_TRUE(service::FileDateToDateTime(uint32_t(form->FClbrLogRecord.PrevDate)));
+}
+
+TEST_P(AnalogClbrRoad, Kan3ThroughTheHandshakeThenDirectly)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(RunKan3({0, 1.02, -15, 0}));
+    ExpectKan3Written(1.02, -15);
+    line.withBlock(kKan3, [&](zelksim::Block& b) { dynamic_cast<zelksim::Kan3Block&>(b).setDirectEntry(true); });
+    ASSERT_NO_FATAL_FAILURE(RunKan3({0, 0.98, 20, 0}));
+    ExpectKan3Written(0.98, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, AnalogClbrRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// Over the pseudo-terminal at 38400 baud, the worker pausing as long as it asks: the KAN-3
+// deadlines cover the pauses.
+class AnalogClbrRealPauses : public AnalogClbrRoad {
+protected:
+    void SetUp() override
+    {
+        AnalogClbrRoad::SetUp();
+        form->SetSleepFunction({});
+    }
+};
+
+TEST_P(AnalogClbrRealPauses, Kan3Calibrated)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(RunKan3({0, 1.02, -15, 0}));
+    ExpectKan3Written(1.02, -15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtu, AnalogClbrRealPauses, ::testing::Values(Link::Rtu), linkName);
+
+} // namespace
