@@ -129,14 +129,15 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     prm.Data = &record;
     const uint16_t* in = prm.InRegs;
 
-    // Entry, through the handshake unless the block already allows it. The deadlines cover the
-    // worker's own pauses of 700 ms after each command.
+    // Entry, through the handshake unless the block already allows it. Each deadline covers the
+    // worker's own pauses in its step (700 ms after each command, 2800 ms through the handshake,
+    // 2100 ms without it) and leaves the exchanges room on a loaded line.
     TChanStep enter;
     enter.LinkCheck = true;
     enter.Request = [&link, &enter, in](TMbSharedMemory& m) {
         const bool direct = WireToHost(in[8]) & kDirectEntryBit;
         m.Target = direct ? kKan3Direct : kKan3Handshake;
-        enter.Deadline = direct ? StepDeadline(link, 18, 2300) : StepDeadline(link, 14, 3000);
+        enter.Deadline = direct ? StepDeadline(link, 18, 3500) : StepDeadline(link, 14, 4500);
     };
     enter.Awaited = kKan3Ready;
     enter.Expected = {126, 127, 128, 129, 130, 131};
@@ -151,7 +152,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
 
     TChanStep scan;
     scan.Request = [](TMbSharedMemory& m) { m.Target = kKan3Scan; };
-    scan.Deadline = StepDeadline(link, 14, 900);
+    scan.Deadline = StepDeadline(link, 14, 1500);  // one pause of 700 ms
     // The scan loop alternates 135 and 136; 135 is the state that has just read the inputs.
     scan.Awaited = kKan3Scanning;
     scan.Expected = {133, 134, 136};
@@ -189,7 +190,8 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         }
         m.Target = ok ? kKan3Write : kKan3Leave;
     };
-    finish.Deadline = ok ? TimeUnitSpan(link.TimeUnit, 16, 6100) : TimeUnitSpan(link.TimeUnit, 4, 2000);
+    // Pauses of 3800 ms through the write, 500 ms in the leave.
+    finish.Deadline = ok ? TimeUnitSpan(link.TimeUnit, 16, 7500) : TimeUnitSpan(link.TimeUnit, 4, 2500);
     finish.Awaited = kKan3Left;
     finish.Expected = {137, 138, 139, 140, 141, 142};
     finish.StatusText = ok ? kWriteStatus : chantext::kRestoreStatus;
