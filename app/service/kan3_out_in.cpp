@@ -134,8 +134,9 @@ void TCalibrateKAN3::BindEvents()
     connect(Actions.ScanStart, &QAction::triggered, this, [this] { StartScan(false); });
     connect(Actions.ScanOneStart, &QAction::triggered, this, [this] { StartScan(true); });
     connect(Actions.ScanStop, &QAction::triggered, this, [this] {
-        VisibleGrid()->CancelEdit();
+        // The point is finished first: closing the editor afterwards cancels nothing more.
         rules_.ScanStop();
+        VisibleGrid()->CancelEdit();
         ShowState();
     });
     connect(Actions.Calculate, &QAction::triggered, this, [this] {

@@ -80,11 +80,14 @@ protected:
         });
         form->ActionList1Update();
         ASSERT_TRUE(form->Action(TMainAction::ClbrChan)->isEnabled());
+        dialogSeen = false;
         form->Action(TMainAction::ClbrChan)->trigger();
+        EXPECT_TRUE(dialogSeen) << QStringList(texts.begin(), texts.end()).join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(form->LinkControlTimer->isActive());
         EXPECT_FALSE(form->FChannelBusy);
         EXPECT_TRUE(blockPolled());
     }
+    bool dialogSeen = false;  // the script met its dialog
     template <typename T> static T* Modal() { return qobject_cast<T*>(QApplication::activeModalWidget()); }
     void setSource(int position, int channel, const zelksim::AnalogSource& source)
     {
@@ -103,6 +106,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Calibrate(kKam3, kKam3Row, [this, source, &calcDelta] {
             auto* d = Modal<service::TKAM3_Clbr>();
             ASSERT_TRUE(d);
+            dialogSeen = true;
             const int in = line.layout(kKam3).inStart;
             for (int point = 0; point < d->Rules().PointCount(); ++point) {
                 zelksim::AnalogSource s = source;
@@ -132,6 +136,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, [this, source] {
             auto* d = Modal<service::TCalibrateKAN3>();
             ASSERT_TRUE(d);
+            dialogSeen = true;
             setSource(kKan3, kKan3Channel, source);
             const int in = line.layout(kKan3).inStart;
             d->Actions.ScanStart->trigger();
