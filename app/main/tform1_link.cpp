@@ -188,18 +188,3 @@ void TForm1::ConnectTcp()
     FLink->SetLinkStateText(MainTexts::Disconnected);
     setWindowTitle(MainTexts::AppTitle);
 }
-
-// ---- leaving ----
-
-bool TForm1::FileCloseConfigExecute(bool fromTransStop)
-{
-    if (!LinkControlTimer->isActive()) return true;
-    if (!fromTransStop &&
-        platform::messageBox(this, QApplication::applicationName(), MainTexts::BreakConnection,
-                             platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::IdYes)
-        return false;
-    FLink->LeaveServiceMode();
-    // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
-    while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return true;
-}
