@@ -274,7 +274,8 @@ std::array<uint8_t, 4> Octets(const char* dotted)
 {
     std::array<uint8_t, 4> octets{};
     const QStringList parts = QString::fromLatin1(dotted).split(QLatin1Char('.'));
-    for (size_t k = 0; k < octets.size() && k < size_t(parts.size()); ++k) octets[k] = uint8_t(parts[qsizetype(k)].toUInt());
+    for (size_t k = 0; k < octets.size() && k < size_t(parts.size()); ++k)
+        octets[k] = uint8_t(parts[qsizetype(k)].toUInt());
     return octets;
 }
 
