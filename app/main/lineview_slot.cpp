@@ -2,7 +2,7 @@
 
 #include "app/link/mbsharedmemory.h"
 #include "app/main/lineview_images.h"
-#include "app/main/lineview_texts.h"
+#include "app/main/maintexts.h"
 #include "platform/text.h"
 
 #include <cstring>
@@ -42,7 +42,7 @@ SlotDescription DescribeSlot(int position, uint16_t wireType, uint8_t status,
     const QString number = QString::number(position) + QStringLiteral(": ");
     SlotDescription d;
     if (type == 0) {
-        d.Text = number + (lineKnown ? kTextNoBlock : kTextSlotUnknown);
+        d.Text = number + (lineKnown ? MainTexts::NoBlockKnown : MainTexts::NoBlock);
         d.Image = kImageEmptySlot;
         return d;
     }
@@ -78,6 +78,22 @@ int ChannelImage(uint16_t type, int nodeImage, int row, const TChanParams& chan)
         break;
     }
     return kImageChannelFaulty;
+}
+
+ChannelActions ChannelActionsFor(uint16_t type, int rowImage, const TChanParams& chan)
+{
+    ChannelActions a;
+    if (rowImage == kImageChannelFaulty) return a;
+    const bool input = chan.Dir == kChanIn;
+    switch (type) {
+    case kTypeKam3: a.Calibrate = input; break;
+    case kTypeKan3: a.Calibrate = chan.Dir == kChanOut && chan.RegOffset < 8; break;
+    case kTypeKht7:
+    case kTypeKwt7: a.Calibrate = a.Configure = input; break;
+    default: break;
+    }
+    a.Write = chan.Dir == kChanOut && chan.Service == 0;
+    return a;
 }
 
 } // namespace lineview

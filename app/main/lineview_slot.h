@@ -34,4 +34,13 @@ SlotDescription DescribeSlot(int position, uint16_t wireType, uint8_t status,
 // The picture of channel row `row` of a block of the given type whose node shows nodeImage.
 int ChannelImage(uint16_t type, int nodeImage, int row, const TChanParams& chan);
 
+// What the channel commands may do with a channel row of a watched block.
+struct ChannelActions {
+    bool Calibrate = false;
+    bool Configure = false;
+    bool Write = false;
+};
+// rowImage: the row's picture (a faulty block's channels allow nothing).
+ChannelActions ChannelActionsFor(uint16_t type, int rowImage, const TChanParams& chan);
+
 } // namespace lineview

@@ -1,6 +1,6 @@
 #include "app/main/lineview_values.h"
 
-#include "app/main/lineview_texts.h"
+#include "app/main/maintexts.h"
 
 #include <algorithm>
 
@@ -42,7 +42,7 @@ QString ChannelValueText(const TChanParams& chan, const RegisterCopy& copy)
         if (chan.BitMask != 0 && chan.BitMask != 0xFFFF) return QString::number(w & chan.BitMask);
         return QString::number(w);
     case kValLong: return QString::number(int32_t((uint32_t(w) << 16) | word(chan.RegOffset + 1)));
-    default: return kTextValueUnknown;
+    default: return MainTexts::ValueUnknown;
     }
 }
 

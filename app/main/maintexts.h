@@ -12,6 +12,38 @@ inline const QString Disconnected = QStringLiteral("Отключено");
 inline const QString TcpConnection = QStringLiteral("TCP/IP, ");
 inline const QString RtuConnection = QStringLiteral("%1, %2, адрес %3");  // port, baud, address
 
+
+// The link: its state in status panel 2, the current step in panel 0, its messages.
+inline const QString Connecting = QStringLiteral("Подключение");
+inline const QString LinkWorking = QStringLiteral("В работе");
+inline const QString LinkError = QStringLiteral("Ошибка");
+inline const QString StepEntering = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
+inline const QString StepIdle = QStringLiteral("Контроль связи");
+inline const QString StepLeaving = QStringLiteral("Восстановление рабочего режима");
+inline const QString StepPolling = QStringLiteral("Чтение данных блока");
+inline const QString StepStatusPoll = QStringLiteral("Чтение статуса блоков");
+inline const QString StepUnknown = QStringLiteral("Неизвестно!");
+inline const QString CannotOpenPort = QStringLiteral("Не удается открыть порт ");
+inline const QString CannotConnect = QStringLiteral("Не удается соединиться с ведущим блоком.");
+inline const QString BreakConnection = QStringLiteral("Текущее соединение будет разорвано. Продолжить?");
+inline const QString EnterTimeout =
+    QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
+inline const QString LeaveTimeout =
+    QStringLiteral("Таймаут выхода из режима калибровки. Возможно, режим ведущего блока не является рабочим.");
+inline const QString SwitchFailure = QStringLiteral(
+    "Ошибка связи с ведущим блоком во время переключения его режима. Возможно, режим ведущего блока не является "
+    "рабочим.");
+inline const QString LinkLost =
+    QStringLiteral("Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.");
+inline const QString SemaphoreTimeout = QStringLiteral("Semaphoe TimeOut");
+
+// The live view of the line.
+inline const QString NoBlockKnown = QStringLiteral("(Нет блока)");
+inline const QString UnknownBlock = QStringLiteral("Неизвестный блок");
+inline const QString FaultyBlock = QStringLiteral("Блок неисправен");
+inline const QString FaultyChannel = QStringLiteral("Канал неисправен");
+inline const QString ValueUnknown = QStringLiteral("?");
+
 inline const QString NoSemaphore = QStringLiteral("Can't create shared memory semaphore");
 inline const QString NoMutex = QStringLiteral("Can't create mb mutex");
 

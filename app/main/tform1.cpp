@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -96,7 +97,8 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
     CreateNamedObjects();
     ComLinkOpen = false;
     TcpLinkOpen = false;
-    FModeSwitch = false;
+    FLink = std::make_unique<TLinkControl>(static_cast<TLinkControlHost&>(*this), MbSharedMemory, MemorySemaphore,
+                                           [](int ms) { QThread::msleep(ulong(std::max(ms, 0))); });
     StatPanels[0]->clear();
     FormCreate();
 }
@@ -163,7 +165,9 @@ void TForm1::BuildControls()
     BuildStatusBar();
     LinkControlTimer = new QTimer(this);
     LinkControlTimer->setObjectName(QStringLiteral("LinkControlTimer"));
-    LinkControlTimer->setInterval(300);
+    LinkControlTimer->setInterval(TLinkControl::kTimerInterval);
+    BuildLinkEvents();
+    BuildViewEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });
@@ -191,10 +195,6 @@ void TForm1::BuildGrids()
     ChanGrid0->SetPopupMenu(PopupMenu1);
     ChanGrid1->SetPopupMenu(PopupMenu1);
 
-    CardGrid0->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        if (cell.Row >= 0 && cell.Row < 16)
-            text = cell.Col == 0 ? FCardGridVal[size_t(cell.Row)].Name : FCardGridVal[size_t(cell.Row)].Description;
-    };
     CardGrid0->OnGetCellImage = [this](TCustomGridView*, const TGridCell& cell, int& image) {
         image = cell.Col == 0 && cell.Row >= 0 && cell.Row < 16 ? FCardGridVal[size_t(cell.Row)].Image : -1;
     };
@@ -259,7 +259,7 @@ void TForm1::FormCreate()
     ReadSettings();
     FRootNode->setText(0, MainTexts::RootNode);
     FConnectionText = ConnectionText();
-    FLinkStateText = MainTexts::Disconnected;
+    FLink->SetLinkStateText(MainTexts::Disconnected);
     FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir());
     qApp->installEventFilter(this);
     setAcceptDrops(true);
@@ -349,6 +349,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == StatBar && event->type() == QEvent::Resize) {
         StatBarResize();
     } else if (watched != this) {
+        TreeCardServiceKeys(watched, event);
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:

@@ -5,7 +5,11 @@
 //   tform1_settings.cpp settings, window placement and the saved layout
 //   tform1_plugins.cpp  loading the plug-ins, the start-up check, block menus, unloading
 //   tform1_close.cpp    closing the window and shutdown
+//   tform1_link.cpp     connecting, the link-control timer and ending the link
+//   tform1_view.cpp     the live view of the line: tree, block grid, channel grid
+#include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
+#include "app/main/linkcontrol.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
 #include "app/service/clbrlog.h"
@@ -14,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,7 +51,17 @@ struct _TCardGridVal {
     QString Description;
 };
 
-class TForm1 : public QMainWindow {
+// One row of the channel grid of the watched line.
+struct _TChanGrid0Val {
+    int32_t ImageIndex = 0;
+    QString Name;
+    QString Description;
+    QString Value;
+    uint32_t ChangeTick = 0;  // ms tick of the last change, 0 = not marked
+};
+inline constexpr int kMaxChannelRows = 100;
+
+class TForm1 : public QMainWindow, private TLinkControlHost {
     Q_OBJECT
 public:
     // pluginDirectory: the folder whose libraries are the plug-ins (the program's own folder).
@@ -67,7 +82,40 @@ public:
 
     QAction* Action(TMainAction action) const { return actions_[size_t(action)]; }
     void ActionList1Update();
-    void SetBusyCursor(bool busy);
+    void SetBusyCursor(bool busy) override;
+
+    // tform1_link.cpp
+    void TransStartExecute();
+    void TransStopExecute();
+    // The connect sequence; a user request runs the connection dialog first.
+    void Connect(bool userRequest);
+    bool OpenCom(const char* comName, uint8_t baudCode);
+    void ConnectTcp();
+    // The commands follow the link's state once the window is idle again, as after any message.
+    void StopLink()
+    {
+        FLink->StopLink();
+        ScheduleActionUpdate();
+    }
+    void LinkControlTimerTimer()
+    {
+        FLink->Tick();
+        ScheduleActionUpdate();
+    }
+    // Mode 0 of closing the configuration: leaves service mode and waits until the link has
+    // ended. False when the user declined.
+    bool FileCloseConfigExecute(bool fromTransStop);
+    // Tests answer the connection dialog: link type 0, 100 or 300 and the settings chosen.
+    using ConnectDialog = std::function<int(TForm1&)>;
+    void SetConnectDialog(ConnectDialog dialog) { connectDialog_ = std::move(dialog); }
+
+    // tform1_view.cpp
+    void ShowLineStatus(const uint8_t (&slotState)[16], const TMbLineStatus& lineStatus) override;
+    int DescribeSlot(TLineSlot& slot, uint16_t wireType, QString& text, uint8_t status);
+    void ShowNode(QTreeWidgetItem* node);
+    TMbSelection SelectChannel(QTreeWidgetItem* node);
+    void ShowValues(const lineview::RegisterCopy& regs) override;
+    int SelectedSlot() const;
 
     // Controls other parts of the window refer to.
     QToolBar* ToolBar1 = nullptr;
@@ -144,7 +192,39 @@ private:
 
     // tform1_close.cpp
     bool FormClose();
-    bool LinkMayCloseNow();
+
+    // tform1_link.cpp: what the link control changes on the window.
+    void ShowError(const QString& text) override;
+    QString StatusText() const override;
+    void SetStatusText(const QString& text) override;
+    void RepaintStatusBar() override;
+    void SetCaption(const QString& caption) override;
+    void StartTimer() override;
+    void StopTimer() override;
+    void CloseWindow() override;
+    void WriteLogHeader() override;
+    void WriteLogFooter() override;
+    void ResetLine() override;
+    bool ServiceMode() const override { return FServiceMode; }
+    void BuildLinkEvents();
+    void EmptyLine();
+
+    // tform1_view.cpp
+    void BuildViewEvents();
+    void TreeCardChange(QTreeWidgetItem* node);
+    // The hidden combination that switches the service display: Ctrl+F12 released on the tree
+    // while the left mouse button is held down on it.
+    void TreeCardServiceKeys(QObject* watched, QEvent* event);
+    void ChanGrid0Click();
+    void ChanGrid0DblClick();
+    bool ChannelViewIdle() const;
+    void SetTarget(int32_t target);
+    QTreeWidgetItem* PositionNode(int position) const;
+    const TLineSlot* NodeSlot(const QTreeWidgetItem* node) const;
+    void ChannelRule(TActionState& state) const;
+    ConnectDialog connectDialog_;
+    // The link type the connection dialog chose last; a reconnect uses it again.
+    int chosenLinkType_ = 0;
 
     QString pluginDirectory_;
     std::array<QAction*, kMainActionCount> actions_{};
@@ -160,14 +240,10 @@ public:
     char FIpAddr[20] = {};
     int32_t FLinkType = 0;
     std::array<int32_t, 10> FTmMb{};
-    int32_t FTimeUnit = 0;
     QString FConnectionText;
-    QString FLinkStateText;
-    bool FSessionUp = false;
-    bool FModeSwitch = false;
-    int32_t FElapsed = 0;
-    int32_t FCloseState = 0;
+    TMbLineStatus FLineStatus{};
     std::array<uint8_t, 16> FSlotState{};
+    std::array<_TChanGrid0Val, kMaxChannelRows> FChanGrid0Val;
     QTreeWidgetItem* FRootNode = nullptr;
     bool FServiceKeyState = false;
     bool FServiceMode = false;
@@ -189,4 +265,7 @@ public:
 
     std::shared_ptr<platform::NamedSemaphore> MemorySemaphore;
     std::shared_ptr<platform::NamedMutex> MbMutex;
+    // The link control: timer tick, leaving, the close decision, ending the link. It keeps the
+    // link's state (time unit and time-outs, mode switch, session, close state, link-state text).
+    std::unique_ptr<TLinkControl> FLink;
 };

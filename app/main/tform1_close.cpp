@@ -19,36 +19,12 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormClose()
 {
-    if (LinkControlTimer->isActive() && !LinkMayCloseNow()) return false;
+    if (!FLink->CloseQuery(LinkControlTimer->isActive(), Action(TMainAction::TransStop)->isEnabled())) return false;
+    FLink->StopLink();
     FLog->CloseLog();
     WriteConnectionSettings();
     UnloadPlugins();
     MemorySemaphore.reset();
     MbMutex.reset();
     return true;
-}
-
-bool TForm1::LinkMayCloseNow()
-{
-    const auto healthy = [] { return MbSharedMemory.ErrorCount < 3 && !MbSharedMemory.ExceptionReply; };
-    if (!Action(TMainAction::TransStop)->isEnabled()) {
-        FCloseState = 3;  // a mode switch is running
-    } else if (FCloseState != 0) {
-        ++FCloseState;
-    } else if (healthy()) {
-        // The first request only asks the block to leave service mode; the link-control
-        // timer closes the window when it has.
-        if (MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
-        MbSharedMemory.State = 32;
-        MbSharedMemory.Target = 32;
-        MemorySemaphore->release();
-        FModeSwitch = true;
-        SetBusyCursor(true);
-        FElapsed = 0;
-        FCloseState = 1;
-        return false;
-    } else {
-        FCloseState = 3;
-    }
-    return !(healthy() && FCloseState < 3);
 }

@@ -152,8 +152,8 @@ TActionState TForm1::CurrentActionState()
 {
     TActionState state;
     state.Mode = FMode;
-    state.SessionUp = FSessionUp;
-    state.ModeSwitch = FModeSwitch;
+    state.SessionUp = FLink->SessionUp();
+    state.ModeSwitch = FLink->ModeSwitch();
     state.LineStatusRead = LineStatusRead.load() != 0;
     state.ServiceMode = FServiceMode;
     if (FMode == 0 && state.SessionUp && state.LineStatusRead) FOSIndex = FindOSLib(false);
@@ -162,6 +162,7 @@ TActionState TForm1::CurrentActionState()
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();
+    if (FMode == 0) ChannelRule(state);
     return state;
 }
 
@@ -178,5 +179,5 @@ void TForm1::ActionList1Update()
     }
     if (FMode == 0)
         StatPanels[1]->setText(ComLinkOpen || TcpLinkOpen ? FConnectionText : QString());
-    StatPanels[2]->setText(FLinkStateText + (FServiceMode ? QStringLiteral("*") : QString()));
+    StatPanels[2]->setText(FLink->LinkStateText() + (FServiceMode ? QStringLiteral("*") : QString()));
 }

@@ -44,7 +44,7 @@ int32_t TForm1::FindOSLib(bool withIp)
     const TOSLibMatch match = FHost.FindOSLib(LineSlots[0], withIp);
     FIpCapable = match.IpCapable;
     FRtuCapable = match.RtuCapable;
-    if (match.RtuCapable && FSessionUp && !FModeSwitch) {
+    if (match.RtuCapable && FLink->SessionUp() && !FLink->ModeSwitch()) {
         // The parameters to write start from those the running link uses.
         FRtuChanged = false;
         const TRtuParamsToWrite p = RtuParamsFromLink(FLinkType, FRtuAddr, FBaudCode);

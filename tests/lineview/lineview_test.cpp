@@ -304,3 +304,36 @@ TEST(ShowValue, AChangeIsMarkedForTheHighlightTime)
         EXPECT_EQ(tick, c.expectedTick) << c.name;
     }
 }
+
+TEST(ChannelActionsFor, WhatTheChannelCommandsMayDo)
+{
+    struct Case {
+        const char* name;
+        uint16_t type;
+        int rowImage;
+        TChanParams chan;
+        bool calibrate, configure, write;
+    };
+    TChanParams service = Chan(kChanOut, kValWord, 8);
+    service.Service = 1;
+    const Case cases[] = {
+        {"KAM-3 input", kTypeKam3, kImageCalibratableInput, Chan(kChanIn, kValWord, 0), true, false, false},
+        {"KAM-3 input of a faulty block", kTypeKam3, kImageChannelFaulty, Chan(kChanIn, kValWord, 0), false, false,
+         false},
+        {"KAN-3 output 7", kTypeKan3, kImageCalibratableOutput, Chan(kChanOut, kValWord, 7), true, false, true},
+        {"KAN-3 service output 8", kTypeKan3, kImageChannel, service, false, false, false},
+        {"KAN-3 input", kTypeKan3, kImageChannel, Chan(kChanIn, kValWord, 0), false, false, false},
+        {"KHT-7 input", kTypeKht7, kImageCalibratableInput, Chan(kChanIn, kValWord, 0), true, true, false},
+        {"KHT-7 output", kTypeKht7, kImageChannel, Chan(kChanOut, kValWord, 0), false, false, true},
+        {"KWT-7 input", kTypeKwt7, kImageCalibratableInput, Chan(kChanIn, kValWord, 0), true, true, false},
+        {"other output", 31, kImageChannel, Chan(kChanOut, kValDiscrete, 0, 1), false, false, true},
+        {"other output of a faulty block", 31, kImageChannelFaulty, Chan(kChanOut, kValDiscrete, 0, 1), false,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        const ChannelActions a = ChannelActionsFor(c.type, c.rowImage, c.chan);
+        EXPECT_EQ(a.Calibrate, c.calibrate) << c.name;
+        EXPECT_EQ(a.Configure, c.configure) << c.name;
+        EXPECT_EQ(a.Write, c.write) << c.name;
+    }
+}

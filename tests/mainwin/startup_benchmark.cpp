@@ -5,6 +5,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "tests/mainwin/benchmark_app.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,24 +17,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "mainwin_startup_benchmark";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Настройка блоков ZELK"));
-        return made;
-    }();
-    return *app;
-}
-
-// Until the window is on screen and what it posted itself has run.
-void ShowAndSettle(QWidget& window)
-{
-    window.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    return BenchmarkApp("mainwin_startup_benchmark");
 }
 
 void EmptyWindow(benchmark::State& state)

@@ -192,6 +192,16 @@ TEST_F(MainWindow, ConnectionTextFollowsTheLinkType)
     }
 }
 
+// The link control has seen the block in service mode, as with a worker that got there.
+void InServiceMode(TForm1& f)
+{
+    MbSharedMemory = {};
+    MbSharedMemory.State = 16;
+    f.FLink->LinkOpened();
+    f.FLink->Tick();
+    f.ActionList1Update();
+}
+
 TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
 {
     CopyPlugins(DeliveredPlugins());
@@ -200,8 +210,8 @@ TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
     for (int32_t i = 0; i < f.FHost.FCardLibCount && leading < 0; ++i)
         if (f.FHost.FCardParams[i]->Role == kRoleLeading) leading = i;
     ASSERT_GE(leading, 0);
+    InServiceMode(f);
     LineSlots[0] = {0, f.FHost.FCardParams[leading]->Type, leading};
-    f.FSessionUp = true;
     LineStatusRead = 1;
     f.ActionList1Update();
     EXPECT_GE(f.FOSIndex, 0);
@@ -213,8 +223,9 @@ TEST_F(MainWindow, EditingTheLineNeedsItsLeadingBlockPlugin)
     EXPECT_EQ(f.FOSIndex, -1);
     EXPECT_FALSE(f.Action(TMainAction::EditConfig)->isEnabled());
     LineStatusRead = 0;
+    f.StopLink();
     ResetLineSlots(LineSlots);
-    f.FSessionUp = false;
+    MbSharedMemory = {};
 }
 
 TEST_F(MainWindow, SavedPlacementComesBack)
@@ -341,18 +352,14 @@ TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)
 {
     TForm1& f = Start();
     // A healthy link in service mode: the first request only starts leaving it.
-    f.LinkControlTimer->start();
-    f.FSessionUp = true;
-    f.ActionList1Update();
-    MbSharedMemory.ErrorCount = 0;
-    MbSharedMemory.ExceptionReply = 0;
+    InServiceMode(f);
     EXPECT_FALSE(f.close());
     EXPECT_EQ(MbSharedMemory.State, 32);
     EXPECT_EQ(MbSharedMemory.Target, 32);
-    EXPECT_TRUE(f.FModeSwitch);
-    EXPECT_EQ(f.FCloseState, 1);
+    EXPECT_TRUE(f.FLink->ModeSwitch());
+    EXPECT_EQ(f.FLink->CloseState(), 1);
     EXPECT_FALSE(f.close());
-    EXPECT_EQ(f.FCloseState, 2);
+    EXPECT_EQ(f.FLink->CloseState(), 2);
     EXPECT_TRUE(f.close()) << "the third request closes at once";
     f.LinkControlTimer->stop();
     f.SetBusyCursor(false);
@@ -362,12 +369,10 @@ TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)
 TEST_F(MainWindow, CloseWithAnUnhealthyLinkClosesAtOnce)
 {
     TForm1& f = Start();
-    f.LinkControlTimer->start();
-    f.FSessionUp = true;
-    f.ActionList1Update();
+    InServiceMode(f);
     MbSharedMemory.ErrorCount = 3;
     EXPECT_TRUE(f.close());
-    EXPECT_EQ(f.FCloseState, 3);
+    EXPECT_EQ(f.FLink->CloseState(), 3);
     f.LinkControlTimer->stop();
     MbSharedMemory = {};
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Products of a link's time unit t in ms (time-outs, the wait for an answer's first byte).
+// The settings hand t over unchecked, so each product is taken in 64 bits and held to what a
+// 32-bit count of milliseconds can say.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+constexpr int32_t TimeUnitProduct(int64_t factor, int32_t t, int64_t add = 0)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(factor * t + add, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}

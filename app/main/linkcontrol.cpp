@@ -1,0 +1,298 @@
+#include "app/main/linkcontrol.h"
+
+#include "app/link/linkglobals.h"
+#include "app/link/mbfunc.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+#include "app/link/timeunit.h"
+#include "app/main/maintexts.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kElapsedLimit = 0x0FFFFFFF;
+// The worker's failed exchanges in a row: above this the link is in error, at kLinkLost lost.
+constexpr int32_t kErrorThreshold = 3;
+constexpr int32_t kLinkLost = 16;
+// A close asks the block to leave service mode only while fewer exchanges than this failed.
+constexpr int32_t kCloseErrorLimit = 3;
+// The TCP worker is given this many steps of kTcpEndStep ms to end.
+constexpr int kTcpEndSteps = 100;
+constexpr int kTcpEndStep = 50;
+
+enum : int32_t { kStateLeave = 32, kStateLeft = 40, kStateIdle = 20 };
+
+QString Hex4(int32_t v)
+{
+    return QStringLiteral("%1").arg(static_cast<uint32_t>(v), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool IsEntry(int32_t s)
+{
+    return s == 0 || s == 4 || s == 6 || s == 8 || s == 10 || s == 12 || s == 14;
+}
+bool IsLeave(int32_t s)
+{
+    return s == 32 || s == 34 || s == 36 || s == 38;
+}
+bool IsPolling(int32_t s)
+{
+    return s == 35 || s == 48 || s == 52 || s == 54;
+}
+// Channel-service sequences the timer finds running: their operation has gone away.
+bool IsLeftOverService(int32_t s)
+{
+    switch (s) {
+    case 64: case 66: case 68: case 70: case 72: case 74: case 96: case 98: case 100: case 102: case 104:
+    case 106: case 108: case 110: case 146: case 148: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+TLinkControl::TLinkControl(TLinkControlHost& host, TMbSharedMemory& memory,
+                           std::shared_ptr<platform::NamedSemaphore> semaphore, SleepFunction sleep)
+    : Host(host), Memory(memory), Semaphore(std::move(semaphore)), Sleep(std::move(sleep)),
+      FLinkStateText(MainTexts::Disconnected)
+{
+}
+
+void TLinkControl::UseRtuTimeUnit(int32_t t)
+{
+    FTimeUnit = t;
+    FEnterTimeout = TimeUnitProduct(56, t, 7000);
+    FLeaveTimeout = TimeUnitProduct(28, t, 3000);
+}
+
+void TLinkControl::UseTcpTimeUnit()
+{
+    FTimeUnit = kTcpTimeUnit;
+    FEnterTimeout = TimeUnitProduct(56, kTcpTimeUnit, 3000);
+    FLeaveTimeout = TimeUnitProduct(28, kTcpTimeUnit, 3000);
+}
+
+template <typename F>
+bool TLinkControl::Locked(F f)
+{
+    if (Semaphore->wait() != platform::WaitResult::Signaled) {
+        Host.ShowError(MainTexts::SemaphoreTimeout);
+        return false;
+    }
+    f();
+    Semaphore->release();
+    return true;
+}
+
+void TLinkControl::LinkOpened()
+{
+    FModeSwitch = true;
+    Host.SetBusyCursor(true);
+    Host.SetStatusText(MainTexts::StepEntering);
+    FElapsed = 0;
+    Host.StartTimer();
+    FLinkStateText = MainTexts::LinkWorking;
+    Host.RepaintStatusBar();
+}
+
+void TLinkControl::LeaveServiceMode()
+{
+    if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return;
+    FModeSwitch = true;
+    Host.SetBusyCursor(true);
+    FElapsed = 0;
+}
+
+void TLinkControl::TakeSnapshot(Snapshot& s)
+{
+    s.State = Memory.State;
+    FErrorCount = Memory.ErrorCount;
+    FExceptionReply = Memory.ExceptionReply != 0;
+    s.LineStatus = Memory.LineStatus;
+    std::memcpy(s.SlotState, Memory.SlotState, sizeof s.SlotState);
+    lineview::CopyRegisterImage(Memory.Regs, Memory.Selection, s.Regs);
+}
+
+void TLinkControl::CloseIfRequested(bool markClosing)
+{
+    if (FCloseState == 0) return;
+    if (markClosing) FCloseState = 4;
+    Host.CloseWindow();
+}
+
+void TLinkControl::Tick()
+{
+    Host.StopTimer();
+    const QString before = Host.StatusText();
+    Snapshot s;
+    const bool locked = Semaphore->wait() == platform::WaitResult::Signaled;
+    if (FElapsed < kElapsedLimit) FElapsed += kTimerInterval;
+    if (!locked) {
+        Host.ShowError(MainTexts::SemaphoreTimeout);
+        return;
+    }
+    TakeSnapshot(s);
+    Semaphore->release();
+
+    if (FModeSwitch && FExceptionReply && FErrorCount > kErrorThreshold) {
+        Host.ShowError(MainTexts::SwitchFailure);
+        StopLink();
+        CloseIfRequested(false);
+        return;
+    }
+    if (FErrorCount >= kLinkLost) {
+        // The worker has already reported a failing port or socket itself.
+        if (FErrorCount != kErrorCountDead) {
+            if (s.State == 0) {
+                Host.ShowError(MainTexts::CannotConnect);
+                Host.SetCaption(MainTexts::AppTitle);
+            } else {
+                Host.ShowError(MainTexts::LinkLost);
+            }
+        }
+        StopLink();
+        CloseIfRequested(false);
+        return;
+    }
+    FLinkStateText = FExceptionReply || FErrorCount > kErrorThreshold ? MainTexts::LinkError : MainTexts::LinkWorking;
+
+    QString text = Host.StatusText();
+    if (!FollowState(s, text)) return;
+    if (Host.ServiceMode()) {
+        text += QStringLiteral(" 0x") + Hex4(s.State);
+        // Equal ticks alternate between two forms, so the display shows it is alive.
+        if (text == before) text += QLatin1Char(' ');
+    }
+    Host.SetStatusText(text);
+    Host.RepaintStatusBar();
+    Host.StartTimer();
+}
+
+bool TLinkControl::FollowState(const Snapshot& s, QString& text)
+{
+    const int32_t state = s.State;
+    if (IsEntry(state)) {
+        text = MainTexts::StepEntering;
+        if (FElapsed < FEnterTimeout) return true;
+        Host.ShowError(MainTexts::EnterTimeout);
+        StopLink();
+        return false;
+    }
+    if (state == 16 || state == kStateIdle) {
+        if (!FSessionUp) {
+            FSessionUp = true;
+            if (FModeSwitch) {
+                FModeSwitch = false;
+                Host.SetBusyCursor(false);
+                Host.WriteLogHeader();
+            }
+        }
+        Host.ShowLineStatus(s.SlotState, s.LineStatus);
+        text = MainTexts::StepIdle;
+        return true;
+    }
+    if (IsLeave(state)) {
+        text = MainTexts::StepLeaving;
+        if (FElapsed < FLeaveTimeout) return true;
+        Host.ShowError(MainTexts::LeaveTimeout);
+        StopLink();
+        CloseIfRequested(true);
+        return false;
+    }
+    if (state == kStateLeft) {
+        FModeSwitch = false;
+        Host.SetBusyCursor(false);
+        StopLink();
+        Host.RepaintStatusBar();
+        CloseIfRequested(true);
+        return false;
+    }
+    if (IsPolling(state)) {
+        Host.ShowLineStatus(s.SlotState, s.LineStatus);
+        Host.ShowValues(s.Regs);
+        text = MainTexts::StepPolling;
+        return true;
+    }
+    if (IsLeftOverService(state))
+        return Locked([&] { Memory.State = Memory.Target = kStateIdle; });
+    if (state == 240) {
+        text = MainTexts::StepStatusPoll;
+        return true;
+    }
+    text = MainTexts::StepUnknown + QStringLiteral(" 0x") + Hex4(state);
+    return true;
+}
+
+bool TLinkControl::CloseQuery(bool timerRunning, bool transStopEnabled)
+{
+    if (!timerRunning) return true;
+    // The worker writes both fields while it runs: they are read under the lock, and a close
+    // that cannot read them is refused, as any other failed wait gives up its step.
+    bool healthy = false;
+    auto readHealth = [&] {
+        return Locked([&] { healthy = Memory.ErrorCount < kCloseErrorLimit && Memory.ExceptionReply == 0; });
+    };
+    if (!transStopEnabled) {
+        FCloseState = 3;
+    } else if (FCloseState != 0) {
+        ++FCloseState;
+    } else {
+        if (!readHealth()) return false;
+        if (healthy) {
+            if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return false;
+            FModeSwitch = true;
+            Host.SetBusyCursor(true);
+            FElapsed = 0;
+            FCloseState = 1;
+            return false;
+        }
+        FCloseState = 3;
+    }
+    if (!readHealth()) return false;
+    return !(healthy && FCloseState < 3);
+}
+
+void TLinkControl::EndWorkers()
+{
+    if (ComLinkOpen) {
+        if (ComThread) {
+            ComThread->Terminate();
+            Sleep(std::max(0, TimeUnitProduct(4, FTimeUnit)));
+            delete ComThread;
+            ComThread = nullptr;
+        }
+        ComHandle.close();
+        ComLinkOpen = false;
+    }
+    if (TcpLinkOpen) {
+        if (TcpThread) {
+            TcpThread->Terminate();
+            for (int i = 0; i < kTcpEndSteps && !TcpThread->Finished(); ++i) Sleep(kTcpEndStep);
+            TcpThread->Disconnect();
+            delete TcpThread;
+            TcpThread = nullptr;
+        }
+        TcpLinkOpen = false;
+    }
+}
+
+void TLinkControl::StopLink()
+{
+    Host.StopTimer();
+    if (FSessionUp) Host.WriteLogFooter();
+    Host.ResetLine();
+    EndWorkers();
+    // No worker runs any more: the record is the window's alone.
+    Memory.ErrorCount = 0;
+    Memory.ExceptionReply = 0;
+    FErrorCount = 0;
+    FExceptionReply = false;
+    Host.SetStatusText(QString());
+    Host.RepaintStatusBar();
+    FLinkStateText = MainTexts::Disconnected;
+    FModeSwitch = false;
+    Host.SetBusyCursor(false);
+    FSessionUp = false;
+    Host.SetCaption(MainTexts::AppTitle);
+}

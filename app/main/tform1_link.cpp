@@ -1,0 +1,205 @@
+// The window's side of a link to the leading block: connecting over a COM port or Modbus TCP,
+// what the link control shows on the window, leaving service mode, and ending the link.
+#include "app/main/tform1.h"
+
+#include "app/link/cprop_form2.h"
+#include "app/link/cprop_form2_rules.h"
+#include "app/link/linkglobals.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+#include "app/main/maintexts.h"
+#include "app/main/lineview_images.h"
+#include "app/main/mainimages.h"
+#include "app/main/mainsettings.h"
+#include "common/ex_controls.h"
+#include "platform/message_box.h"
+#include "platform/named_objects.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kTcpReplyTimeout = 1500;
+
+} // namespace
+
+void TForm1::BuildLinkEvents()
+{
+    connect(LinkControlTimer, &QTimer::timeout, this, &TForm1::LinkControlTimerTimer);
+    connect(Action(TMainAction::TransStart), &QAction::triggered, this, &TForm1::TransStartExecute);
+    connect(Action(TMainAction::TransStop), &QAction::triggered, this, &TForm1::TransStopExecute);
+}
+
+// ---- what the link control changes on the window ----
+
+void TForm1::ShowError(const QString& text)
+{
+    platform::messageBox(this, QApplication::applicationName(), text, platform::MsgIcon::Error);
+}
+
+QString TForm1::StatusText() const { return StatPanels[0]->text(); }
+
+void TForm1::SetStatusText(const QString& text) { StatPanels[0]->setText(text); }
+
+void TForm1::RepaintStatusBar()
+{
+    ScheduleActionUpdate();
+    StatBar->update();
+}
+
+void TForm1::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TForm1::StartTimer() { LinkControlTimer->start(); }
+
+void TForm1::StopTimer() { LinkControlTimer->stop(); }
+
+void TForm1::CloseWindow() { close(); }
+
+void TForm1::WriteLogHeader() { FLog->WriteLogHeader(FConnectionText); }
+
+void TForm1::WriteLogFooter() { FLog->WriteLogFooter(); }
+
+void TForm1::ResetLine()
+{
+    if (FMode != 0) return;
+    FLineStatus = {};
+    FSlotState.fill(0xFF);
+    for (int i = 0; i < kLinePositions; ++i) {
+        QTreeWidgetItem* node = PositionNode(i);
+        node->setText(0, QStringLiteral("%1: %2").arg(i).arg(MainTexts::NoBlock));
+        node->setIcon(0, LineIcon(lineview::kImageEmptySlot));
+        node->setData(0, Qt::UserRole, QVariant());
+    }
+    FRootNode->setData(0, Qt::UserRole, QVariant());
+    FRootNode->setExpanded(true);
+    ShowNode(TreeCard->currentItem());
+}
+
+// ---- connecting ----
+
+void TForm1::EmptyLine()
+{
+    for (int i = 0; i < kLinePositions; ++i) PositionNode(i)->setData(0, Qt::UserRole, QVariant());
+    ResetLineSlots(LineSlots);
+    FSlotState.fill(0xFF);
+    const uint8_t zeros[16] = {};
+    ShowLineStatus(zeros, TMbLineStatus{});
+    setWindowTitle(MainTexts::AppTitle);
+    FLink->SetLinkStateText(MainTexts::Disconnected);
+}
+
+void TForm1::TransStartExecute()
+{
+    Connect(true);
+    ScheduleActionUpdate();
+}
+
+void TForm1::TransStopExecute()
+{
+    FileCloseConfigExecute(true);
+}
+
+void TForm1::Connect(bool userRequest)
+{
+    if (userRequest) {
+        if (!FileCloseConfigExecute(false)) return;
+        EmptyLine();
+        if (connectDialog_) {
+            chosenLinkType_ = connectDialog_(*this);
+        } else {
+            Tprn_form dialog(this);
+            chosenLinkType_ = dialog.Execute(FComName, &FBaudCode, FLinkType, FIpAddr, &FRtuAddr);
+        }
+    }
+    FMode = 0;
+    FModified = false;
+    EmptyLine();
+    if (chosenLinkType_ == 0) return;
+
+    LineStatusRead.store(0);
+    MbSharedMemory.ErrorCount = 0;
+    MbSharedMemory.ExceptionReply = 0;
+    FLinkType = chosenLinkType_;
+    FRootNode->setText(0, MainTexts::RootNode);
+    std::memset(&MbSharedMemory.Selection, 0, sizeof MbSharedMemory.Selection);
+    FConnectionText = ConnectionText();
+    const QString linkName = TprnFormRules::isTcp(FLinkType) ? QString::fromLatin1(FIpAddr)
+                                                             : QString::fromLatin1(FComName);
+    setWindowTitle(linkName + QStringLiteral(" - ") + MainTexts::AppTitle);
+    MbSharedMemory.State = 0;
+    MbSharedMemory.Target = 0;
+    FLineStatus = {};
+    FSlotState.fill(0xFF);
+    for (int i = 0; i < kLinePositions; ++i) qDeleteAll(PositionNode(i)->takeChildren());
+
+    if (TprnFormRules::isTcp(FLinkType)) {
+        ConnectTcp();
+        return;
+    }
+    ComLinkOpen = OpenCom(FComName, FBaudCode);
+    if (ComLinkOpen) FLink->LinkOpened();
+}
+
+bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
+{
+    if (!ComHandle.open(comName)) {
+        ShowError(MainTexts::CannotOpenPort + QString::fromLatin1(comName) + QLatin1Char('.'));
+        return false;
+    }
+    // Its result is not checked: a port that takes no speed still answers nothing, and the
+    // link control reports that.
+    ComHandle.configure(BaudOfSpeedCode(baudCode), 1);
+    // A code above 9 runs at the speed of code 9, and takes its time unit.
+    const int32_t t = FTmMb[std::min<size_t>(baudCode, FTmMb.size() - 1)];
+    FLink->UseRtuTimeUnit(t);
+    ComThread = new Tthread_com(FRtuAddr, t);
+    return true;
+}
+
+void TForm1::ConnectTcp()
+{
+    SetBusyCursor(true);
+    Action(TMainAction::TransStart)->setEnabled(false);
+    FLink->SetLinkStateText(MainTexts::Connecting);
+    FConnectionText = ConnectionText();
+    StatPanels[1]->setText(FConnectionText);
+    TcpLinkOpen = true;
+    TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout);
+    if (!TcpThread->Connect()) {
+        delete TcpThread;
+        TcpThread = nullptr;
+    }
+    SetBusyCursor(false);
+    if (TcpThread) {
+        TcpThread->Resume();
+        FLink->UseTcpTimeUnit();
+        FLink->LinkOpened();
+        return;
+    }
+    ShowError(MainTexts::CannotConnect);
+    Action(TMainAction::TransStart)->setEnabled(true);
+    TcpLinkOpen = false;
+    FLink->SetLinkStateText(MainTexts::Disconnected);
+    setWindowTitle(MainTexts::AppTitle);
+}
+
+// ---- leaving ----
+
+bool TForm1::FileCloseConfigExecute(bool fromTransStop)
+{
+    if (!LinkControlTimer->isActive()) return true;
+    if (!fromTransStop &&
+        platform::messageBox(this, QApplication::applicationName(), MainTexts::BreakConnection,
+                             platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::IdYes)
+        return false;
+    FLink->LeaveServiceMode();
+    // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
+    while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
+}
