@@ -7,11 +7,13 @@
 //   tform1_close.cpp    closing the window and shutdown
 //   tform1_link.cpp     connecting, the link-control timer and ending the link
 //   tform1_view.cpp     the live view of the line: tree, block grid, channel grid
+//   tform1_clbrchan.cpp the calibration drivers of the channel service
 #include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
+#include "app/service/chanservice_step.h"
 #include "app/service/clbrlog.h"
 
 #include <QMainWindow>
@@ -116,6 +118,13 @@ public:
     TMbSelection SelectChannel(QTreeWidgetItem* node);
     void ShowValues(const lineview::RegisterCopy& regs) override;
     int SelectedSlot() const;
+
+    // tform1_clbrchan.cpp: driver results 1 done, 0 cancelled or timed out, -1 lock failed,
+    // -2 link unhealthy.
+    int ClbrChanKHT7(service::_TKHT7prm prm);
+    int ClbrChanKWT7(service::_TKWT7prm prm);
+    // The drivers' access to the worker: the exchange record, t, I, status panel 0, error boxes.
+    service::TChanDriver ChanDriver();
 
     // Controls other parts of the window refer to.
     QToolBar* ToolBar1 = nullptr;
