@@ -1,0 +1,150 @@
+// The KHT-7 and KWT-7 calibration drivers against the link worker and the simulated line,
+// over a pseudo-terminal and over TCP: what a confirmed dialog wrote is what the next
+// calibration reads back, and a KWT-7 entry with the worker's real pauses meets its deadline.
+#include <QStringList>
+
+#include "app/service/clbrchan_drivers.h"
+#include "tests/link/worker_fixture.h"
+#include "tests/qt_printers.h"
+
+namespace {
+
+using namespace service;
+
+constexpr int kKht7 = 2, kKwt7 = 9;  // positions in the default line
+constexpr int kLinkInterval = 300;
+
+class ClbrLink : public WorkerFixture {
+protected:
+    TChanDriver Driver()
+    {
+        TChanExchange exchange;
+        exchange.Semaphore = semaphore;
+        exchange.Mutex = mutex;
+        exchange.Wait = [](int) {};
+        exchange.SetActiveTarget = [this](int32_t target) { worker->SetActiveTarget(target); };
+        return TChanDriver(exchange, kTimeUnit, kLinkInterval, [](const QString&) {},
+                           [this](const QString& text) { errors << text; });
+    }
+    template <typename TPrm> TPrm Prm(int position)
+    {
+        TPrm prm;
+        prm.Slot = position;
+        prm.InRegs = &MbSharedMemory.Regs[line.layout(position).inStart];
+        prm.OutRegs = &MbSharedMemory.Regs[line.layout(position).outStart];
+        prm.ErrorCount = &MbSharedMemory.ErrorCount;
+        prm.ExceptionReply = &MbSharedMemory.ExceptionReply;
+        prm.SlotFault = &MbSharedMemory.SlotFault[position];
+        return prm;
+    }
+
+    QStringList errors;
+};
+
+TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
+{
+    enterService();
+    select(kKht7, 1);
+    TChanDriver driver = Driver();
+    int logs = 0;
+    const auto log = [&](const TKHT7ChanRecord&, const _TKHT7prm&) { ++logs; };
+    const int written = ClbrChanKHT7(
+        driver, Prm<_TKHT7prm>(kKht7),
+        [](const _TKHT7prm& prm) {
+            for (int e = 0; e < 12; ++e) {
+                prm.Data->SetSingle(e, 1.0f + 0.01f * float(e));
+                prm.Data->SetSingle(12 + e, -0.5f * float(e));
+            }
+            prm.Data->SetWord(49, 0x5A226000);
+            return true;
+        },
+        log);
+    ASSERT_EQ(written, kDriverDone) << errors.join('|').toStdString();
+    EXPECT_EQ(logs, 1);
+    TKHT7ChanRecord readBack;
+    const int read = ClbrChanKHT7(
+        driver, Prm<_TKHT7prm>(kKht7),
+        [&](const _TKHT7prm& prm) {
+            readBack = *prm.Data;
+            return false;
+        },
+        log);
+    EXPECT_EQ(read, kDriverStopped);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    for (int e = 0; e < 12; ++e) {
+        EXPECT_EQ(readBack.Single(e), 1.0f + 0.01f * float(e)) << e;
+        EXPECT_EQ(readBack.Single(12 + e), -0.5f * float(e)) << e;
+    }
+    EXPECT_EQ(readBack.Word(49), 0x5A226000u);
+    EXPECT_EQ(logs, 1);
+    EXPECT_EQ(state(), kClbrLeft);
+}
+
+TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
+{
+    enterService();
+    select(kKwt7, 2);
+    TChanDriver driver = Driver();
+    const int written = ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [](const _TKWT7prm& prm) {
+            prm.Data->SetSingle(0, 1.0101f);
+            prm.Data->SetSingle(1, 0.0f);
+            prm.Data->SetSingle(4, 0.998f);
+            prm.Data->SetSingle(5, 2.5f);
+            prm.Data->SetWord(9, 0x5A237000);
+            return true;
+        },
+        [](const TKWT7ChanRecord&, const _TKWT7prm&) {});
+    ASSERT_EQ(written, kDriverDone) << errors.join('|').toStdString();
+    TKWT7ChanRecord readBack;
+    ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [&](const _TKWT7prm& prm) {
+            readBack = *prm.Data;
+            return false;
+        },
+        {});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(readBack.Single(0), 1.0101f);
+    EXPECT_EQ(readBack.Single(4), 0.998f);
+    EXPECT_EQ(readBack.Single(5), 2.5f);
+    EXPECT_EQ(readBack.Word(9), 0x5A237000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ClbrLink, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// With the worker's own pauses (500 + 500 + 1500 + 100 ms in the entry), the entry outlasts
+// I + 18t + 199 at any speed; the deadline the drivers use lets it finish.
+class ClbrLinkRealPauses : public ClbrLink {};
+
+TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
+{
+    startWorker([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    ASSERT_TRUE(waitForState(16, 20000));
+    select(kKwt7, 0);
+    TChanDriver driver = Driver();
+    // The entry's deadline as first written times out while the worker still pauses.
+    const TChanStep written{true, kLinkInterval + 18 * kTimeUnit + 199, kClbrReady, {160, 161, 162, 163, 164}, -1,
+                            QString(), QStringLiteral("timed out")};
+    EXPECT_EQ(driver.Run(written, [](TMbSharedMemory& m) { m.Target = kEnterClbr; }), kDriverStopped);
+    EXPECT_EQ(errors, QStringList{"timed out"});
+    EXPECT_EQ(state(), kBlockPolling);
+    errors.clear();
+
+    bool dialogShown = false;
+    const int result = ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [&](const _TKWT7prm&) {
+            dialogShown = true;
+            return false;
+        },
+        {});
+    EXPECT_EQ(result, kDriverStopped);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, ClbrLinkRealPauses, ::testing::Values(Link::Rtu), linkName);
+
+} // namespace
