@@ -6,7 +6,6 @@ namespace service::ClbrTexts {
 
 inline const QString ReadError = QStringLiteral("Ошибка чтения данных");
 inline const QString SemaphoreTimeOut = QStringLiteral("Semaphoe TimeOut");
-inline const QString WrongNumber = QStringLiteral(" - неверное вещественное значение.");
 
 // The drivers.
 inline const QString EnterStatus = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
