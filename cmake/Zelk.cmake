@@ -1,6 +1,11 @@
 # Build helpers shared by every folder.
 
 set(ZELK_WARNINGS -Wall -Wextra -Werror)
+# The g++ build is the one that holds the code to its warnings; the fuzz build's clang
+# reports them without stopping.
+if(ZELK_FUZZ)
+  set(ZELK_WARNINGS -Wall -Wextra)
+endif()
 
 # Our own code is built with warnings as errors; Qt's generated moc files included.
 function(zelk_warnings target)
@@ -32,7 +37,11 @@ function(zelk_plugin name)
     AUTOMOC ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # In the fuzz build the sanitizer runtime lives in the executable that loads the plug-in.
+  if(NOT ZELK_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   zelk_warnings(${name})
 endfunction()
 

@@ -562,7 +562,9 @@ void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
         MaskedType(source->text());
         return;
     }
-    QPlainTextEdit::insertFromMimeData(source);
+    // Not the text control's own insertion: dropped into a line scrolled out of this short
+    // editor, it brings that line into view before laying it out and fails.
+    textCursor().insertText(source->text());
 }
 
 void TCustomGridEdit::keyReleaseEvent(QKeyEvent* event)

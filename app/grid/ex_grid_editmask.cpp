@@ -103,7 +103,10 @@ bool TEditMask::Accept(int pos, QChar& c) const
     switch (s.kind) {
     case 'L': case 'l': ok = c.isLetter(); break;
     case 'A': case 'a': ok = c.isLetterOrNumber(); break;
-    case 'C': case 'c': ok = c.isPrint(); break;
+    // A line or paragraph separator would split the one-line text into two.
+    case 'C': case 'c':
+        ok = c.isPrint() && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph;
+        break;
     case '0': case '9': ok = c.isDigit(); break;
     case '#': ok = c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-'); break;
     default: break;

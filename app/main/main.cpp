@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     try {
         TForm1 form(QString::fromStdString(platform::programDirectory()));
         if (form.Terminated()) return 0;
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1) form.SetCommandLineFile(arguments[1]);
         // The only dialog made at start-up, kept for the whole run.
         TKsm8RtuParamForm rtuParamForm(&form);
         Ksm8RtuParamForm = &rtuParamForm;

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
-#include <QStyle>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,32 +76,20 @@ QPixmap Draw(const LineImage& image)
 TImageList* CreateLineImages(QObject* parent)
 {
     auto* list = new TImageList(kSize, kSize, parent);
-    for (int i = 0; i < kLineImageCount; ++i)
-        list->Add(Draw(Describe(i)));
+    // Many indices share a picture (every healthy block looks alike): each is drawn once.
+    std::vector<std::pair<LineImage, QPixmap>> drawn;
+    for (int i = 0; i < kLineImageCount; ++i) {
+        const LineImage image = Describe(i);
+        auto same = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) {
+            return d.first.shape == image.shape && d.first.color == image.color;
+        });
+        if (same == drawn.end()) same = drawn.insert(drawn.end(), {image, Draw(image)});
+        list->Add(same->second);
+    }
     return list;
 }
 
 QIcon LineIcon(int index)
 {
     return QIcon(Draw(Describe(index)));
-}
-
-QIcon ToolBarIcon(const QStyle* style, int image)
-{
-    static const QStyle::StandardPixmap kPixmaps[] = {
-        QStyle::SP_FileIcon,             // 0 new
-        QStyle::SP_DialogOpenButton,     // 1 open
-        QStyle::SP_DialogSaveButton,     // 2 save
-        QStyle::SP_MediaPlay,            // 3 connect
-        QStyle::SP_MediaStop,            // 4 disconnect
-        QStyle::SP_TrashIcon,            // 5 delete
-        QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileDialogContentsView,  // 7 calibrate
-        QStyle::SP_ArrowDown,            // 8 write a value
-        QStyle::SP_FileDialogInfoView,   // 9 channel parameters
-        QStyle::SP_ArrowUp,              // 10 write the configuration
-        QStyle::SP_FileDialogListView,   // 11 edit the configuration
-    };
-    if (image < 0 || image >= int(std::size(kPixmaps))) return {};
-    return style->standardIcon(kPixmaps[image]);
 }

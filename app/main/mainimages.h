@@ -3,7 +3,6 @@
 #include <QIcon>
 
 class QObject;
-class QStyle;
 class TImageList;
 
 // Images of positions, blocks and channels, by the indices the line view uses.
@@ -11,4 +10,4 @@ TImageList* CreateLineImages(QObject* parent);
 // One of those images as an icon, for the tree.
 QIcon LineIcon(int index);
 // The tool-bar image of an action's image index; a null icon for -1.
-QIcon ToolBarIcon(const QStyle* style, int image);
+QIcon ToolBarIcon(int image);

@@ -1,13 +1,7 @@
 #pragma once
 // The register map window: the rows of TModbusRegisterRows in a read-only grid, sorted by a
 // click on "Блок" or "Регистр", saved to a file or printed through the report component.
-//
-// The main window's menu item Modbus1 ("&Карта регистров Modbus...") opens it:
-//   void TForm1::Modbus1Click()
-//   {
-//       BuildConfigRegisters();  // BuildConfigRegisters(LineSlots, FHost.FCardParams, FHost.FCardLibCount, FConfigRegisters)
-//       RunModbusRegisters(this, FConfigRegisters);
-//   }
+// The main window's menu item Modbus1 ("&Карта регистров Modbus...") opens it.
 #include <memory>
 
 #include <QDialog>

@@ -120,6 +120,7 @@ void TForm1::BuildControls()
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(CoolBar1);
     Bevel1 = new QFrame(central);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFixedHeight(2);
@@ -168,6 +169,8 @@ void TForm1::BuildControls()
     LinkControlTimer->setInterval(TLinkControl::kTimerInterval);
     BuildLinkEvents();
     BuildViewEvents();
+    BuildEditorEvents();
+    BuildChanServiceEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });
@@ -229,10 +232,11 @@ void TForm1::BuildTree()
     root->setIcon(0, LineIcon(0));
     Notebook->setCurrentIndex(0);
     FSlotState.fill(0xFF);
+    const QIcon emptyPosition = LineIcon(1);
     for (int i = 0; i < 16; ++i) {
         const QString text = QStringLiteral("%1: %2").arg(i).arg(MainTexts::NoBlock);
         auto* node = new QTreeWidgetItem(root, {text});
-        node->setIcon(0, LineIcon(1));
+        node->setIcon(0, emptyPosition);
         FCardGridVal[size_t(i)] = {1, text, QString()};
     }
     root->setExpanded(true);
@@ -335,6 +339,8 @@ void TForm1::WMThemeChanged()
 void TForm1::WMAdjustBars()
 {
     const bool themed = platform::themesEnabled();
+    // Without visual styles the band has a raised inner and a lowered outer edge: an etched frame.
+    CoolBar1->setFrameStyle(themed ? QFrame::NoFrame : QFrame::Box | QFrame::Sunken);
     ToolBar1->setContentsMargins(themed ? 1 : 2, 0, 0, 0);
     Bevel1->setVisible(!themed);
     TreeCard->setFrameShape(themed ? QFrame::NoFrame : QFrame::Panel);

@@ -7,13 +7,19 @@
 //   tform1_close.cpp    closing the window and shutdown
 //   tform1_link.cpp     connecting, the link-control timer and ending the link
 //   tform1_view.cpp     the live view of the line: tree, block grid, channel grid
-//   tform1_clbrchan.cpp the calibration drivers of the channel service
+//   tform1_editor.cpp   the configuration modes: editing the line, its view, the write into the block
+//   tform1_files.cpp    configuration files, closing a configuration and its questions
+//   tform1_regmap.cpp   the register map
+//   tform1_chanservice.cpp  the channel operations: calibration, parameters, writing a value
 #include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
+#include "app/main/config_editor.h"
+#include "app/main/config_state.h"
+#include "app/main/grid_rows.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
-#include "app/service/chanservice_step.h"
+#include "app/service/chanservice_frame.h"
 #include "app/service/clbrlog.h"
 
 #include <QMainWindow>
@@ -25,6 +31,8 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -46,13 +54,6 @@ class NamedSemaphore;
 // Width of status panel 0: what panels 1 and 2 and a vertical scroll bar leave of the bar.
 int StatusPanel0Width(int barWidth, int panel1, int panel2, int scrollBarWidth);
 
-// One row of the block grid.
-struct _TCardGridVal {
-    int Image = 1;
-    QString Name;
-    QString Description;
-};
-
 // One row of the channel grid of the watched line.
 struct _TChanGrid0Val {
     int32_t ImageIndex = 0;
@@ -63,7 +64,7 @@ struct _TChanGrid0Val {
 };
 inline constexpr int kMaxChannelRows = 100;
 
-class TForm1 : public QMainWindow, private TLinkControlHost {
+class TForm1 : public QMainWindow, private TLinkControlHost, public TConfigState {
     Q_OBJECT
 public:
     // pluginDirectory: the folder whose libraries are the plug-ins (the program's own folder).
@@ -104,8 +105,8 @@ public:
         FLink->Tick();
         ScheduleActionUpdate();
     }
-    // Mode 0 of closing the configuration: leaves service mode and waits until the link has
-    // ended. False when the user declined.
+    // Closes the configuration or the watched line, asking first as the mode needs; a running
+    // link leaves service mode and is waited for. False when the user declined.
     bool FileCloseConfigExecute(bool fromTransStop);
     // Tests answer the connection dialog: link type 0, 100 or 300 and the settings chosen.
     using ConnectDialog = std::function<int(TForm1&)>;
@@ -118,15 +119,54 @@ public:
     TMbSelection SelectChannel(QTreeWidgetItem* node);
     void ShowValues(const lineview::RegisterCopy& regs) override;
     int SelectedSlot() const;
+    // A position node shows this text and picture and carries its record, or none.
+    void SetPositionNode(int position, const QString& text, int image, bool hasBlock);
 
-    // tform1_clbrchan.cpp: driver results 1 done, 0 cancelled or timed out, -1 lock failed,
-    // -2 link unhealthy.
-    int ClbrChanKHT7(service::_TKHT7prm prm);
-    int ClbrChanKWT7(service::_TKWT7prm prm);
-    // The drivers' access to the worker: the exchange record, t, I, status panel 0, error boxes.
-    service::TChanDriver ChanDriver();
+    // tform1_editor.cpp
+    void EditConfigExecute();
+    // Leaves modes 1 and 2 (after a write without asking); false when the user kept the mode.
+    bool LeaveEditMode(bool afterWrite);
+    // The position nodes, the register table and the view of modes 1 and 2 from the line.
+    void RebuildEditTree();
+    void ShowEditNode();
+    void BlockItemClick(int32_t cardIndex);
+    void CardDelExecute();
+    void AllCardDelExecute();
+    void CardUpExecute();
+    void CardDownExecute();
+    void TreeCardStartDrag();
+    bool TreeCardDragOver(QTreeWidgetItem* target) const;
+    void TreeCardDragDrop(QTreeWidgetItem* target);
+    void SetIPExecute();
+    void SetRtuParamExecute();
+    // 1 written, 0 not written, -1 no write possible.
+    int UploadConfig();
+    void SaveConfigExecute();
+
+    // tform1_files.cpp
+    int AskSaveChanges(int mode, platform::MsgButtons buttons);
+    void FileNewConfigExecute();
+    void FileLoadConfigExecute();
+    void FileSaveConfigExecute();
+    void FileSaveAsExecute();
+    void ImportConfigExecute();
+    void ExportConfigExecute();
+    // A file dropped on the window.
+    void WMDropFiles(const QString& fileName);
+    // The configuration file named on the command line, opened once the plug-ins are loaded.
+    void SetCommandLineFile(const QString& fileName) { FCommandLineFile = fileName; }
+
+    // tform1_chanservice.cpp
+    void ClbrChanExecute();
+    void CfgChanExecute();
+    void SetValueExecute();
+    // Every pause of the links the window opens, and the fixed waits of the channel operations
+    // (seconds long), go through this function when it is set; tests shorten them.
+    using SleepFunction = std::function<void(int ms)>;
+    void SetSleepFunction(SleepFunction sleep) { FSleep = std::move(sleep); }
 
     // Controls other parts of the window refer to.
+    QFrame* CoolBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QFrame* Bevel1 = nullptr;
     QFrame* Bevel2 = nullptr;
@@ -160,6 +200,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // tform1.cpp
@@ -218,6 +260,18 @@ private:
     void BuildLinkEvents();
     void EmptyLine();
 
+    // tform1_editor.cpp
+    void BuildEditorEvents();
+    void EnterConfigMode(int mode, const QString& captionStart);
+    void SetTreeDragging(bool on);
+    void MoveCard(int step);
+    void EditChanged(bool changed);
+
+    // tform1_files.cpp
+    void OpenConfigFile(const QString& fileName);
+    void OpenCommandLineFile();
+    QString ConfigCaption() const;
+
     // tform1_view.cpp
     void BuildViewEvents();
     void TreeCardChange(QTreeWidgetItem* node);
@@ -232,8 +286,22 @@ private:
     const TLineSlot* NodeSlot(const QTreeWidgetItem* node) const;
     void ChannelRule(TActionState& state) const;
     ConnectDialog connectDialog_;
+
+    // tform1_chanservice.cpp
+    friend class TForm1ChanHost;
+    void BuildChanServiceEvents();
+    service::TChanLink ChanLink();
+    // The block and row of the channel grid's selection; false when there is none.
+    bool ChanRow(service::TChanRow& row) const;
+    // A channel parameter dialog made for one run; the busy cursor again afterwards.
+    template <typename TDialog, typename TPrm>
+    bool RunChanDialog(QString& firstText, QString& secondText, TPrm& prm);
+    SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
+
+    // tform1_regmap.cpp
+    void Modbus1Click();
 
     QString pluginDirectory_;
     std::array<QAction*, kMainActionCount> actions_{};
@@ -259,17 +327,17 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
-    int32_t FMode = 0;
-    int32_t FOSIndex = -1;
-    bool FIpCapable = false;
-    bool FRtuCapable = false;
-    bool FRtuChanged = false;
-    uint8_t FNewRtuAddr = 1;
-    uint8_t FRS485Baud = 0;
-    uint8_t FRS232Baud = 0;
-    bool FModified = false;
+    QString FChanCaption;
+    // The drivers of the channel operations per block kind; the calibrations are set where
+    // their dialogs are built.
+    service::TChanDrivers FChanDrivers;
     QString FSupportUrl;
     TPluginHost FHost;
+    // The configuration modes' line and files over the window's state.
+    TConfigEditor FEditor{*this, FHost, LineSlots};
+    std::vector<_TChanGrid1Val> FChanGrid1Val;
+    QTreeWidgetItem* FDragNode = nullptr;
+    QString FCommandLineFile;
     std::unique_ptr<service::TClbrLog> FLog;
 
     std::shared_ptr<platform::NamedSemaphore> MemorySemaphore;

@@ -3,6 +3,7 @@
 #include "app/main/tform1.h"
 
 #include "app/link/mbsharedmemory.h"
+#include "platform/message_box.h"
 #include "platform/named_objects.h"
 
 #include <QAction>
@@ -19,6 +20,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormClose()
 {
+    // Unsaved changes first: Cancel, a failed save or a write that did not happen keep the window.
+    if (FMode != 0 && FModified && AskSaveChanges(FMode, platform::MsgButtons::YesNoCancel) == platform::IdCancel)
+        return false;
     if (!FLink->CloseQuery(LinkControlTimer->isActive(), Action(TMainAction::TransStop)->isEnabled())) return false;
     FLink->StopLink();
     FLog->CloseLog();

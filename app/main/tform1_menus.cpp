@@ -1,11 +1,15 @@
 // The commands of the main window: actions, menus, tool bar, and applying their enabling.
 #include "app/main/tform1.h"
 
+#include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/main/mainimages.h"
 #include "app/main/maintexts.h"
+#include "common/ex_controls.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
@@ -32,7 +36,7 @@ void TForm1::BuildActions()
     for (const TMainActionInfo& info : MainActionTable()) {
         const QString hint = MainActionHint(info);
         QAction* action = MakeItem(this, info.Name, info.Caption, hint);
-        action->setIcon(ToolBarIcon(style(), info.Image));
+        action->setIcon(ToolBarIcon(info.Image));
         action->setIconVisibleInMenu(false);
         if (!info.Shortcut.isEmpty()) action->setShortcut(info.Shortcut);
         actions_[size_t(info.Action)] = action;
@@ -66,6 +70,7 @@ void TForm1::BuildMenus()
     add(line, {A::EditConfig, A::SetIP, A::SetRtuParam, A::SaveConfig});
     line->addSeparator();
     Modbus1 = MakeItem(this, "Modbus1", MainTexts::ItemRegisterMap, MainTexts::ItemRegisterMapHint);
+    connect(Modbus1, &QAction::triggered, this, &TForm1::Modbus1Click);
     line->addAction(Modbus1);
 
     auto cardMenus = [&](QMenu* menu, const char* name) {
@@ -115,11 +120,18 @@ void TForm1::BuildMenus()
 
 void TForm1::BuildToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    // The tool bar lies flat on its band at the top of the window, not in a tool-bar area.
+    CoolBar1 = new QFrame;
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto* band = new QHBoxLayout(CoolBar1);
+    band->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    band->addWidget(ToolBar1);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize(16, 16));
     const std::initializer_list<std::initializer_list<A>> groups = {
         {A::FileNewConfig, A::FileLoadConfig, A::FileSaveConfig},
         {A::TransStart, A::TransStop},
@@ -162,6 +174,9 @@ TActionState TForm1::CurrentActionState()
     state.IpCapable = FIpCapable;
     state.RtuCapable = FRtuCapable;
     state.CardIsLeading = CardIsLeading();
+    for (int i = 0; i < kLinePositions; ++i) state.SlotHasBlock[size_t(i)] = NodeSlot(PositionNode(i)) != nullptr;
+    state.SelectedSlot = SelectedSlot();
+    state.RootSelected = !(CardGrid0->hasFocus() && CardGrid0->CellSelected()) && TreeCard->currentItem() == FRootNode;
     if (FMode == 0) ChannelRule(state);
     return state;
 }

@@ -24,6 +24,7 @@ void TForm1::WMLoadLibs()
     }
     BuildBlockMenus();
     ScheduleActionUpdate();
+    OpenCommandLineFile();
 }
 
 void TForm1::BuildBlockMenus()

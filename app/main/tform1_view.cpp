@@ -118,6 +118,15 @@ QTreeWidgetItem* TForm1::PositionNode(int position) const
     return FRootNode->child(position);
 }
 
+void TForm1::SetPositionNode(int position, const QString& text, int image, bool hasBlock)
+{
+    QTreeWidgetItem* node = PositionNode(position);
+    node->setText(0, text);
+    node->setIcon(0, LineIcon(image));
+    node->setData(0, kImageRole, image);
+    node->setData(0, Qt::UserRole, hasBlock ? QVariant::fromValue(quintptr(&LineSlots[position])) : QVariant());
+}
+
 const TLineSlot* TForm1::NodeSlot(const QTreeWidgetItem* node) const
 {
     if (!node || node == FRootNode) return nullptr;
@@ -273,7 +282,10 @@ void TForm1::TreeCardServiceKeys(QObject* watched, QEvent* event)
 
 void TForm1::TreeCardChange(QTreeWidgetItem* node)
 {
-    if (FMode == 0) ShowNode(node);
+    if (FMode == 0)
+        ShowNode(node);
+    else
+        ShowEditNode();
 }
 
 bool TForm1::ChannelViewIdle() const

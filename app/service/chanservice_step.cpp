@@ -1,151 +1,165 @@
 #include "app/service/chanservice_step.h"
 
-#include <algorithm>
-#include <cstring>
+#include "app/link/linkglobals.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+#include "platform/named_objects.h"
 
-#include "app/service/clbr_texts.h"
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace service {
 
 namespace {
-constexpr int kPollMs = 100;
-constexpr int kPayloadEndByte = 40;
-constexpr int kPayloadStartByte = 42;
 
-bool LinkUnhealthy(int32_t errorCount, uint8_t exceptionReply)
+// The deadlines count these polls, so they stay real even where the fixed waits are shortened:
+// polls that returned at once would let every deadline pass before a real worker moves.
+constexpr int kPollMs = 100;
+constexpr int kLeavePollMs = 5;
+constexpr int kLeaveChecks = 200;
+constexpr int32_t kBlockPolling = 48;
+constexpr int32_t kStatusPoll = 240;
+constexpr int32_t kErrorCountLimit = 3;
+
+void RealSleep(int ms)
 {
-    return errorCount > 3 || exceptionReply != 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+int64_t SaturatedAdd(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
+int64_t SaturatedMul(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
+bool Unhealthy(const TMbSharedMemory& m)
+{
+    return m.ErrorCount > kErrorCountLimit || m.ExceptionReply != 0;
+}
+
+int TimedOut(const TChanLink& link, const TChanStep& step)
+{
+    if (link.ShowError)
+        link.ShowError(step.TimeoutText);
+    ForceBlockPolling(link);
+    return kChanStopped;
+}
+
+void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state)
+{
+    if (!link.ShowStatus)
+        return;
+    const bool expected = state == kStatusPoll
+        || std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+    link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
+}
+
+// Waits until the worker has left the state the previous step ended in.
+int LeaveState(const TChanLink& link, const TChanStep& step)
+{
+    for (int check = 1;; ++check) {
+        RealSleep(kLeavePollMs);
+        int32_t state = 0;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
+            return kChanLockFailed;
+        if (state != step.LeaveState)
+            return kChanDone;
+        if (check > kLeaveChecks)
+            return TimedOut(link, step);
+    }
+}
+
 } // namespace
 
-TChanDriver::TChanDriver(TChanExchange exchange, int timeUnit, int linkInterval,
-                         std::function<void(const QString&)> status, std::function<void(const QString&)> errorBox)
-    : exchange_(std::move(exchange)),
-      timeUnit_(timeUnit),
-      linkInterval_(linkInterval),
-      status_(std::move(status)),
-      errorBox_(std::move(errorBox))
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c)
 {
+    return SaturatedAdd(SaturatedMul(k, timeUnit), c);
 }
 
-int TChanDriver::Locked(const std::function<void(TMbSharedMemory&)>& action) const
+int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c)
 {
-    TExchangeLock lock(exchange_);
-    if (!lock.Locked())
-        return kDriverLockFailed;
-    action(Memory());
-    return kDriverDone;
-}
-
-int TChanDriver::Run(const TChanStep& step, const std::function<void(TMbSharedMemory&)>& write,
-                     const std::function<int()>& onAwaited)
-{
-    {
-        TExchangeLock lock(exchange_);
-        if (!lock.Locked())
-            return kDriverLockFailed;
-        if (step.LinkCheck && LinkUnhealthy(Memory().ErrorCount, Memory().ExceptionReply))
-            return kDriverLinkLost;
-        write(Memory());
-    }
-    if (step.LeaveFirst >= 0) {
-        const int left = WaitLeaves(step.LeaveFirst, step.Timeout);
-        if (left != kDriverDone)
-            return left;
-    }
-    return Poll(step, onAwaited);
-}
-
-int TChanDriver::Poll(const TChanStep& step, const std::function<int()>& onAwaited)
-{
-    int count = 0;
-    for (;;) {
-        SleepMs(kPollMs);
-        int32_t state = 0, errorCount = 0;
-        uint8_t exceptionReply = 0;
-        const int locked = Locked([&](TMbSharedMemory& memory) {
-            state = memory.State;
-            errorCount = memory.ErrorCount;
-            exceptionReply = memory.ExceptionReply;
-        });
-        if (locked != kDriverDone)
-            return locked;
-        if (LinkUnhealthy(errorCount, exceptionReply))
-            return kDriverLinkLost;
-        if (state == step.Awaited) {
-            const int result = onAwaited ? onAwaited() : kDriverDone;
-            if (result != kStepAgain)
-                return result;
-            count = 0;
-            continue;
-        }
-        const bool expected = state == kStatePositionPoll ||
-                              std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
-        status_(expected ? step.Status : UnknownStateText(state));
-        count += kPollMs;
-        if (count > step.Deadline)
-            return TimedOut(step.Timeout);
-    }
-}
-
-int TChanDriver::TimedOut(const QString& timeout)
-{
-    errorBox_(timeout);
-    // The worker holds its bus lock for a whole cycle: with it, the worker is between cycles
-    // while its state and active target are rewritten.
-    if (exchange_.Mutex && exchange_.Mutex->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled) {
-        Memory().State = kBlockPolling;
-        Memory().Target = kBlockPolling;
-        if (exchange_.SetActiveTarget)
-            exchange_.SetActiveTarget(kBlockPolling);
-        exchange_.Mutex->release();
-    }
-    return kDriverStopped;
-}
-
-int TChanDriver::FromWait(TStateWait wait, const QString& timeout)
-{
-    switch (wait) {
-    case TStateWait::Done:
-        return kDriverDone;
-    case TStateWait::LockFailed:
-        return kDriverLockFailed;
-    case TStateWait::TimedOut:
-        break;
-    }
-    return TimedOut(timeout);
-}
-
-int TChanDriver::WaitLeaves(int32_t state, const QString& timeout)
-{
-    return FromWait(WaitStateLeaves(exchange_, state), timeout);
-}
-
-int TChanDriver::WaitReaches(int32_t state, const QString& timeout)
-{
-    return FromWait(WaitStateReached(exchange_, state), timeout);
+    return SaturatedAdd(link.TimerInterval, TimeUnitSpan(link.TimeUnit, k, c));
 }
 
 QString UnknownStateText(int32_t state)
 {
-    return QStringLiteral("Неизвестно! (0x%1)").arg(QString::number(uint32_t(state), 16).toUpper().rightJustified(2, '0'));
+    return QStringLiteral("Неизвестно! (0x%1)")
+        .arg(QString::number(static_cast<uint32_t>(state), 16).toUpper().rightJustified(2, QLatin1Char('0')));
 }
 
-void PutPayload32(TMbSharedMemory& memory, int firstByte, uint32_t value)
+bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f)
 {
-    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    std::memcpy(memory.Payload + firstByte, bytes, sizeof bytes);
+    if (link.Semaphore->wait() != platform::WaitResult::Signaled)
+        return false;
+    f(MbSharedMemory);
+    link.Semaphore->release();
+    return true;
 }
 
-void PutPayloadRange(TMbSharedMemory& memory, uint16_t end, uint16_t start)
+void ForceBlockPolling(const TChanLink& link)
 {
-    std::memcpy(memory.Payload + kPayloadEndByte, &end, sizeof end);
-    std::memcpy(memory.Payload + kPayloadStartByte, &start, sizeof start);
+    // The worker holds MbMutex for a whole cycle: holding it here means the worker is between
+    // cycles, so the state and its own active target can be rewritten together.
+    if (link.Mutex->wait() != platform::WaitResult::Signaled)
+        return;
+    MbSharedMemory.State = kBlockPolling;
+    MbSharedMemory.Target = kBlockPolling;
+    if (TcpThread)
+        TcpThread->SetActiveTarget(kBlockPolling);
+    if (ComThread)
+        ComThread->SetActiveTarget(kBlockPolling);
+    link.Mutex->release();
 }
 
-uint32_t InputPair(const uint16_t* inRegs, int k)
+int RunChanStep(const TChanLink& link, const TChanStep& step)
 {
-    return (uint32_t(WireToHost(inRegs[k])) << 16) | WireToHost(inRegs[k + 1]);
+    bool unhealthy = false;
+    if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+            unhealthy = step.LinkCheck && Unhealthy(m);
+            if (!unhealthy && step.Request)
+                step.Request(m);
+        }))
+        return kChanLockFailed;
+    if (unhealthy)
+        return kChanLinkFailed;
+
+    if (step.LeaveState >= 0) {
+        const int left = LeaveState(link, step);
+        if (left != kChanDone)
+            return left;
+    }
+
+    for (int64_t elapsed = 0;;) {
+        RealSleep(kPollMs);
+        int32_t state = 0;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+                state = m.State;
+                unhealthy = Unhealthy(m);
+                if (!unhealthy && state == step.Awaited && step.Done)
+                    step.Done(m);
+            }))
+            return kChanLockFailed;
+        if (unhealthy)
+            return kChanLinkFailed;
+        if (state == step.Awaited)
+            return kChanDone;
+        ShowStatus(link, step, state);
+        elapsed += kPollMs;
+        if (elapsed > step.Deadline)
+            return TimedOut(link, step);
+    }
 }
 
 } // namespace service

@@ -1,77 +1,79 @@
 #pragma once
-// The steps every channel-service driver runs against the link worker: a target written under
-// the lock, then polls every 100 ms for the awaited state with a deadline, status texts while
-// waiting, and on a time-out the forced return of the worker to block polling.
+// The one step every channel-service driver repeats against the link worker: place a
+// request in the exchange record, then watch the worker's state every 100 ms until it
+// reaches the awaited one or the step's deadline passes.
+#include "app/link/mbsharedmemory.h"
+
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
-#include "app/service/chanservice_exchange.h"
+namespace platform {
+class NamedMutex;
+class NamedSemaphore;
+}
 
 namespace service {
 
 // Driver results.
-inline constexpr int kDriverDone = 1;
-inline constexpr int kDriverStopped = 0;  // cancelled, or a step timed out
-inline constexpr int kDriverLockFailed = -1;
-inline constexpr int kDriverLinkLost = -2;
+constexpr int kChanDone = 1;          // confirmed and run to its end
+constexpr int kChanStopped = 0;       // cancelled, or a step timed out
+constexpr int kChanLockFailed = -1;   // a wait for MemorySemaphore failed
+constexpr int kChanLinkFailed = -2;   // the link is unhealthy
 
-struct TChanStep {
-    bool LinkCheck = false;          // refuse a link with errors before writing
-    int Deadline = 0;                // D, ms
-    int32_t Awaited = 0;
-    std::vector<int32_t> Expected;   // intermediate states that show the status text
-    int32_t LeaveFirst = -1;         // a state the worker must leave before the polls, or -1
-    QString Status;
-    QString Timeout;
+// What the drivers need of the main window. The exchange record is the process-wide one
+// (MbSharedMemory); the forced return to block polling reaches the running worker through
+// ComThread and TcpThread.
+struct TChanLink {
+    platform::NamedSemaphore* Semaphore = nullptr;
+    platform::NamedMutex* Mutex = nullptr;
+    int32_t TimeUnit = 0;        // t, ms
+    int32_t TimerInterval = 0;   // I, the link control timer's interval, ms
+    // Status panel 0, repainted at once.
+    std::function<void(const QString&)> ShowStatus;
+    // An error box with the application title.
+    std::function<void(const QString&)> ShowError;
+    // The fixed waits of the drivers and frames (seconds long); the polls never go through it.
+    std::function<void(int ms)> Sleep;
 };
 
-// What a poll saw the awaited state do next: the step is done, or it goes on polling with its
-// count restarted, or a driver result ends the driver.
-inline constexpr int kStepAgain = 2;
+// k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
+int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c);
+// D = I + k·t + c, the same way.
+int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c);
 
-class TChanDriver {
-public:
-    // t = TForm1.FTimeUnit and I = the interval of LinkControlTimer, ms.
-    TChanDriver(TChanExchange exchange, int timeUnit, int linkInterval, std::function<void(const QString&)> status,
-                std::function<void(const QString&)> errorBox);
-
-    int t() const { return timeUnit_; }
-    int I() const { return linkInterval_; }
-    const TChanExchange& Exchange() const { return exchange_; }
-    TMbSharedMemory& Memory() const { return *exchange_.Memory; }
-
-    // Writes under the lock (after the link check when the step asks for it), then polls.
-    // onAwaited runs each time the awaited state is seen (kDriverDone when it is absent).
-    int Run(const TChanStep& step, const std::function<void(TMbSharedMemory&)>& write,
-            const std::function<int()>& onAwaited = {});
-    // Something under the lock; kDriverDone or kDriverLockFailed.
-    int Locked(const std::function<void(TMbSharedMemory&)>& action) const;
-    // 5 ms checks until State leaves or reaches state; a time-out ends like a step's.
-    int WaitLeaves(int32_t state, const QString& timeout);
-    int WaitReaches(int32_t state, const QString& timeout);
-    void ShowStatus(const QString& text) const { status_(text); }
-
-private:
-    int Poll(const TChanStep& step, const std::function<int()>& onAwaited);
-    int TimedOut(const QString& timeout);
-    int FromWait(TStateWait wait, const QString& timeout);
-
-    TChanExchange exchange_;
-    int timeUnit_;
-    int linkInterval_;
-    std::function<void(const QString&)> status_;
-    std::function<void(const QString&)> errorBox_;
-};
-
-// The status text of a state that is neither awaited nor expected: "Неизвестно! (0x..)".
+// "Неизвестно! (0x..)" for a state the step does not expect.
 QString UnknownStateText(int32_t state);
 
-// Payload words as the write sequences read them: data words big-endian from word 1 on,
-// the end and start word (20 and 21) in host order.
-void PutPayload32(TMbSharedMemory& memory, int firstByte, uint32_t value);
-void PutPayloadRange(TMbSharedMemory& memory, uint16_t end, uint16_t start);
-// Two input registers from k as one big-endian 32-bit value.
-uint32_t InputPair(const uint16_t* inRegs, int k);
+struct TChanStep {
+    // Writes what the step needs into the exchange record (payload, channel bits, Target);
+    // called with MemorySemaphore held.
+    std::function<void(TMbSharedMemory&)> Request;
+    // ErrorCount above 3 or an exception reply ends the step with kChanLinkFailed before the request.
+    bool LinkCheck = false;
+    // A state the previous step ended in that the worker has to leave first (checked every
+    // 5 ms, at most 200 times), or -1.
+    int32_t LeaveState = -1;
+    int64_t Deadline = 0;  // ms
+    int32_t Awaited = 0;
+    std::vector<int32_t> Expected;  // intermediate states that show the step's status text
+    QString StatusText;
+    QString TimeoutText;
+    // Called with MemorySemaphore held when the awaited state has been seen (may be empty).
+    std::function<void(const TMbSharedMemory&)> Done;
+};
+
+// Runs one step; returns kChanDone, kChanStopped after a time-out (the message shown and
+// the worker sent back to block polling), kChanLockFailed or kChanLinkFailed.
+int RunChanStep(const TChanLink& link, const TChanStep& step);
+
+// Runs f on the exchange record under MemorySemaphore; false when the wait failed.
+bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f);
+
+// After a time-out: State and Target 48 under MbMutex, and the running worker's active
+// target 48, so that the worker polls the block again.
+void ForceBlockPolling(const TChanLink& link);
 
 } // namespace service

@@ -1,5 +1,8 @@
 #include "app/service/clbrchan_drivers.h"
 
+#include <cstring>
+
+#include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_texts.h"
 
 namespace service {
@@ -28,16 +31,38 @@ const std::vector<int32_t> kWriteStates = {96, 97, 98, 100, 102, 104, 106, 108, 
 constexpr uint16_t kFirstDataWord = 1;
 constexpr uint16_t kDataEnd = 5;
 constexpr uint16_t kDataEndWithDate = 7;
+constexpr int kPayloadEndByte = 40;
+constexpr int kPayloadStartByte = 42;
 
-// Both enter steps (and the re-selection of the input) wait I + 18t + 4201 ms: the worker's
-// own pauses in this sequence alone outlast a shorter deadline.
-TChanStep EnterStep(const TChanDriver& driver)
+// Data words go out big-endian from word 1 on; the end and start words (20 and 21) are host order.
+void PutPayload32(TMbSharedMemory& memory, int firstByte, uint32_t value)
 {
-    return {true, driver.I() + 18 * driver.t() + 4201, kClbrReady, kEnterStates, -1, T::EnterStatus, T::EnterTimeout};
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    std::memcpy(memory.Payload + firstByte, bytes, sizeof bytes);
+}
+
+void PutPayloadRange(TMbSharedMemory& memory, uint16_t end, uint16_t start)
+{
+    std::memcpy(memory.Payload + kPayloadEndByte, &end, sizeof end);
+    std::memcpy(memory.Payload + kPayloadStartByte, &start, sizeof start);
+}
+
+// The entry into calibration mode and the re-selection of the main input wait
+// I + 18t + 4201 ms: the worker's own pauses in this sequence outlast a shorter deadline.
+TChanStep EnterStep(const TChanLink& link)
+{
+    TChanStep step;
+    step.LinkCheck = true;
+    step.Deadline = StepDeadline(link, 18, 4201);
+    step.Awaited = kClbrReady;
+    step.Expected = kEnterStates;
+    step.StatusText = T::EnterStatus;
+    step.TimeoutText = T::EnterTimeout;
+    return step;
 }
 
 template <int N>
-int RunClbrDriver(TChanDriver& driver, TChanSlots<N>& record, const TClbrKind& kind, const uint16_t* inRegs,
+int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind& kind, const uint16_t* inRegs,
                   const std::function<bool()>& dialog, const std::function<void(const TChanSlots<N>& old)>& log)
 {
     const auto channelBits = [&kind](TMbSharedMemory& memory, int index) {
@@ -45,108 +70,112 @@ int RunClbrDriver(TChanDriver& driver, TChanSlots<N>& record, const TClbrKind& k
     };
 
     // Enter calibration mode; the block reports the date of its last calibration.
-    int result = driver.Run(EnterStep(driver), [](TMbSharedMemory& memory) { memory.Target = kEnterClbr; }, [&] {
-        driver.ShowStatus(T::EnterStatus);
-        return driver.Locked([&](TMbSharedMemory&) { record.SetWord(kind.DateSlot, InputPair(inRegs, 2)); });
-    });
-    if (result != kDriverDone)
+    TChanStep enter = EnterStep(link);
+    enter.Request = [](TMbSharedMemory& memory) { memory.Target = kEnterClbr; };
+    enter.Done = [&](const TMbSharedMemory&) {
+        link.ShowStatus(T::EnterStatus);
+        record.SetWord(kind.DateSlot, InputPair(inRegs, 2));
+    };
+    int result = RunChanStep(link, enter);
+    if (result != kChanDone)
         return result;
 
-    // Read the conversions one by one: each report of state 169 brings the one asked for before.
-    int n = 0;
-    const TChanStep read{true, driver.I() + 9 * driver.t() + 200, kEntryRead, kReadStates, -1, T::EnterStatus,
-                         T::EnterTimeout};
-    result = driver.Run(
-        read,
-        [&](TMbSharedMemory& memory) {
-            channelBits(memory, 0);
-            memory.Target = kReadEntryA;
-        },
-        [&] {
-            if (n == kind.Entries)
-                return kDriverDone;
-            driver.ShowStatus(T::EnterStatus);
-            ++n;
-            const int locked = driver.Locked([&](TMbSharedMemory& memory) {
-                record.SetWord(kind.SlotC(n - 1), InputPair(inRegs, 2));
-                record.SetWord(kind.SlotB(n - 1), InputPair(inRegs, 4));
-                channelBits(memory, n);
-                memory.Target = ToggledTarget(memory.Target, kReadEntryA, kReadEntryB);
-            });
-            if (locked != kDriverDone)
-                return locked;
-            const int left = driver.WaitLeaves(kEntryRead, T::EnterTimeout);
-            return left == kDriverDone ? kStepAgain : left;
-        });
-    if (result != kDriverDone)
-        return result;
-    result = driver.WaitReaches(kEntryRead, T::EnterTimeout);
-    if (result != kDriverDone)
-        return result;
+    // Read the conversions: each report of state 169 brings the one asked for before, and the
+    // next is asked for; the last request leaves the index one past the last entry.
+    for (int n = 0; n <= kind.Entries; ++n) {
+        TChanStep read;
+        read.LinkCheck = n == 0;
+        read.LeaveState = n == 0 ? -1 : kEntryRead;
+        read.Deadline = StepDeadline(link, 9, 200);
+        read.Awaited = kEntryRead;
+        read.Expected = kReadStates;
+        read.StatusText = T::EnterStatus;
+        read.TimeoutText = T::EnterTimeout;
+        read.Request = [&](TMbSharedMemory& memory) {
+            channelBits(memory, n);
+            memory.Target = n == 0 ? kReadEntryA : ToggledTarget(memory.Target, kReadEntryA, kReadEntryB);
+        };
+        if (n < kind.Entries) {
+            read.Done = [&](const TMbSharedMemory&) {
+                link.ShowStatus(T::EnterStatus);
+                record.SetWord(kind.SlotC(n), InputPair(inRegs, 2));
+                record.SetWord(kind.SlotB(n), InputPair(inRegs, 4));
+            };
+        }
+        result = RunChanStep(link, read);
+        if (result != kChanDone)
+            return result;
+    }
     const TChanSlots<N> old = record;
 
     if (kind.Reselect) {
-        result = driver.Run(EnterStep(driver), [&](TMbSharedMemory& memory) {
+        TChanStep reselect = EnterStep(link);
+        reselect.Request = [&](TMbSharedMemory& memory) {
             channelBits(memory, 0);
             memory.Target = kReselectInput;
-        });
-        if (result != kDriverDone)
+        };
+        result = RunChanStep(link, reselect);
+        if (result != kChanDone)
             return result;
     }
 
     const bool confirmed = dialog();
-    if (confirmed) {
-        for (int i = 0; i < kind.Entries; ++i) {
-            const uint16_t end = i == kind.DateEntry ? kDataEndWithDate : kDataEnd;
-            const TChanStep write{false,
-                                  driver.I() + 3 * driver.t() * (4 * (end - kFirstDataWord) + 5) + 200,
-                                  kEntryWritten,
-                                  kWriteStates,
-                                  kEntryWritten,
-                                  T::WriteStatus,
-                                  T::WriteTimeout};
-            result = driver.Run(write, [&](TMbSharedMemory& memory) {
-                PutPayloadRange(memory, end, kFirstDataWord);
-                PutPayload32(memory, 2, record.Word(kind.SlotC(i)));
-                PutPayload32(memory, 6, record.Word(kind.SlotB(i)));
-                if (i == kind.DateEntry)
-                    PutPayload32(memory, 10, record.Word(kind.DateSlot));
-                channelBits(memory, i);
-                memory.Target = memory.Target == kWriteEntryA ? kWriteEntryB : kWriteEntryA;
-            });
-            if (result != kDriverDone)
-                return result;
-        }
+    for (int i = 0; confirmed && i < kind.Entries; ++i) {
+        const uint16_t end = i == kind.DateEntry ? kDataEndWithDate : kDataEnd;
+        TChanStep write;
+        write.LeaveState = kEntryWritten;
+        write.Deadline = StepDeadline(link, 3 * (4 * (end - kFirstDataWord) + 5), 200);
+        write.Awaited = kEntryWritten;
+        write.Expected = kWriteStates;
+        write.StatusText = T::WriteStatus;
+        write.TimeoutText = T::WriteTimeout;
+        write.Request = [&](TMbSharedMemory& memory) {
+            PutPayloadRange(memory, end, kFirstDataWord);
+            PutPayload32(memory, 2, record.Word(kind.SlotC(i)));
+            PutPayload32(memory, 6, record.Word(kind.SlotB(i)));
+            if (i == kind.DateEntry)
+                PutPayload32(memory, 10, record.Word(kind.DateSlot));
+            channelBits(memory, i);
+            memory.Target = memory.Target == kWriteEntryA ? kWriteEntryB : kWriteEntryA;
+        };
+        result = RunChanStep(link, write);
+        if (result != kChanDone)
+            return result;
     }
 
-    const TChanStep leave{false, driver.I() + 9 * driver.t() + 200, kClbrLeft, {kLeaveClbr}, -1, T::LeaveStatus,
-                          T::LeaveTimeout};
-    result = driver.Run(leave, [](TMbSharedMemory& memory) { memory.Target = kLeaveClbr; });
-    if (result != kDriverDone)
+    TChanStep leave;
+    leave.Deadline = StepDeadline(link, 9, 200);
+    leave.Awaited = kClbrLeft;
+    leave.Expected = {kLeaveClbr};
+    leave.StatusText = T::LeaveStatus;
+    leave.TimeoutText = T::LeaveTimeout;
+    leave.Request = [](TMbSharedMemory& memory) { memory.Target = kLeaveClbr; };
+    result = RunChanStep(link, leave);
+    if (result != kChanDone)
         return result;
     if (!confirmed)
-        return kDriverStopped;
+        return kChanStopped;
     log(old);
-    return kDriverDone;
+    return kChanDone;
 }
 
 } // namespace
 
-int ClbrChanKHT7(TChanDriver& driver, _TKHT7prm prm, const TKHT7Dialog& dialog, const TKHT7Log& log)
+int ClbrChanKHT7(const TChanLink& link, _TKHT7prm prm, const TKHT7Dialog& dialog, const TKHT7Log& log)
 {
     TKHT7ChanRecord record;
     prm.Data = &record;
     return RunClbrDriver<TKHT7ChanRecord::Count>(
-        driver, record, kKHT7, prm.InRegs, [&] { return dialog(prm); },
+        link, record, kKHT7, prm.InRegs, [&] { return dialog(prm); },
         [&](const TKHT7ChanRecord& old) { log(old, prm); });
 }
 
-int ClbrChanKWT7(TChanDriver& driver, _TKWT7prm prm, const TKWT7Dialog& dialog, const TKWT7Log& log)
+int ClbrChanKWT7(const TChanLink& link, _TKWT7prm prm, const TKWT7Dialog& dialog, const TKWT7Log& log)
 {
     TKWT7ChanRecord record;
     prm.Data = &record;
     return RunClbrDriver<TKWT7ChanRecord::Count>(
-        driver, record, kKWT7, prm.InRegs, [&] { return dialog(prm); },
+        link, record, kKWT7, prm.InRegs, [&] { return dialog(prm); },
         [&](const TKWT7ChanRecord& old) { log(old, prm); });
 }
 

@@ -16,8 +16,8 @@ using TKHT7Log = std::function<void(const TKHT7ChanRecord& old, const _TKHT7prm&
 using TKWT7Dialog = std::function<bool(const _TKWT7prm& prm)>;
 using TKWT7Log = std::function<void(const TKWT7ChanRecord& old, const _TKWT7prm& prm)>;
 
-// Driver results (kDriverDone, kDriverStopped, kDriverLockFailed, kDriverLinkLost).
-int ClbrChanKHT7(TChanDriver& driver, _TKHT7prm prm, const TKHT7Dialog& dialog, const TKHT7Log& log);
-int ClbrChanKWT7(TChanDriver& driver, _TKWT7prm prm, const TKWT7Dialog& dialog, const TKWT7Log& log);
+// Driver results (kChanDone, kChanStopped, kChanLockFailed, kChanLinkFailed).
+int ClbrChanKHT7(const TChanLink& link, _TKHT7prm prm, const TKHT7Dialog& dialog, const TKHT7Log& log);
+int ClbrChanKWT7(const TChanLink& link, _TKWT7prm prm, const TKWT7Dialog& dialog, const TKWT7Log& log);
 
 } // namespace service

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "app/grid/ex_grid.h"
-#include "app/service/chanservice_step.h"
 #include "app/service/clbr_numbers.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/kht7_range.h"

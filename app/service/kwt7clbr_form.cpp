@@ -15,7 +15,6 @@
 
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
-#include "app/service/chanservice_step.h"
 #include "app/service/clbr_numbers.h"
 #include "app/service/clbrparams.h"
 #include "app/service/clbr_texts.h"

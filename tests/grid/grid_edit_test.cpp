@@ -1,12 +1,12 @@
 // In-place editing: keys, list, read-only cells, cancelling and typing any script.
 #include "app/grid/ex_grid_edit.h"
+#include "tests/grid/drop_text.h"
 #include "tests/grid/grid_fixture.h"
 
 #include "platform/message_box.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -288,6 +288,12 @@ TEST(GridEditMask, FormatTypeAndStore)
     QChar digit = QLatin1Char('7');
     EXPECT_FALSE(digits.Accept(0, letter));
     EXPECT_TRUE(digits.Accept(2, digit));
+    // Any character but one that would break the text into lines.
+    const TEditMask any("C;1;_");
+    for (char16_t code : {u'x', u' ', u'\u00A0', u'\u2028', u'\u2029'}) {
+        QChar c(code);
+        EXPECT_EQ(any.Accept(0, c), code != u'\u2028' && code != u'\u2029') << int(code);
+    }
 }
 
 TEST(GridEditMask, LayoutOfAShownText)
@@ -349,15 +355,7 @@ TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
     const auto drop = [](TGridEdit* edit, int at, const QString& text) {
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(at);
-        QMimeData data;
-        data.setText(text);
-        const QPoint point = edit->cursorRect(cursor).center();
-        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &move);
-        QDropEvent event(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &event);
+        DropText(edit->viewport(), edit->cursorRect(cursor).center(), text);
     };
     const Case cases[] = {
         {"cut_by_key", 0, 5, key(QKeySequence::Cut), "__:__", "5_:__"},
@@ -398,6 +396,22 @@ TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
         grid.CancelEdit();
     }
     EXPECT_EQ(QApplication::clipboard()->text(), "12:34");
+}
+
+// A cell of two lines is taller than its editor, which scrolls to the second: text dropped
+// onto the first line, scrolled (partly) out of view and not laid out, goes into it.
+TEST_F(EditGrid, TextDroppedOntoALineScrolledOutOfViewIsTaken)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.Columns()->Columns(1)->SetWantReturns(true);
+    StartEditing(1, 3, "a");
+    TGridEdit* edit = grid.Edit();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    const QPoint firstLine = edit->cursorRect(QTextCursor(edit->document())).center();
+    ASSERT_LT(firstLine.y(), edit->viewport()->height() / 2) << "the editor shows the second line";
+    DropText(edit->viewport(), firstLine, "xy");
+    EXPECT_EQ(edit->toPlainText().toStdString(), "xya\n");
 }
 
 TEST_F(EditGrid, AnErrorOfAHandlerStopsAtTheEventAndIsShown)

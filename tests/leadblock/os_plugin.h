@@ -2,40 +2,15 @@
 // One leading-block plug-in loaded the way the host loads it, with every export bound.
 #include <string>
 
-#include "leadblock/ovkos.h"
-#include "platform/dynamic_library.h"
+#include "tests/leadblock/os_plugin_exports.h"
 #include "tests/plugin_exports.h"
 
-struct OsPluginLib {
+struct OsPluginLib : OsPluginExports {
     platform::DynamicLibrary library;
-    TOvkLibId libId = nullptr;
-    TOvkOSGetParams getParams = nullptr;
-    TOvkOSFreeParams freeParams = nullptr;
-    TOvkOSGetMBType getMBType = nullptr;
-    TOvkOSMakeConfigDump makeConfigDump = nullptr;
-    TOvkOSFreeConfigDump freeConfigDump = nullptr;
-    TOvkOSSetupExtParams setupExtParams = nullptr;
-    TOvkOSExtDataToMBData extDataToMBData = nullptr;
-    TOvkOSMBDataToExtData mbDataToExtData = nullptr;
-    TOvkOSExtParamsToStr extParamsToStr = nullptr;
 
     explicit OsPluginLib(const std::string& name)
     {
         loadPlugin(library, name);
-        libId = library.function<TOvkLibId>("ovkLibId");
-        getParams = library.function<TOvkOSGetParams>("ovkOS_GetParams");
-        freeParams = library.function<TOvkOSFreeParams>("ovkOS_FreeParams");
-        getMBType = library.function<TOvkOSGetMBType>("ovkOS_GetMBType");
-        makeConfigDump = library.function<TOvkOSMakeConfigDump>("ovkOS_MakeConfigDump");
-        freeConfigDump = library.function<TOvkOSFreeConfigDump>("ovkOS_FreeConfigDump");
-        setupExtParams = library.function<TOvkOSSetupExtParams>("ovkOS_SetupExtParams");
-        extDataToMBData = library.function<TOvkOSExtDataToMBData>("ovkOS_ExtDataToMBData");
-        mbDataToExtData = library.function<TOvkOSMBDataToExtData>("ovkOS_MBDataToExtData");
-        extParamsToStr = library.function<TOvkOSExtParamsToStr>("ovkOS_ExtParamsToStr");
-    }
-    bool bound() const
-    {
-        return libId && getParams && freeParams && getMBType && makeConfigDump && freeConfigDump
-               && setupExtParams && extDataToMBData && mbDataToExtData && extParamsToStr;
+        bind(library);
     }
 };

@@ -4,12 +4,16 @@
 
 #include "app/grid/ex_grid.h"
 #include "app/link/mbsharedmemory.h"
+#include "app/main/line_model.h"
+#include "app/main/mbreg_form.h"
 #include "common/ex_controls.h"
 #include "platform/cp1251.h"
 #include "platform/named_objects.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -60,6 +64,8 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     for (QAction* action : f.ToolBar1->actions()) {
         if (!action->isSeparator()) {
             EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
+            // Every button shows its own 16 x 16 picture.
+            EXPECT_EQ(action->icon().availableSizes(), QList<QSize>{QSize(16, 16)}) << action->objectName().toStdString();
         }
     }
     EXPECT_EQ(f.ChanGrid0->PopupMenu(), f.PopupMenu1);
@@ -70,6 +76,70 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_NE(platform::openMutex(GetMbMutexName(name)), nullptr);
     EXPECT_FALSE(f.Terminated());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindow, MenusAndToolBarHoldTheirCommandsInOrder)
+{
+    TForm1& f = Make();
+    const QString sep = QStringLiteral("—");
+    auto items = [&](const QWidget* holder) {
+        QStringList list;
+        for (const QAction* a : holder->actions()) list << (a->isSeparator() ? sep : a->text());
+        return list;
+    };
+    QStringList bar;
+    for (const QAction* menu : f.menuBar()->actions()) bar << menu->text();
+    ASSERT_EQ(bar, QStringList({"&Файл", "&Линейка", "&Блок", "&Канал", "&Справка"}));
+    const QList<QAction*> menus = f.menuBar()->actions();
+    const QStringList expected[] = {
+        {"Созд&ать", "&Открыть...", "&Сохранить", "Сохранить &как...", "&Закрыть", sep, "&Импорт конфигурации...",
+         "&Экспорт конфигурации...", sep, "&Журнал калибровки", sep, "В&ыход"},
+        {"&Соединиться...", "&Разорвать соединение", sep, "&Редактировать конфигурацию", "&Изменить IP-адрес...",
+         "Из&менить Modbus адрес...", "&Записать конфигурацию...", sep, "&Карта регистров Modbus..."},
+        {"Выбрать &блок", sep, "В&верх", "В&низ", sep, "&Удалить", "Удалить вс&е блоки"},
+        {"&Калибровать...", "&Параметры...", sep, "&Записать значение..."},
+        {"&Техническая поддержка", sep, "&О программе..."},
+    };
+    for (qsizetype i = 0; i < menus.size(); ++i) EXPECT_EQ(items(menus[i]->menu()), expected[i]) << bar[i].toStdString();
+    EXPECT_EQ(items(f.PopupMenu1), QStringList({"&Калибровать...", "&Параметры канала...", sep, "&Записать значение..."}));
+    EXPECT_EQ(items(f.PopupMenu2), QStringList({"&Изменить IP-адрес...", "Из&менить Modbus адрес...", sep, "Выбрать &блок",
+                                                sep, "В&верх", "В&низ", sep, "&Удалить", "Удалить вс&е блоки"}));
+    // Items that are not actions carry their own hints.
+    EXPECT_EQ(f.ExitItem->statusTip(), QStringLiteral("Завершение работы с программой"));
+    EXPECT_EQ(f.AboutItem->statusTip(), QStringLiteral("Вывод сведений о программе, ее версии и авторских правах"));
+    EXPECT_EQ(f.SupportItem->statusTip(), QStringLiteral("Открыть страницу технической поддержки программы в интернет"));
+    EXPECT_EQ(f.SelectCardMain->menuAction()->statusTip(), QStringLiteral("Выбор блока для установки в линейку"));
+
+    QStringList tools;
+    for (const QAction* a : f.ToolBar1->actions()) tools << (a->isSeparator() ? sep : a->objectName());
+    EXPECT_EQ(tools, QStringList({"FileNewConfig", "FileLoadConfig", "FileSaveConfig", sep, "TransStart", "TransStop", sep,
+                                  "ClbrChan", "CfgChan", "SetValue", sep, "EditConfig", "SaveConfig"}));
+}
+
+TEST_F(MainWindow, NamedObjectsThatCannotBeMadeAreToldAndEndTheProgram)
+{
+    char name[kMbObjectNameSize];
+    const struct {
+        bool semaphoreName;  // an object of the other kind already holds the semaphore's name, else the mutex's
+        QString text;
+    } cases[] = {
+        {true, QStringLiteral("Can't create shared memory semaphore")},
+        {false, QStringLiteral("Can't create mb mutex")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::shared_ptr<void> squatter =
+            c.semaphoreName ? std::shared_ptr<void>(platform::createMutex(GetMemorySemaphoreName(name), false))
+                      : std::shared_ptr<void>(platform::createSemaphore(GetMbMutexName(name), 1, 1));
+        ASSERT_NE(squatter, nullptr);
+        boxes.clear();
+        TForm1& f = Make();
+        EXPECT_TRUE(f.Terminated());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, kTitle);
+        EXPECT_EQ(boxes[0].text, c.text);
+        form.reset();
+    }
 }
 
 TEST_F(MainWindow, LoadsThePluginsOnceShownAndBuildsTheBlockMenus)
@@ -328,6 +398,7 @@ TEST_F(MainWindow, BarsFollowTheVisualStyles)
         QApplication::setStyle(QString::fromLatin1(c.style));
         QApplication::processEvents();  // the theme change, then the bars
         QApplication::processEvents();
+        EXPECT_EQ(f.CoolBar1->frameShape(), c.themed ? QFrame::NoFrame : QFrame::Box);
         EXPECT_EQ(f.Bevel1->isVisible(), !c.themed);
         EXPECT_EQ(f.Bevel2->isVisible(), c.themed);
         EXPECT_EQ(f.Splitter1->handleWidth(), c.themed ? 5 : 3);
@@ -346,6 +417,61 @@ TEST_F(MainWindow, ExitClosesTheWindow)
     f.ExitItem->trigger();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.FHost.FCardLibCount, 0);
+}
+
+TEST_F(MainWindow, RegisterMapOpensFromTheLineMenuOverTheLine)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    // Two described blocks with channels in positions 1 and 2.
+    std::vector<int> cards;
+    for (int i = 0; i < f.FHost.FCardLibCount && cards.size() < 2; ++i)
+        if (f.FHost.FCardParams[i]->ChanCount > 0) cards.push_back(i);
+    ASSERT_EQ(cards.size(), 2u);
+    for (int p = 1; p <= 2; ++p)
+        LineSlots[p] = {p, f.FHost.FCardParams[cards[size_t(p - 1)]]->Type, cards[size_t(p - 1)]};
+    auto blockText = [&](int p) {
+        return QStringLiteral("%1: ").arg(p) +
+               QString::fromStdString(platform::cp1251ToUtf8(f.FHost.FCardParams[cards[size_t(p - 1)]]->Name));
+    };
+
+    QMenu* lineMenu = nullptr;
+    for (QAction* menu : f.menuBar()->actions())
+        if (menu->text() == QStringLiteral("&Линейка")) lineMenu = menu->menu();
+    ASSERT_NE(lineMenu, nullptr);
+    ASSERT_EQ(lineMenu->actions().back(), f.Modbus1);
+    EXPECT_EQ(f.Modbus1->text(), QStringLiteral("&Карта регистров Modbus..."));
+    EXPECT_EQ(f.Modbus1->statusTip(), QStringLiteral("Открытие окна с картой регистров Modbus ведущего блока линейки"));
+
+    // The modal window is answered from inside its own loop.
+    struct {
+        bool shown = false;
+        int rows = 0;
+        QString firstBlock, lastBlock, proposedName = QStringLiteral("?");
+    } seen;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TModbusRegisters* map = ModbusRegisters;
+        if (map == nullptr) return;
+        seen.shown = map->isVisible();
+        seen.rows = map->GWRegRow->Rows()->Count();
+        seen.firstBlock = map->GWRegRow->Cells(0, 0);
+        seen.lastBlock = map->GWRegRow->Cells(0, seen.rows - 1);
+        seen.proposedName = map->FMainCaption;
+        map->Button3->click();
+    });
+    answer.start(0);
+    lineMenu->actions().back()->trigger();
+    ResetLineSlots(LineSlots);
+
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.rows, f.FHost.FCardParams[cards[0]]->ChanCount + f.FHost.FCardParams[cards[1]]->ChanCount);
+    EXPECT_EQ(seen.firstBlock, blockText(1));
+    EXPECT_EQ(seen.lastBlock, blockText(2));
+    EXPECT_EQ(seen.proposedName, QString()) << "the window's caption holds no \" - \"";
+    EXPECT_EQ(ModbusRegisters, nullptr) << "the window is freed when it closes";
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)

@@ -44,15 +44,20 @@ protected:
     {
         TChanExchange exchange;
         exchange.Semaphore = semaphore;
-        exchange.Mutex = mutex;
         exchange.Wait = [](int) {};
-        exchange.SetActiveTarget = [this](int32_t target) { worker->SetActiveTarget(target); };
         return exchange;
     }
-    TChanDriver Driver()
+    TChanLink Driver()
     {
-        return TChanDriver(Exchange(), kTimeUnit, 300, [](const QString&) {},
-                           [this](const QString& text) { errors << text; });
+        TChanLink link;
+        link.Semaphore = semaphore.get();
+        link.Mutex = mutex.get();
+        link.TimeUnit = kTimeUnit;
+        link.TimerInterval = 300;
+        link.ShowStatus = [](const QString&) {};
+        link.ShowError = [this](const QString& text) { errors << text; };
+        link.Sleep = [](int) {};
+        return link;
     }
     template <typename TPrm> TPrm Prm(int position)
     {
@@ -82,7 +87,7 @@ protected:
     template <typename TRecord, typename TPrm, typename TRun> TRecord ReadBack(TRun run, int position)
     {
         TRecord record;
-        TChanDriver driver = Driver();
+        TChanLink driver = Driver();
         run(driver, Prm<TPrm>(position), [&](const TPrm& prm) {
             record = *prm.Data;
             return false;
@@ -113,14 +118,14 @@ TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
     SetSource(kKwt7, channel, {100000, 1.02, 0, 3});
     const double coldGain = 0.99, coldOffset = 20;
     SetSource(kKwt7, kColdJunction, {0, coldGain, coldOffset, 0});
-    const auto run = [this](TChanDriver& driver, _TKWT7prm prm, const TKWT7Dialog& dialog) {
+    const auto run = [this](const TChanLink& driver, _TKWT7prm prm, const TKWT7Dialog& dialog) {
         return ClbrChanKWT7(driver, prm, dialog,
                             [this](const TKWT7ChanRecord& old, const _TKWT7prm& written) { log->LogClbrKWT7(old, written); });
     };
     const TKWT7ChanRecord before = ReadBack<TKWT7ChanRecord, _TKWT7prm>(run, kKwt7);
 
     MessageRecorder messages;
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     const int result = run(driver, Prm<_TKWT7prm>(kKwt7), [&](const _TKWT7prm& prm) {
         TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}), Exchange(), &CallCalibrate);
         whenShown([&] {
@@ -141,7 +146,7 @@ TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
         });
         return form.Execute(prm);
     });
-    ASSERT_EQ(result, kDriverDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    ASSERT_EQ(result, kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(log->LogChannelCount(), 1);
 
@@ -161,7 +166,7 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
     const int channel = 2;
     select(kKht7, channel);
     const double gain = 0.95;
-    const auto run = [this](TChanDriver& driver, _TKHT7prm prm, const TKHT7Dialog& dialog) {
+    const auto run = [this](const TChanLink& driver, _TKHT7prm prm, const TKHT7Dialog& dialog) {
         return ClbrChanKHT7(driver, prm, dialog,
                             [this](const TKHT7ChanRecord& old, const _TKHT7prm& written) { log->LogClbrKHT7(old, written); });
     };
@@ -169,7 +174,7 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
     // Cancel after a scan: the block keeps what it had.
     const TKHT7ChanRecord before = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
     SetSource(kKht7, channel, {15700, gain, 0, 0});
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     MessageRecorder messages;
     EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
         TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), Exchange());
@@ -178,7 +183,7 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
             form.CancelBtn->trigger();
         });
         return form.Execute(prm);
-    }), kDriverStopped);
+    }), kChanStopped);
     const TKHT7ChanRecord unchanged = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
     for (int slot = 0; slot < 24; ++slot)
         EXPECT_EQ(unchanged.Word(slot), before.Word(slot)) << slot;
@@ -199,7 +204,7 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
                 form.reject();
         });
         return form.Execute(prm);
-    }), kDriverDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    }), kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
     EXPECT_EQ(log->LogChannelCount(), 1);
     const TKHT7ChanRecord after = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
     for (int e = 0; e < kKHT7Entries; ++e) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/link/mbsharedmemory.h"
+#include "app/service/chanservice_exchange.h"
 #include "app/service/clbrchan_drivers.h"
 #include "tests/qt_printers.h"
 
@@ -148,18 +149,24 @@ class ClbrDriver : public testing::Test {
 protected:
     void SetUp() override
     {
+        MbSharedMemory = {};
         exchange.Memory = &memory;
         exchange.Semaphore = platform::createSemaphore("clbr-driver-test", 1, 1);
-        exchange.Mutex = platform::createMutex("clbr-driver-test-bus", false);
-        exchange.Wait = [](int) {};
-        exchange.SetActiveTarget = [this](int32_t target) { activeTargets.push_back(target); };
-        memory.State = memory.Target = kBlockPolling;
+        mutex = platform::createMutex("clbr-driver-test-bus", false);
+        memory.State = memory.Target = 48;
         memory.Selection.Channel = 2 | 0x40;  // channel 2 and a bit above the index bits
     }
-    TChanDriver Driver(int t = 1, int i = 300)
+    TChanLink Driver(int t = 1, int i = 300)
     {
-        return TChanDriver(exchange, t, i, [this](const QString& text) { statuses << text; },
-                           [this](const QString& text) { errors << text; });
+        TChanLink link;
+        link.Semaphore = exchange.Semaphore.get();
+        link.Mutex = mutex.get();
+        link.TimeUnit = t;
+        link.TimerInterval = i;
+        link.ShowStatus = [this](const QString& text) { statuses << text; };
+        link.ShowError = [this](const QString& text) { errors << text; };
+        link.Sleep = [](int) {};
+        return link;
     }
     template <typename TPrm> TPrm Prm()
     {
@@ -175,16 +182,17 @@ protected:
     }
     int Index(int bits) const { return (memory.Selection.Channel >> 2) & ((1 << bits) - 1); }
 
-    TMbSharedMemory memory{};
+    // The drivers work on the process's exchange record.
+    TMbSharedMemory& memory = MbSharedMemory;
     TChanExchange exchange;
+    std::shared_ptr<platform::NamedMutex> mutex;
     QStringList statuses, errors;
-    std::vector<int32_t> activeTargets;
 };
 
 TEST_F(ClbrDriver, KHT7ReadsTwelveEntriesAndWritesTheConfirmedOnes)
 {
     StandInBlock block(exchange, kKHT7IndexBits);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     int logged = 0;
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(),
@@ -208,7 +216,7 @@ TEST_F(ClbrDriver, KHT7ReadsTwelveEntriesAndWritesTheConfirmedOnes)
             EXPECT_EQ(prm.Data->Word(3), 0x103u);
             EXPECT_EQ(prm.Caption, "Блок 1, Вход 3");
         });
-    EXPECT_EQ(result, kDriverDone);
+    EXPECT_EQ(result, kChanDone);
     EXPECT_EQ(logged, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     const std::vector<Written> writes = block.Writes();
@@ -229,11 +237,11 @@ TEST_F(ClbrDriver, KHT7ReadsTwelveEntriesAndWritesTheConfirmedOnes)
 TEST_F(ClbrDriver, CancelLeavesCalibrationModeWithoutWritingOrLogging)
 {
     StandInBlock block(exchange, kKHT7IndexBits);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(), [](const _TKHT7prm&) { return false; },
         [](const TKHT7ChanRecord&, const _TKHT7prm&) { ADD_FAILURE() << "logged"; });
-    EXPECT_EQ(result, kDriverStopped);
+    EXPECT_EQ(result, kChanStopped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString() << statuses.join("|").toStdString();
     EXPECT_TRUE(block.Writes().empty());
     EXPECT_EQ(block.Targets().back(), kLeaveClbr);
@@ -243,7 +251,7 @@ TEST_F(ClbrDriver, CancelLeavesCalibrationModeWithoutWritingOrLogging)
 TEST_F(ClbrDriver, KWT7ReselectsTheMainInputBeforeTheDialog)
 {
     StandInBlock block(exchange, kKWT7IndexBits);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     int logged = 0;
     const int result = ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(),
@@ -264,7 +272,7 @@ TEST_F(ClbrDriver, KWT7ReselectsTheMainInputBeforeTheDialog)
             ++logged;
             EXPECT_EQ(old.Word(4), ReadB(1));
         });
-    EXPECT_EQ(result, kDriverDone);
+    EXPECT_EQ(result, kChanDone);
     EXPECT_EQ(logged, 1);
     const std::vector<Written> writes = block.Writes();
     ASSERT_EQ(writes.size(), 2u);
@@ -280,37 +288,29 @@ TEST_F(ClbrDriver, TimeOutForcesBlockPolling)
 {
     // The block never reports the working mode again.
     StandInBlock block(exchange, kKHT7IndexBits, 0xAB);
-    TChanDriver driver = Driver(0, 0);
+    TChanLink driver = Driver(0, 0);
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(), [](const _TKHT7prm&) { return false; }, {});
-    EXPECT_EQ(result, kDriverStopped);
+    EXPECT_EQ(result, kChanStopped);
     EXPECT_EQ(errors, QStringList{"Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим."});
     EXPECT_TRUE(statuses.contains("Неизвестно! (0xAB)"));
-    EXPECT_EQ(memory.State, kBlockPolling);
-    EXPECT_EQ(memory.Target, kBlockPolling);
-    EXPECT_EQ(activeTargets, std::vector<int32_t>{kBlockPolling});
+    EXPECT_EQ(memory.State, 48);
+    EXPECT_EQ(memory.Target, 48);
 }
 
 TEST_F(ClbrDriver, UnhealthyLinkAndLockFailure)
 {
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     const auto dialog = [](const _TKWT7prm&) { return true; };
     memory.ErrorCount = 4;
-    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kDriverLinkLost);
+    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kChanLinkFailed);
     memory.ErrorCount = 0;
     memory.ExceptionReply = 1;
-    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kDriverLinkLost);
+    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kChanLinkFailed);
     memory.ExceptionReply = 0;
-    EXPECT_EQ(memory.Target, kBlockPolling);  // nothing was asked of the worker
+    EXPECT_EQ(memory.Target, 48);  // nothing was asked of the worker
     platform::failNextWait();
-    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kDriverLockFailed);
-}
-
-TEST(UnknownState, Text)
-{
-    EXPECT_EQ(UnknownStateText(0xAB), "Неизвестно! (0xAB)");
-    EXPECT_EQ(UnknownStateText(5), "Неизвестно! (0x05)");
-    EXPECT_EQ(UnknownStateText(0x1A2), "Неизвестно! (0x1A2)");
+    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kChanLockFailed);
 }
 
 } // namespace

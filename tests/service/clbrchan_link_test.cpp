@@ -3,6 +3,7 @@
 // calibration reads back, and a KWT-7 entry with the worker's real pauses meets its deadline.
 #include <QStringList>
 
+#include "app/service/chanservice_exchange.h"
 #include "app/service/clbrchan_drivers.h"
 #include "tests/link/worker_fixture.h"
 #include "tests/qt_printers.h"
@@ -16,15 +17,17 @@ constexpr int kLinkInterval = 300;
 
 class ClbrLink : public WorkerFixture {
 protected:
-    TChanDriver Driver()
+    TChanLink Driver()
     {
-        TChanExchange exchange;
-        exchange.Semaphore = semaphore;
-        exchange.Mutex = mutex;
-        exchange.Wait = [](int) {};
-        exchange.SetActiveTarget = [this](int32_t target) { worker->SetActiveTarget(target); };
-        return TChanDriver(exchange, kTimeUnit, kLinkInterval, [](const QString&) {},
-                           [this](const QString& text) { errors << text; });
+        TChanLink link;
+        link.Semaphore = semaphore.get();
+        link.Mutex = mutex.get();
+        link.TimeUnit = kTimeUnit;
+        link.TimerInterval = kLinkInterval;
+        link.ShowStatus = [](const QString&) {};
+        link.ShowError = [this](const QString& text) { errors << text; };
+        link.Sleep = [](int) {};
+        return link;
     }
     template <typename TPrm> TPrm Prm(int position)
     {
@@ -45,7 +48,7 @@ TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
 {
     enterService();
     select(kKht7, 1);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     int logs = 0;
     const auto log = [&](const TKHT7ChanRecord&, const _TKHT7prm&) { ++logs; };
     const int written = ClbrChanKHT7(
@@ -59,7 +62,7 @@ TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
             return true;
         },
         log);
-    ASSERT_EQ(written, kDriverDone) << errors.join('|').toStdString();
+    ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
     EXPECT_EQ(logs, 1);
     TKHT7ChanRecord readBack;
     const int read = ClbrChanKHT7(
@@ -69,7 +72,7 @@ TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
             return false;
         },
         log);
-    EXPECT_EQ(read, kDriverStopped);
+    EXPECT_EQ(read, kChanStopped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     for (int e = 0; e < 12; ++e) {
         EXPECT_EQ(readBack.Single(e), 1.0f + 0.01f * float(e)) << e;
@@ -84,7 +87,7 @@ TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
 {
     enterService();
     select(kKwt7, 2);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     const int written = ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(kKwt7),
         [](const _TKWT7prm& prm) {
@@ -96,7 +99,7 @@ TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
             return true;
         },
         [](const TKWT7ChanRecord&, const _TKWT7prm&) {});
-    ASSERT_EQ(written, kDriverDone) << errors.join('|').toStdString();
+    ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
     TKWT7ChanRecord readBack;
     ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(kKwt7),
@@ -120,16 +123,24 @@ class ClbrLinkRealPauses : public ClbrLink {};
 
 TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
 {
-    startWorker([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    ASSERT_TRUE(ComHandle.open(pty.devicePath()));
+    ASSERT_TRUE(ComHandle.configure(38400, 1));
+    com = std::make_unique<Tthread_com>(1, kTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    worker = com.get();
     ASSERT_TRUE(waitForState(16, 20000));
     select(kKwt7, 0);
-    TChanDriver driver = Driver();
+    TChanLink driver = Driver();
     // The entry's deadline as first written times out while the worker still pauses.
-    const TChanStep written{true, kLinkInterval + 18 * kTimeUnit + 199, kClbrReady, {160, 161, 162, 163, 164}, -1,
-                            QString(), QStringLiteral("timed out")};
-    EXPECT_EQ(driver.Run(written, [](TMbSharedMemory& m) { m.Target = kEnterClbr; }), kDriverStopped);
+    TChanStep written;
+    written.Request = [](TMbSharedMemory& m) { m.Target = kEnterClbr; };
+    written.LinkCheck = true;
+    written.Deadline = StepDeadline(driver, 18, 199);
+    written.Awaited = kClbrReady;
+    written.Expected = {160, 161, 162, 163, 164};
+    written.TimeoutText = QStringLiteral("timed out");
+    EXPECT_EQ(RunChanStep(driver, written), kChanStopped);
     EXPECT_EQ(errors, QStringList{"timed out"});
-    EXPECT_EQ(state(), kBlockPolling);
+    EXPECT_EQ(state(), 48);  // block polling again
     errors.clear();
 
     bool dialogShown = false;
@@ -140,7 +151,7 @@ TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
             return false;
         },
         {});
-    EXPECT_EQ(result, kDriverStopped);
+    EXPECT_EQ(result, kChanStopped);
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The texts of the channel operations: frame messages, the steps' status and time-out texts.
+#include <QString>
+
+namespace service::chantext {
+
+inline const QString kSemaphoreTimeout = QStringLiteral("Semaphoe TimeOut");
+inline const QString kLinkLost =
+    QStringLiteral("Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.");
+inline const QString kCaptionBlock = QStringLiteral("Блок ");
+
+inline const QString kEnterStatus = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
+inline const QString kParamWriteStatus = QStringLiteral("Запись праметров канала");
+inline const QString kRestoreStatus = QStringLiteral("Восстановление рабочего режима блока");
+
+inline const QString kParamEnterTimeout =
+    QStringLiteral("Таймаут установки режима настройки блока. Возможно, режим блока не является рабочим.");
+inline const QString kWriteTimeout = QStringLiteral("Таймаут записи коэффициентов в блок.");
+inline const QString kLeaveTimeout =
+    QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
+
+} // namespace service::chantext

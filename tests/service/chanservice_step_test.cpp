@@ -1,0 +1,249 @@
+// The drivers' common step: what it writes, how long it waits, what it shows and how it
+// gives up, first against the exchange record with the "worker" moved by the request
+// itself, then against a running worker and the simulated line.
+#include "app/service/chanservice_step.h"
+#include "tests/link/worker_fixture.h"
+#include "tests/service/chanlink_recorder.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace service;
+
+namespace {
+
+constexpr int32_t kTimerInterval = 300;
+
+TEST(StepDeadline, ScalesWithTheTimeUnitWithoutWrapping)
+{
+    struct Case {
+        int32_t timeUnit;
+        int64_t k, c, expected;
+    };
+    const Case cases[] = {
+        {20, 18, 4201, 300 + 360 + 4201},
+        {214, 63, 200, 300 + 63 * 214 + 200},
+        // A time unit as large as it can be still gives a deadline, not a negative one.
+        {std::numeric_limits<int32_t>::max(), 63, 200, 300 + 63LL * std::numeric_limits<int32_t>::max() + 200},
+        {2, std::numeric_limits<int64_t>::max(), 200, std::numeric_limits<int64_t>::max()},
+        {3, std::numeric_limits<int64_t>::max() / 2, std::numeric_limits<int64_t>::max(),
+         std::numeric_limits<int64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        TChanLink link;
+        link.TimeUnit = c.timeUnit;
+        link.TimerInterval = kTimerInterval;
+        EXPECT_EQ(StepDeadline(link, c.k, c.c), c.expected) << c.timeUnit << " " << c.k;
+    }
+}
+
+TEST(UnknownStateText, ShowsTheStateInAtLeastTwoUpperCaseHexDigits)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {0x0A, "Неизвестно! (0x0A)"}, {5, "Неизвестно! (0x05)"}, {0xB3, "Неизвестно! (0xB3)"},
+        {0x1FF, "Неизвестно! (0x1FF)"}, {-1, "Неизвестно! (0xFFFFFFFF)"}};
+    for (const auto& [state, text] : cases)
+        EXPECT_EQ(UnknownStateText(state).toStdString(), text);
+}
+
+using ChanStepTest = ExchangeFixture;
+
+// One step with no worker: the request writes the target and plays the worker's answer.
+struct ScriptCase {
+    const char* name;
+    int32_t errorCount;
+    uint8_t exceptionReply;
+    bool linkCheck;
+    int32_t stateAfterRequest;  // what the "worker" shows from the request on
+    int32_t errorCountAfterRequest;
+    int64_t deadline;
+    int expectedResult;
+    std::vector<std::string> expectedStatuses;
+    bool targetWritten;
+    int32_t expectedState, expectedTarget;
+};
+
+TEST_F(ChanStepTest, Script)
+{
+    const std::string status = "Запись праметров канала";
+    const std::string unknown = "Неизвестно! (0x0A)";
+    const ScriptCase cases[] = {
+        {"awaited at the first poll", 0, 0, true, 112, 0, 1000, kChanDone, {}, true, 112, 96},
+        {"three failures are still healthy", 3, 0, true, 112, 3, 1000, kChanDone, {}, true, 112, 96},
+        {"link check: failures", 4, 0, true, 112, 4, 1000, kChanLinkFailed, {}, false, 0, 0},
+        {"link check: exception reply", 0, 1, true, 112, 0, 1000, kChanLinkFailed, {}, false, 0, 0},
+        {"no link check: the poll sees the failures", 4, 0, false, 112, 4, 1000, kChanLinkFailed, {}, true, 112, 96},
+        {"failures while polling", 0, 0, true, 100, 4, 1000, kChanLinkFailed, {}, true, 100, 96},
+        // The deadline counts polls: 250 ms allows three of them, 100 ms two, 0 one.
+        {"unknown state until the deadline", 0, 0, true, 0x0A, 0, 250, kChanStopped, {unknown, unknown, unknown},
+         true, 48, 48},
+        {"expected state shows the step", 0, 0, true, 100, 0, 100, kChanStopped, {status, status}, true, 48, 48},
+        {"the status poll shows the step", 0, 0, true, 240, 0, 0, kChanStopped, {status}, true, 48, 48},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        MbSharedMemory.ErrorCount = c.errorCount;
+        MbSharedMemory.ExceptionReply = c.exceptionReply;
+        recorder.clear();
+        int done = 0;
+        TChanStep step;
+        step.LinkCheck = c.linkCheck;
+        step.Request = [&](TMbSharedMemory& m) {
+            m.Target = 96;
+            m.State = c.stateAfterRequest;
+            m.ErrorCount = c.errorCountAfterRequest;
+        };
+        step.Deadline = c.deadline;
+        step.Awaited = 112;
+        step.Expected = {96, 97, 98, 100};
+        step.StatusText = QString::fromStdString(status);
+        step.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
+        step.Done = [&](const TMbSharedMemory& m) { done += m.State == 112; };
+
+        EXPECT_EQ(RunChanStep(link(), step), c.expectedResult);
+        EXPECT_EQ(recorder.statuses, c.expectedStatuses);
+        EXPECT_EQ(done, c.expectedResult == kChanDone ? 1 : 0);
+        const std::vector<std::string> timeout{step.TimeoutText.toStdString()};
+        EXPECT_EQ(recorder.errors, c.expectedResult == kChanStopped ? timeout : std::vector<std::string>{});
+        if (c.targetWritten) {
+            EXPECT_EQ(MbSharedMemory.State, c.expectedState);
+            EXPECT_EQ(MbSharedMemory.Target, c.expectedTarget);
+        } else {
+            EXPECT_EQ(MbSharedMemory.Target, 0) << "nothing is requested of an unhealthy link";
+        }
+        // The lock is free again whatever the outcome.
+        EXPECT_EQ(semaphore->wait(0), platform::WaitResult::Signaled);
+        semaphore->release();
+    }
+}
+
+TEST_F(ChanStepTest, AFailedLockEndsTheStepAtOnce)
+{
+    for (const bool whilePolling : {false, true}) {
+        SCOPED_TRACE(whilePolling ? "while polling" : "at the request");
+        MbSharedMemory = {};
+        recorder.clear();
+        TChanStep step;
+        step.Request = [&](TMbSharedMemory& m) {
+            m.Target = 176;
+            if (whilePolling)
+                platform::failNextWait();
+        };
+        step.Deadline = 1000;
+        step.Awaited = 165;
+        if (!whilePolling)
+            platform::failNextWait();
+        EXPECT_EQ(RunChanStep(link(), step), kChanLockFailed);
+        EXPECT_EQ(MbSharedMemory.Target, whilePolling ? 176 : 0);
+        EXPECT_TRUE(recorder.errors.empty());
+        EXPECT_EQ(MbSharedMemory.State, 0) << "a failed lock does not force block polling";
+    }
+}
+
+TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
+{
+    struct Case {
+        const char* name;
+        int32_t stateAfterRequest;
+        int expected;
+    };
+    const Case cases[] = {
+        {"left: the polls follow", 165, kChanDone},
+        {"never left: a time-out without a single poll", 169, kChanStopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        recorder.clear();
+        TChanStep step;
+        step.Request = [&](TMbSharedMemory& m) {
+            m.Target = 163;
+            m.State = c.stateAfterRequest;
+        };
+        step.LeaveState = 169;
+        step.Deadline = 100000;
+        step.Awaited = 165;
+        step.Expected = {163, 164};
+        step.StatusText = QStringLiteral("Выбор канала");
+        step.TimeoutText = QStringLiteral("Таймаут");
+        EXPECT_EQ(RunChanStep(link(), step), c.expected);
+        EXPECT_TRUE(recorder.statuses.empty());
+        if (c.expected == kChanStopped) {
+            EXPECT_EQ(recorder.errors, std::vector<std::string>{"Таймаут"});
+            EXPECT_EQ(MbSharedMemory.State, 48);
+            EXPECT_EQ(MbSharedMemory.Target, 48);
+        }
+    }
+}
+
+// Against the real worker: parameter mode of a KHT-7 block, then a step that times out.
+class ChanStepWorkerTest : public WorkerFixture {
+protected:
+    static constexpr int kKht7 = 2;  // position in the default line
+
+    void TearDown() override
+    {
+        ComThread = nullptr;
+        TcpThread = nullptr;
+        WorkerFixture::TearDown();
+    }
+    void publishWorker()
+    {
+        ComThread = com.get();
+        TcpThread = tcpWorker.get();
+    }
+};
+
+TEST_P(ChanStepWorkerTest, ParameterModeThenATimeOutSendsTheWorkerBackToBlockPolling)
+{
+    enterService();
+    publishWorker();
+    select(kKht7, 1);
+    ChanLinkRecorder r;
+    const TChanLink link = r.link(semaphore.get(), mutex.get(), kTimeUnit);
+
+    TChanStep enter;
+    enter.LinkCheck = true;
+    enter.Request = [](TMbSharedMemory& m) { m.Target = 176; };
+    enter.Deadline = StepDeadline(link, 18, 4201);
+    enter.Awaited = 165;
+    enter.Expected = {176, 177, 178, 179, 180};
+    enter.StatusText = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
+    enter.TimeoutText = QStringLiteral("Таймаут установки режима настройки блока.");
+    bool sawParameters = false;
+    enter.Done = [&](const TMbSharedMemory& m) {
+        // The block answers the selection with its echo at I+6 and I+7 in the image.
+        const uint16_t inStart = line.layout(kKht7).inStart;
+        sawParameters = WireToHost(m.Regs[inStart + 7]) != 0;
+    };
+    ASSERT_EQ(RunChanStep(link, enter), kChanDone);
+    EXPECT_TRUE(sawParameters);
+    for (const std::string& s : r.statuses)
+        EXPECT_EQ(s, enter.StatusText.toStdString());
+
+    // The worker stays in 165 while nothing else is asked: a step awaiting another state
+    // times out, and the worker polls the block's areas again.
+    TChanStep stuck;
+    stuck.Request = [](TMbSharedMemory&) {};
+    stuck.Deadline = 300;
+    stuck.Awaited = 112;
+    stuck.Expected = {165};
+    stuck.StatusText = QStringLiteral("Запись праметров канала");
+    stuck.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
+    EXPECT_EQ(RunChanStep(link, stuck), kChanStopped);
+    EXPECT_EQ(r.errors, std::vector<std::string>{stuck.TimeoutText.toStdString()});
+    ASSERT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
+    responder.takeLog();
+    ASSERT_TRUE(waitForRequests(4));
+    const zelksim::SlotLayout l = line.layout(kKht7);
+    const std::vector<Pdu> log = withoutRepeats(responder.takeLog());
+    EXPECT_NE(std::find(log.begin(), log.end(), readPdu(l.inStart, l.inCount)), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), readPdu(l.outStart, l.outCount)), log.end());
+    EXPECT_EQ(shared([](TMbSharedMemory& m) { return m.Target; }), 48);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ChanStepWorkerTest, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+} // namespace
