@@ -1,6 +1,7 @@
 #include "tests/sim/responder.h"
 
 #include <chrono>
+#include <thread>
 #include <string>
 
 namespace zelksim {
@@ -102,8 +103,19 @@ void Responder::releaseHeld()
     released_.notify_all();
 }
 
+void Responder::delayNext(int n, int ms)
+{
+    std::lock_guard l(mutex_);
+    knobs_.delay = n;
+    knobs_.delayMs = ms;
+}
+
 void Responder::holdIfAsked(const Knobs& k, Reply& reply)
 {
+    if (k.delay && k.delayMs > 0) {
+        reply.hold = [ms = k.delayMs] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        return;
+    }
     if (!k.hold)
         return;
     reply.hold = [this, until = k.holdUntil] {
@@ -146,6 +158,8 @@ Responder::Knobs Responder::take()
     now.trailingBytes = knobs_.trailingBytes;
     now.hold = use(knobs_.hold);
     now.holdUntil = knobs_.holdUntil;
+    now.delay = use(knobs_.delay);
+    now.delayMs = knobs_.delayMs;
     now.close = std::exchange(knobs_.close, false);
     return now;
 }

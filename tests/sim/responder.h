@@ -49,6 +49,9 @@ public:
     // waiting for them times out first, whatever the machine's load.
     void holdNext(int n);
     void releaseHeld();
+    // The next n answers each take ms to come, as on a slow line (a slave that answers in time,
+    // only slowly); n = 0 ends it.
+    void delayNext(int n, int ms);
     // TCP: the connection is closed at the next request.
     void closeNext();
 
@@ -61,7 +64,7 @@ public:
 private:
     struct Knobs {
         int silence = 0, badCrc = 0, exception = 0, wrongTransaction = 0, oversized = 0;
-        int trailing = 0, trailingBytes = 0, hold = 0;
+        int trailing = 0, trailingBytes = 0, hold = 0, delay = 0, delayMs = 0;
         uint64_t holdUntil = 0;  // the count of releases that ends the hold
         uint8_t exceptionCode = 4;
         bool close = false;
