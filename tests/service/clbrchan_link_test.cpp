@@ -127,6 +127,11 @@ TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
     ASSERT_TRUE(ComHandle.configure(38400, 1));
     com = std::make_unique<Tthread_com>(1, kTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
     worker = com.get();
+    // The forced return to block polling reaches the running worker as the window's does.
+    ComThread = com.get();
+    struct Forget {
+        ~Forget() { ComThread = nullptr; }
+    } forget;
     ASSERT_TRUE(waitForState(16, 20000));
     select(kKwt7, 0);
     TChanLink driver = Driver();
