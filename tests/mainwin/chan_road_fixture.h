@@ -117,8 +117,9 @@ protected:
         });
         ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
         EXPECT_EQ(shown, QStringLiteral("1"));
+        // Once the worker has taken the write, it sends it in its next cycle at the latest.
         const uint16_t expected = kOutputs & ~(1u << kOutputRow);
-        EXPECT_EQ(line.reg(out), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line.reg(out) == expected; }, 5000));
         ExpectWatching(false);
         int writes = 0;
         for (const Pdu& p : responder.takeLog()) {
