@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/grid/ex_grid_edit.h"
+#include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/clbrlog_format.h"
 #include "common/dialogform.h"
@@ -189,7 +190,7 @@ bool TClbrForm::Show(const QString& noSemaphore, const QString& caption, std::fu
 
 void TClbrForm::ShowSemaphoreTimeOut()
 {
-    ShowError(T::SemaphoreTimeOut);
+    ShowError(chantext::kSemaphoreTimeout);
 }
 
 void TClbrForm::ApplyBusyCursor(bool busy)

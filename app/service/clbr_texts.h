@@ -5,17 +5,11 @@
 namespace service::ClbrTexts {
 
 inline const QString ReadError = QStringLiteral("Ошибка чтения данных");
-inline const QString SemaphoreTimeOut = QStringLiteral("Semaphoe TimeOut");
 
-// The drivers.
-inline const QString EnterStatus = QStringLiteral("Чтение конфигурации и переход в режим калибровки");
+// The drivers (with the channel operations' texts of chanservice_texts.h).
 inline const QString EnterTimeout =
     QStringLiteral("Таймаут установки режима калибровки блока. Возможно, режим блока не является рабочим.");
 inline const QString WriteStatus = QStringLiteral("Запись коэффициентов");
-inline const QString WriteTimeout = QStringLiteral("Таймаут записи коэффициентов в блок.");
-inline const QString LeaveStatus = QStringLiteral("Восстановление рабочего режима блока");
-inline const QString LeaveTimeout =
-    QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
 
 // Both dialogs.
 inline const QString GroupCurrent = QStringLiteral(" Текущее значение ");

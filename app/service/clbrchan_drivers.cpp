@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/service/chanservice_exchange.h"
+#include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 
 namespace service {
@@ -56,7 +57,7 @@ TChanStep EnterStep(const TChanLink& link)
     step.Deadline = StepDeadline(link, 18, 4201);
     step.Awaited = kClbrReady;
     step.Expected = kEnterStates;
-    step.StatusText = T::EnterStatus;
+    step.StatusText = chantext::kEnterStatus;
     step.TimeoutText = T::EnterTimeout;
     return step;
 }
@@ -73,7 +74,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     TChanStep enter = EnterStep(link);
     enter.Request = [](TMbSharedMemory& memory) { memory.Target = kEnterClbr; };
     enter.Done = [&](const TMbSharedMemory&) {
-        link.ShowStatus(T::EnterStatus);
+        link.ShowStatus(chantext::kEnterStatus);
         record.SetWord(kind.DateSlot, InputPair(inRegs, 2));
     };
     int result = RunChanStep(link, enter);
@@ -89,7 +90,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
         read.Deadline = StepDeadline(link, 9, 200);
         read.Awaited = kEntryRead;
         read.Expected = kReadStates;
-        read.StatusText = T::EnterStatus;
+        read.StatusText = chantext::kEnterStatus;
         read.TimeoutText = T::EnterTimeout;
         read.Request = [&](TMbSharedMemory& memory) {
             channelBits(memory, n);
@@ -97,7 +98,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
         };
         if (n < kind.Entries) {
             read.Done = [&](const TMbSharedMemory&) {
-                link.ShowStatus(T::EnterStatus);
+                link.ShowStatus(chantext::kEnterStatus);
                 record.SetWord(kind.SlotC(n), InputPair(inRegs, 2));
                 record.SetWord(kind.SlotB(n), InputPair(inRegs, 4));
             };
@@ -128,7 +129,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
         write.Awaited = kEntryWritten;
         write.Expected = kWriteStates;
         write.StatusText = T::WriteStatus;
-        write.TimeoutText = T::WriteTimeout;
+        write.TimeoutText = chantext::kWriteTimeout;
         write.Request = [&](TMbSharedMemory& memory) {
             PutPayloadRange(memory, end, kFirstDataWord);
             PutPayload32(memory, 2, record.Word(kind.SlotC(i)));
@@ -147,8 +148,8 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     leave.Deadline = StepDeadline(link, 9, 200);
     leave.Awaited = kClbrLeft;
     leave.Expected = {kLeaveClbr};
-    leave.StatusText = T::LeaveStatus;
-    leave.TimeoutText = T::LeaveTimeout;
+    leave.StatusText = chantext::kRestoreStatus;
+    leave.TimeoutText = chantext::kLeaveTimeout;
     leave.Request = [](TMbSharedMemory& memory) { memory.Target = kLeaveClbr; };
     result = RunChanStep(link, leave);
     if (result != kChanDone)

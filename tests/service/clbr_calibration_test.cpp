@@ -16,21 +16,20 @@
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
 #include "tests/dialog_test_helpers.h"
-#include "tests/link/worker_fixture.h"
+#include "tests/service/clbr_worker_fixture.h"
 
 namespace {
 
 using namespace service;
 
-constexpr int kKht7 = 2, kKwt7 = 9;  // positions in the default line
 constexpr int kColdJunction = 4;     // the analog source behind the KWT-7 cold-junction register
 constexpr int kScanTime = 1000;      // ms per scanned point
 
-class ClbrCalibration : public WorkerFixture {
+class ClbrCalibration : public ClbrWorkerFixture {
 protected:
     void SetUp() override
     {
-        WorkerFixture::SetUp();
+        ClbrWorkerFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::Russian));
         log = std::make_unique<TClbrLog>(logDir.path() + '/');
     }
@@ -38,7 +37,7 @@ protected:
     {
         log.reset();
         QLocale::setDefault(QLocale::c());
-        WorkerFixture::TearDown();
+        ClbrWorkerFixture::TearDown();
     }
     TChanExchange Exchange()
     {
@@ -46,30 +45,6 @@ protected:
         exchange.Semaphore = semaphore;
         exchange.Wait = [](int) {};
         return exchange;
-    }
-    TChanLink Driver()
-    {
-        TChanLink link;
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
-        link.TimerInterval = 300;
-        link.ShowStatus = [](const QString&) {};
-        link.ShowError = [this](const QString& text) { errors << text; };
-        link.Sleep = [](int) {};
-        return link;
-    }
-    template <typename TPrm> TPrm Prm(int position)
-    {
-        TPrm prm;
-        prm.Caption = QStringLiteral("Блок %1, Вход 2").arg(position);
-        prm.Slot = position;
-        prm.InRegs = &MbSharedMemory.Regs[line.layout(position).inStart];
-        prm.OutRegs = &MbSharedMemory.Regs[line.layout(position).outStart];
-        prm.ErrorCount = &MbSharedMemory.ErrorCount;
-        prm.ExceptionReply = &MbSharedMemory.ExceptionReply;
-        prm.SlotFault = &MbSharedMemory.SlotFault[position];
-        return prm;
     }
     template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params)
     {
@@ -106,7 +81,6 @@ protected:
 
     QTemporaryDir logDir;
     std::unique_ptr<TClbrLog> log;
-    QStringList errors;
 };
 
 TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)

@@ -1,48 +1,16 @@
 // The KHT-7 and KWT-7 calibration drivers against the link worker and the simulated line,
 // over a pseudo-terminal and over TCP: what a confirmed dialog wrote is what the next
 // calibration reads back, and a KWT-7 entry with the worker's real pauses meets its deadline.
-#include <QStringList>
-
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbrchan_drivers.h"
-#include "tests/link/worker_fixture.h"
+#include "tests/service/clbr_worker_fixture.h"
 #include "tests/qt_printers.h"
 
 namespace {
 
 using namespace service;
 
-constexpr int kKht7 = 2, kKwt7 = 9;  // positions in the default line
-constexpr int kLinkInterval = 300;
-
-class ClbrLink : public WorkerFixture {
-protected:
-    TChanLink Driver()
-    {
-        TChanLink link;
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
-        link.TimerInterval = kLinkInterval;
-        link.ShowStatus = [](const QString&) {};
-        link.ShowError = [this](const QString& text) { errors << text; };
-        link.Sleep = [](int) {};
-        return link;
-    }
-    template <typename TPrm> TPrm Prm(int position)
-    {
-        TPrm prm;
-        prm.Slot = position;
-        prm.InRegs = &MbSharedMemory.Regs[line.layout(position).inStart];
-        prm.OutRegs = &MbSharedMemory.Regs[line.layout(position).outStart];
-        prm.ErrorCount = &MbSharedMemory.ErrorCount;
-        prm.ExceptionReply = &MbSharedMemory.ExceptionReply;
-        prm.SlotFault = &MbSharedMemory.SlotFault[position];
-        return prm;
-    }
-
-    QStringList errors;
-};
+using ClbrLink = ClbrWorkerFixture;
 
 TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
 {
