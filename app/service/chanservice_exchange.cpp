@@ -1,0 +1,55 @@
+#include "app/service/chanservice_exchange.h"
+
+#include <chrono>
+#include <thread>
+
+namespace service {
+
+namespace {
+
+constexpr int kStateChecks = 200;
+constexpr int kStateCheckMs = 5;
+
+} // namespace
+
+TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
+{
+    for (int check = 0; check <= kStateChecks; ++check) {
+        if (check > 0)
+            SleepMs(kStateCheckMs);
+        TExchangeLock lock(exchange);
+        if (!lock.Locked())
+            return TStateWait::LockFailed;
+        if (exchange.Memory->State != state)
+            return TStateWait::Done;
+    }
+    return TStateWait::TimedOut;
+}
+
+TChanExchange TChanExchange::Open(std::function<void(int ms)> wait)
+{
+    char name[kMbObjectNameSize];
+    TChanExchange exchange;
+    exchange.Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
+    exchange.Wait = std::move(wait);
+    return exchange;
+}
+
+TExchangeLock::TExchangeLock(const TChanExchange& exchange)
+    : semaphore_(exchange.Semaphore.get()),
+      locked_(semaphore_ && semaphore_->wait(platform::kWaitInfinite) == platform::WaitResult::Signaled)
+{
+}
+
+TExchangeLock::~TExchangeLock()
+{
+    if (locked_)
+        semaphore_->release();
+}
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace service
