@@ -170,6 +170,7 @@ void TForm1::BuildControls()
     BuildLinkEvents();
     BuildViewEvents();
     BuildEditorEvents();
+    BuildChanServiceEvents();
 
     connect(TreeCard, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(TreeCard->viewport()->mapToGlobal(pos)); });

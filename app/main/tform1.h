@@ -10,6 +10,7 @@
 //   tform1_editor.cpp   the configuration modes: editing the line, its view, the write into the block
 //   tform1_files.cpp    configuration files, closing a configuration and its questions
 //   tform1_regmap.cpp   the register map
+//   tform1_chanservice.cpp  the channel operations: calibration, parameters, writing a value
 #include "app/link/mbsharedmemory.h"
 #include "app/main/actionenabling.h"
 #include "app/main/config_editor.h"
@@ -18,6 +19,7 @@
 #include "app/main/linkcontrol.h"
 #include "app/main/mainactions.h"
 #include "app/main/plugin_host.h"
+#include "app/service/chanservice_frame.h"
 #include "app/service/clbrlog.h"
 
 #include <QMainWindow>
@@ -154,6 +156,15 @@ public:
     // The configuration file named on the command line, opened once the plug-ins are loaded.
     void SetCommandLineFile(const QString& fileName) { FCommandLineFile = fileName; }
 
+    // tform1_chanservice.cpp
+    void ClbrChanExecute();
+    void CfgChanExecute();
+    void SetValueExecute();
+    // Every pause of the links the window opens, and the fixed waits of the channel operations
+    // (seconds long), go through this function when it is set; tests shorten them.
+    using SleepFunction = std::function<void(int ms)>;
+    void SetSleepFunction(SleepFunction sleep) { FSleep = std::move(sleep); }
+
     // Controls other parts of the window refer to.
     QFrame* CoolBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -275,6 +286,17 @@ private:
     const TLineSlot* NodeSlot(const QTreeWidgetItem* node) const;
     void ChannelRule(TActionState& state) const;
     ConnectDialog connectDialog_;
+
+    // tform1_chanservice.cpp
+    friend class TForm1ChanHost;
+    void BuildChanServiceEvents();
+    service::TChanLink ChanLink();
+    // The block and row of the channel grid's selection; false when there is none.
+    bool ChanRow(service::TChanRow& row) const;
+    // A channel parameter dialog made for one run; the busy cursor again afterwards.
+    template <typename TDialog, typename TPrm>
+    bool RunChanDialog(QString& firstText, QString& secondText, TPrm& prm);
+    SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
 
@@ -305,6 +327,10 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
+    QString FChanCaption;
+    // The drivers of the channel operations per block kind; the calibrations are set where
+    // their dialogs are built.
+    service::TChanDrivers FChanDrivers;
     QString FSupportUrl;
     TPluginHost FHost;
     // The configuration modes' line and files over the window's state.

@@ -158,7 +158,7 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
     // A code above 9 runs at the speed of code 9, and takes its time unit.
     const int32_t t = FTmMb[std::min<size_t>(baudCode, FTmMb.size() - 1)];
     FLink->UseRtuTimeUnit(t);
-    ComThread = new Tthread_com(FRtuAddr, t);
+    ComThread = new Tthread_com(FRtuAddr, t, FSleep);
     return true;
 }
 
@@ -170,7 +170,7 @@ void TForm1::ConnectTcp()
     FConnectionText = ConnectionText();
     StatPanels[1]->setText(FConnectionText);
     TcpLinkOpen = true;
-    TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout);
+    TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
     if (!TcpThread->Connect()) {
         delete TcpThread;
         TcpThread = nullptr;

@@ -34,7 +34,7 @@ protected:
     void writeWords(const std::function<bool()>& stored)
     {
         shared([](TMbSharedMemory& m) { m.Target = m.Target == 96 ? 97 : 96; });
-        ASSERT_TRUE(waitUntil([&] { return stored() && state() == 112; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return stored() && state() == 112; }));
     }
     // Runs f on the simulated block with the line locked (the simulator's threads use it too).
     template <typename B, typename F>
@@ -47,7 +47,7 @@ protected:
     bool run(int32_t target, int32_t awaited)
     {
         setTarget(target);
-        return waitForState(awaited, 10000);
+        return waitForState(awaited);
     }
 };
 
@@ -270,8 +270,8 @@ TEST_P(ServiceTest, AWrongEchoKeepsTheWorkerInTheEchoState)
     ASSERT_TRUE(run(160, 165));
     // The block stops answering range pairs with their echo: the KHT-7 leaves service mode behind
     // the worker's back, so the echo register holds something else.
+    const zelksim::SlotLayout l = line.layout(kKht7);
     line.withBlock(kKht7, [&](zelksim::Block& b) {
-        const zelksim::SlotLayout l = line.layout(kKht7);
         std::vector<uint16_t> out{0, CmdLeave};
         std::vector<uint16_t> inputs(l.inCount);
         b.outputsWritten(0, 2, out, inputs);

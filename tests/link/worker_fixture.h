@@ -54,8 +54,13 @@ protected:
     }
 
     // Starts a worker the way the main window does, from State 0 and Target 0 unless set.
-    void startWorker(TLinkThread::SleepFunction sleep = fastSleep)
+    // Its pauses are shortened and counted.
+    void startWorker()
     {
+        const TLinkThread::SleepFunction sleep = [this](int ms) {
+            fastSleep(ms);
+            ++pauses;
+        };
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
@@ -107,8 +112,9 @@ protected:
         });
     }
 
-    // Waits until pred holds (checked every 2 ms), at most timeoutMs.
-    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+    // Waits until pred holds (checked every 2 ms), at most timeoutMs: long enough for a loaded
+    // machine, only a failing test waits it out.
+    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
@@ -124,7 +130,7 @@ protected:
         const size_t until = responder.requestCount() + n;
         return waitUntil([&] { return responder.requestCount() >= until; });
     }
-    bool waitForState(int32_t s, int timeoutMs = 5000)
+    bool waitForState(int32_t s, int timeoutMs = 30000)
     {
         return waitUntil([&] { return state() == s; }, timeoutMs);
     }
@@ -157,6 +163,8 @@ protected:
         return std::exchange(messages, {});
     }
 
+    // Pauses the worker has made: at least one per cycle.
+    std::atomic<int> pauses{0};
     std::unique_ptr<Tthread_com> com;
     std::unique_ptr<Tthread_tcp> tcpWorker;
     TLinkThread* worker = nullptr;

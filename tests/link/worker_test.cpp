@@ -68,10 +68,11 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
 {
     enterService();
     const zelksim::SlotLayout l = line.layout(5);  // KAN-3: 9 inputs, 9 outputs
+    // Its read-back inputs show its outputs through a loop that adds 1000.
     line.withBlock(5, [](zelksim::Block& b) {
         auto& kan3 = dynamic_cast<zelksim::Kan3Block&>(b);
         for (int k = 0; k < 8; ++k)
-            kan3.inputs().set(k, {1000.0 + k});
+            kan3.inputs().set(k, {.offset = 1000});
     });
     for (int k = 0; k < l.outCount; ++k)
         line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
@@ -81,12 +82,12 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
     setTarget(48);
     ASSERT_TRUE(waitUntil([&] {
         return shared([&](TMbSharedMemory& m) {
-            return WireToHost(m.Regs[l.inStart + 7]) == 1007 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
+            return WireToHost(m.Regs[l.inStart + 7]) == 1000 + 0x0107 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
         });
     }));
     shared([&](TMbSharedMemory& m) {
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + k);
+            EXPECT_EQ(WireToHost(m.Regs[l.inStart + k]), 1000 + 0x0100 + k);
         // Nothing beyond the selection's blocks.
         EXPECT_EQ(m.Regs[l.inStart + l.inCount], 0);
         EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);
@@ -133,7 +134,7 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 {
     enterService();
     responder.silenceNext(1000);
-    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }));
     // Still idling (or in the status poll that the silence caught).
     const int s = state();
     EXPECT_TRUE(s == 16 || s == 240) << s;
@@ -145,12 +146,17 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 TEST_P(WorkerTest, AnswersThatFailTheirFramingAreCountedAndRetried)
 {
     enterService();
-    // A damaged CRC over RTU, the transaction id of the request before over TCP.
-    if (GetParam() == Link::Rtu)
-        responder.badCrcNext(5);
-    else
-        responder.wrongTransactionNext(5);
+    // A damaged CRC over RTU, the transaction id of the request before over TCP; the count is
+    // looked at while the damage lasts, then the next good answer clears it.
+    const auto damage = [&](int n) {
+        if (GetParam() == Link::Rtu)
+            responder.badCrcNext(n);
+        else
+            responder.wrongTransactionNext(n);
+    };
+    damage(1000);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount >= 5; }); }));
+    damage(0);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0; }); }));
     shared([](TMbSharedMemory& m) { EXPECT_EQ(m.ExceptionReply, 0); });
 }
@@ -217,12 +223,11 @@ TEST_P(WorkerTest, AStateWithoutARequestSendsNothing)
     MbSharedMemory.State = 1;
     MbSharedMemory.Target = 1;
     const size_t before = responder.requestCount();
+    const int pausesBefore = pauses.load();
     mutex->release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LE(responder.requestCount(), before + 1);  // a cycle may have been under way
-    const size_t after = responder.requestCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(responder.requestCount(), after);
+    // Holding the bus lock, the worker was between cycles: the cycles from now on run in state 1.
+    ASSERT_TRUE(waitUntil([&] { return pauses.load() >= pausesBefore + 3; }));
+    EXPECT_EQ(responder.requestCount(), before);
     EXPECT_EQ(state(), 1);
 }
 

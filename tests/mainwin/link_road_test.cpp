@@ -9,7 +9,7 @@
 #include "platform/serial_port.h"
 #include "platform/text.h"
 #include "tests/link/worker_fixture.h"
-#include "tests/mainwin/window_fixture.h"
+#include "tests/mainwin/road_fixture.h"
 #include "tests/netns/netns_addresses.h"
 
 #include <QAction>
@@ -28,75 +28,7 @@ namespace {
 
 constexpr int kWatchedPosition = 4;
 
-class Road : public WindowFixture, public ::testing::WithParamInterface<Link> {
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        // Worker threads post their boxes too.
-        platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons) {
-            std::lock_guard lock(boxesMutex);
-            texts.push_back(text);
-            return answer.load();
-        });
-        std::string error;
-        ASSERT_TRUE(tcp.start(netns::kLeadingBlock, 502, &error)) << error;
-        ASSERT_TRUE(pty.start(&error)) << error;
-        platform::setSerialDeviceMapping("COM1", pty.devicePath());
-        MbSharedMemory = {};
-        CopyPlugins(DeliveredPlugins());
-        TForm1& f = Start();
-        ASSERT_GT(f.FHost.FCardLibCount, 0);
-        f.FHighlightTime = 300;
-        f.SetConnectDialog([this](TForm1& form) {
-            std::strcpy(form.FComName, "COM1");
-            form.FBaudCode = 9;
-            form.FRtuAddr = 1;
-            std::strcpy(form.FIpAddr, address.c_str());
-            return dialogCancelled ? 0 : GetParam() == Link::Rtu ? 100 : 300;
-        });
-    }
-    void TearDown() override
-    {
-        // A window that has closed has ended its link and let go of the exchange record.
-        if (form && form->isVisible()) form->StopLink();
-        WindowFixture::TearDown();
-        platform::setSerialDeviceMapping("COM1", "");
-        tcp.stop();
-        pty.stop();
-        MbSharedMemory = {};
-    }
-
-    std::vector<QString> takeTexts()
-    {
-        std::lock_guard lock(boxesMutex);
-        return std::exchange(texts, {});
-    }
-    QString linkState() const { return form->StatPanels[2]->text(); }
-    bool timerRunning() const { return form->LinkControlTimer->isActive(); }
-    // The link has ended and the window's commands and panels have caught up with it.
-    bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
-    QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
-
-    // Connects and waits until the window has seen the block in service mode and its commands say so.
-    void Connect()
-    {
-        form->TransStartExecute();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, 10000))
-            << linkState().toStdString();
-    }
-
-    zelksim::Line line;
-    zelksim::Responder responder{line, 1};
-    zelksim::TcpServer tcp{responder};
-    zelksim::PtyServer pty{responder};
-    std::string address = netns::kLeadingBlock;
-    bool dialogCancelled = false;
-    std::mutex boxesMutex;
-    std::atomic<int> answer{platform::IdYes};
-    std::vector<QString> texts;
-};
+class Road : public RoadFixture {};
 
 using Texts = std::vector<QString>;
 

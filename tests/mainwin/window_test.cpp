@@ -78,6 +78,70 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MainWindow, MenusAndToolBarHoldTheirCommandsInOrder)
+{
+    TForm1& f = Make();
+    const QString sep = QStringLiteral("—");
+    auto items = [&](const QWidget* holder) {
+        QStringList list;
+        for (const QAction* a : holder->actions()) list << (a->isSeparator() ? sep : a->text());
+        return list;
+    };
+    QStringList bar;
+    for (const QAction* menu : f.menuBar()->actions()) bar << menu->text();
+    ASSERT_EQ(bar, QStringList({"&Файл", "&Линейка", "&Блок", "&Канал", "&Справка"}));
+    const QList<QAction*> menus = f.menuBar()->actions();
+    const QStringList expected[] = {
+        {"Созд&ать", "&Открыть...", "&Сохранить", "Сохранить &как...", "&Закрыть", sep, "&Импорт конфигурации...",
+         "&Экспорт конфигурации...", sep, "&Журнал калибровки", sep, "В&ыход"},
+        {"&Соединиться...", "&Разорвать соединение", sep, "&Редактировать конфигурацию", "&Изменить IP-адрес...",
+         "Из&менить Modbus адрес...", "&Записать конфигурацию...", sep, "&Карта регистров Modbus..."},
+        {"Выбрать &блок", sep, "В&верх", "В&низ", sep, "&Удалить", "Удалить вс&е блоки"},
+        {"&Калибровать...", "&Параметры...", sep, "&Записать значение..."},
+        {"&Техническая поддержка", sep, "&О программе..."},
+    };
+    for (qsizetype i = 0; i < menus.size(); ++i) EXPECT_EQ(items(menus[i]->menu()), expected[i]) << bar[i].toStdString();
+    EXPECT_EQ(items(f.PopupMenu1), QStringList({"&Калибровать...", "&Параметры канала...", sep, "&Записать значение..."}));
+    EXPECT_EQ(items(f.PopupMenu2), QStringList({"&Изменить IP-адрес...", "Из&менить Modbus адрес...", sep, "Выбрать &блок",
+                                                sep, "В&верх", "В&низ", sep, "&Удалить", "Удалить вс&е блоки"}));
+    // Items that are not actions carry their own hints.
+    EXPECT_EQ(f.ExitItem->statusTip(), QStringLiteral("Завершение работы с программой"));
+    EXPECT_EQ(f.AboutItem->statusTip(), QStringLiteral("Вывод сведений о программе, ее версии и авторских правах"));
+    EXPECT_EQ(f.SupportItem->statusTip(), QStringLiteral("Открыть страницу технической поддержки программы в интернет"));
+    EXPECT_EQ(f.SelectCardMain->menuAction()->statusTip(), QStringLiteral("Выбор блока для установки в линейку"));
+
+    QStringList tools;
+    for (const QAction* a : f.ToolBar1->actions()) tools << (a->isSeparator() ? sep : a->objectName());
+    EXPECT_EQ(tools, QStringList({"FileNewConfig", "FileLoadConfig", "FileSaveConfig", sep, "TransStart", "TransStop", sep,
+                                  "ClbrChan", "CfgChan", "SetValue", sep, "EditConfig", "SaveConfig"}));
+}
+
+TEST_F(MainWindow, NamedObjectsThatCannotBeMadeAreToldAndEndTheProgram)
+{
+    char name[kMbObjectNameSize];
+    const struct {
+        bool semaphoreName;  // an object of the other kind already holds the semaphore's name, else the mutex's
+        QString text;
+    } cases[] = {
+        {true, QStringLiteral("Can't create shared memory semaphore")},
+        {false, QStringLiteral("Can't create mb mutex")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::shared_ptr<void> squatter =
+            c.semaphoreName ? std::shared_ptr<void>(platform::createMutex(GetMemorySemaphoreName(name), false))
+                      : std::shared_ptr<void>(platform::createSemaphore(GetMbMutexName(name), 1, 1));
+        ASSERT_NE(squatter, nullptr);
+        boxes.clear();
+        TForm1& f = Make();
+        EXPECT_TRUE(f.Terminated());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, kTitle);
+        EXPECT_EQ(boxes[0].text, c.text);
+        form.reset();
+    }
+}
+
 TEST_F(MainWindow, LoadsThePluginsOnceShownAndBuildsTheBlockMenus)
 {
     CopyPlugins(DeliveredPlugins());

@@ -6,6 +6,7 @@
 #include "app/service/clbrlog.h"
 #include "platform/text.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/service/chanlink_recorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,13 +26,7 @@ protected:
         WorkerFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
-        link.TimerInterval = 300;
-        link.ShowStatus = [this](const QString& t) { statuses.push_back(t.toStdString()); };
-        link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
-        link.Sleep = [](int) {};
+        link = recorder.link(semaphore.get(), mutex.get(), kTimeUnit);
     }
     void TearDown() override
     {
@@ -129,14 +124,13 @@ protected:
         EXPECT_FALSE(inService(kind.position));
         EXPECT_EQ(stored(kind.position), w);
         EXPECT_EQ(log->LogChannelCount(), 1);
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
 
     QTemporaryDir dir;
     std::unique_ptr<TClbrLog> log;
+    ChanLinkRecorder recorder;
     TChanLink link;
-    std::vector<std::string> statuses;
-    std::vector<std::string> errors;
 };
 
 TEST_P(ChanParamsDriverTest, Kht7WrittenReadBackAndLeftAlone)
@@ -162,11 +156,11 @@ TEST_P(ChanParamsDriverTest, ABlockThatNeverEntersParameterModeTimesOut)
                           [&](QString&, QString&, _TKHT7prm&) { return shown = true; }),
               kChanStopped);
     EXPECT_FALSE(shown);
-    EXPECT_EQ(errors, std::vector<std::string>{
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{
                           "Таймаут установки режима настройки блока. Возможно, режим блока не является рабочим."});
-    for (const std::string& s : statuses)
+    for (const std::string& s : recorder.statuses)
         EXPECT_EQ(s, "Чтение конфигурации и переход в режим калибровки");
-    EXPECT_FALSE(statuses.empty());
+    EXPECT_FALSE(recorder.statuses.empty());
     // Back to polling the block's areas.
     EXPECT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
     EXPECT_EQ(log->LogChannelCount(), 0);

@@ -2,9 +2,7 @@
 // test: which driver runs with which record and channel, what the window goes through, and
 // how each driver result ends the operation.
 #include "app/service/chanservice_frame.h"
-#include "platform/named_objects.h"
-
-#include <gtest/gtest.h>
+#include "tests/service/chanlink_recorder.h"
 
 #include <string>
 #include <vector>
@@ -49,21 +47,11 @@ struct DriverRun {
     int32_t channel = -1;
 };
 
-class ChanFrameTest : public ::testing::Test {
+class ChanFrameTest : public ExchangeFixture {
 protected:
     void SetUp() override
     {
-        char name[kMbObjectNameSize];
-        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
-        mutex = platform::createMutex(GetMbMutexName(name), false);
-        ASSERT_TRUE(semaphore && mutex);
-        MbSharedMemory = {};
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = 20;
-        link.TimerInterval = 300;
-        link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
-        link.Sleep = [this](int ms) { sleeps.push_back(ms); };
+        ExchangeFixture::SetUp();
         host.selection = {3, kGridRow, HostToWire(100), HostToWire(900), HostToWire(10), HostToWire(9)};
     }
 
@@ -90,13 +78,8 @@ protected:
 
     TChanRow row(uint16_t type) const { return {type, 3, QStringLiteral("Вход 2"), 1}; }
 
-    std::shared_ptr<platform::NamedSemaphore> semaphore;
-    std::shared_ptr<platform::NamedMutex> mutex;
-    TChanLink link;
     FakeHost host;
     std::vector<DriverRun> runs;
-    std::vector<std::string> errors;
-    std::vector<int> sleeps;
 };
 
 TEST_F(ChanFrameTest, EachKindRunsItsDriverWithItsChannel)
@@ -129,11 +112,11 @@ TEST_F(ChanFrameTest, EachKindRunsItsDriverWithItsChannel)
         host.calls.clear();
         host.chanCaption.clear();
         runs.clear();
-        sleeps.clear();
+        recorder.clear();
         if (c.op == Op::Clbr)
-            ClbrChanExecute(host, link, drivers(kChanDone), row(c.type));
+            ClbrChanExecute(host, link(), drivers(kChanDone), row(c.type));
         else
-            CfgChanExecute(host, link, drivers(kChanDone), row(c.type));
+            CfgChanExecute(host, link(), drivers(kChanDone), row(c.type));
 
         ASSERT_EQ(runs.size(), 1u);
         const DriverRun& r = runs[0];
@@ -150,9 +133,9 @@ TEST_F(ChanFrameTest, EachKindRunsItsDriverWithItsChannel)
         }
         EXPECT_EQ(MbSharedMemory.Selection.Channel, kGridRow) << "the grid row comes back";
         EXPECT_EQ(host.chanCaption.toStdString(), c.caption ? "Блок 3, Вход 2" : "");
-        EXPECT_EQ(sleeps, c.sleeps);
+        EXPECT_EQ(recorder.sleeps, c.sleeps);
         EXPECT_EQ(host.calls, c.calls);
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
 }
 
@@ -179,9 +162,9 @@ TEST_F(ChanFrameTest, DriverResults)
             MbSharedMemory = {};
             MbSharedMemory.ErrorCount = c.errorCount;
             host.calls.clear();
-            errors.clear();
-            ClbrChanExecute(host, link, drivers(c.result), row(type));
-            EXPECT_EQ(errors, c.errors);
+            recorder.clear();
+            ClbrChanExecute(host, link(), drivers(c.result), row(type));
+            EXPECT_EQ(recorder.errors, c.errors);
             const std::vector<std::string> ending{c.ending, "free", "arrow", "click"};
             ASSERT_GE(host.calls.size(), ending.size());
             EXPECT_EQ(std::vector<std::string>(host.calls.end() - 4, host.calls.end()), ending);
@@ -216,12 +199,12 @@ TEST_F(ChanFrameTest, RegisterAreasOutsideTheImageAreRefusedSilently)
         host.selection.OutStart = HostToWire(c.outStart);
         host.calls.clear();
         runs.clear();
-        ClbrChanExecute(host, link, drivers(kChanDone), row(c.type));
+        ClbrChanExecute(host, link(), drivers(kChanDone), row(c.type));
         EXPECT_EQ(runs.size(), c.runs ? 1u : 0u);
         if (!c.runs) {
             EXPECT_EQ(host.calls, (std::vector<std::string>{"click", "select"}));
         }
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
 }
 
@@ -229,11 +212,11 @@ TEST_F(ChanFrameTest, NothingHappensWithoutADriver)
 {
     // Parameters exist for the temperature blocks only; a kind whose driver is not there
     // (yet) is left alone as well.
-    CfgChanExecute(host, link, drivers(kChanDone), row(kTypeKAN3));
-    CfgChanExecute(host, link, drivers(kChanDone), row(kTypeKAM3));
-    CfgChanExecute(host, link, TChanDrivers{}, row(kTypeKHT7));
+    CfgChanExecute(host, link(), drivers(kChanDone), row(kTypeKAN3));
+    CfgChanExecute(host, link(), drivers(kChanDone), row(kTypeKAM3));
+    CfgChanExecute(host, link(), TChanDrivers{}, row(kTypeKHT7));
     EXPECT_TRUE(host.calls.empty());
-    ClbrChanExecute(host, link, TChanDrivers{}, row(kTypeKAN3));
+    ClbrChanExecute(host, link(), TChanDrivers{}, row(kTypeKAN3));
     EXPECT_EQ(host.calls, std::vector<std::string>{"click"});
     EXPECT_TRUE(runs.empty());
 }
@@ -241,9 +224,9 @@ TEST_F(ChanFrameTest, NothingHappensWithoutADriver)
 TEST_F(ChanFrameTest, AFailedLockAroundTheChannelNumberEndsTheLink)
 {
     platform::failNextWait();
-    ClbrChanExecute(host, link, drivers(kChanDone), row(kTypeKAN3));
+    ClbrChanExecute(host, link(), drivers(kChanDone), row(kTypeKAN3));
     EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(errors, std::vector<std::string>{"Semaphoe TimeOut"});
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"Semaphoe TimeOut"});
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "stop link"), host.calls.end());
 }
 

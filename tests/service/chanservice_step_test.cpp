@@ -3,6 +3,7 @@
 // itself, then against a running worker and the simulated line.
 #include "app/service/chanservice_step.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/service/chanlink_recorder.h"
 
 #include <limits>
 #include <string>
@@ -13,24 +14,6 @@ using namespace service;
 namespace {
 
 constexpr int32_t kTimerInterval = 300;
-
-// The main window's side of a step: status texts and error boxes collected.
-struct Recorder {
-    std::vector<std::string> statuses;
-    std::vector<std::string> errors;
-    TChanLink link(platform::NamedSemaphore* s, platform::NamedMutex* m, int32_t timeUnit)
-    {
-        TChanLink l;
-        l.Semaphore = s;
-        l.Mutex = m;
-        l.TimeUnit = timeUnit;
-        l.TimerInterval = kTimerInterval;
-        l.ShowStatus = [this](const QString& t) { statuses.push_back(t.toStdString()); };
-        l.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
-        l.Sleep = [](int) {};
-        return l;
-    }
-};
 
 TEST(StepDeadline, ScalesWithTheTimeUnitWithoutWrapping)
 {
@@ -64,20 +47,7 @@ TEST(UnknownStateText, ShowsTheStateInAtLeastTwoUpperCaseHexDigits)
         EXPECT_EQ(UnknownStateText(state).toStdString(), text);
 }
 
-class ChanStepTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char name[kMbObjectNameSize];
-        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
-        mutex = platform::createMutex(GetMbMutexName(name), false);
-        ASSERT_TRUE(semaphore && mutex);
-        MbSharedMemory = {};
-    }
-
-    std::shared_ptr<platform::NamedSemaphore> semaphore;
-    std::shared_ptr<platform::NamedMutex> mutex;
-};
+using ChanStepTest = ExchangeFixture;
 
 // One step with no worker: the request writes the target and plays the worker's answer.
 struct ScriptCase {
@@ -116,7 +86,7 @@ TEST_F(ChanStepTest, Script)
         MbSharedMemory = {};
         MbSharedMemory.ErrorCount = c.errorCount;
         MbSharedMemory.ExceptionReply = c.exceptionReply;
-        Recorder r;
+        recorder.clear();
         int done = 0;
         TChanStep step;
         step.LinkCheck = c.linkCheck;
@@ -132,11 +102,11 @@ TEST_F(ChanStepTest, Script)
         step.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
         step.Done = [&](const TMbSharedMemory& m) { done += m.State == 112; };
 
-        EXPECT_EQ(RunChanStep(r.link(semaphore.get(), mutex.get(), 20), step), c.expectedResult);
-        EXPECT_EQ(r.statuses, c.expectedStatuses);
+        EXPECT_EQ(RunChanStep(link(), step), c.expectedResult);
+        EXPECT_EQ(recorder.statuses, c.expectedStatuses);
         EXPECT_EQ(done, c.expectedResult == kChanDone ? 1 : 0);
         const std::vector<std::string> timeout{step.TimeoutText.toStdString()};
-        EXPECT_EQ(r.errors, c.expectedResult == kChanStopped ? timeout : std::vector<std::string>{});
+        EXPECT_EQ(recorder.errors, c.expectedResult == kChanStopped ? timeout : std::vector<std::string>{});
         if (c.targetWritten) {
             EXPECT_EQ(MbSharedMemory.State, c.expectedState);
             EXPECT_EQ(MbSharedMemory.Target, c.expectedTarget);
@@ -154,7 +124,7 @@ TEST_F(ChanStepTest, AFailedLockEndsTheStepAtOnce)
     for (const bool whilePolling : {false, true}) {
         SCOPED_TRACE(whilePolling ? "while polling" : "at the request");
         MbSharedMemory = {};
-        Recorder r;
+        recorder.clear();
         TChanStep step;
         step.Request = [&](TMbSharedMemory& m) {
             m.Target = 176;
@@ -165,9 +135,9 @@ TEST_F(ChanStepTest, AFailedLockEndsTheStepAtOnce)
         step.Awaited = 165;
         if (!whilePolling)
             platform::failNextWait();
-        EXPECT_EQ(RunChanStep(r.link(semaphore.get(), mutex.get(), 20), step), kChanLockFailed);
+        EXPECT_EQ(RunChanStep(link(), step), kChanLockFailed);
         EXPECT_EQ(MbSharedMemory.Target, whilePolling ? 176 : 0);
-        EXPECT_TRUE(r.errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
         EXPECT_EQ(MbSharedMemory.State, 0) << "a failed lock does not force block polling";
     }
 }
@@ -186,7 +156,7 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MbSharedMemory = {};
-        Recorder r;
+        recorder.clear();
         TChanStep step;
         step.Request = [&](TMbSharedMemory& m) {
             m.Target = 163;
@@ -198,10 +168,10 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
         step.Expected = {163, 164};
         step.StatusText = QStringLiteral("Выбор канала");
         step.TimeoutText = QStringLiteral("Таймаут");
-        EXPECT_EQ(RunChanStep(r.link(semaphore.get(), mutex.get(), 20), step), c.expected);
-        EXPECT_TRUE(r.statuses.empty());
+        EXPECT_EQ(RunChanStep(link(), step), c.expected);
+        EXPECT_TRUE(recorder.statuses.empty());
         if (c.expected == kChanStopped) {
-            EXPECT_EQ(r.errors, std::vector<std::string>{"Таймаут"});
+            EXPECT_EQ(recorder.errors, std::vector<std::string>{"Таймаут"});
             EXPECT_EQ(MbSharedMemory.State, 48);
             EXPECT_EQ(MbSharedMemory.Target, 48);
         }
@@ -231,7 +201,7 @@ TEST_P(ChanStepWorkerTest, ParameterModeThenATimeOutSendsTheWorkerBackToBlockPol
     enterService();
     publishWorker();
     select(kKht7, 1);
-    Recorder r;
+    ChanLinkRecorder r;
     const TChanLink link = r.link(semaphore.get(), mutex.get(), kTimeUnit);
 
     TChanStep enter;

@@ -6,6 +6,7 @@
 #include "app/service/setvalform_rules.h"
 #include "iocard/card_tables.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/service/chanlink_recorder.h"
 
 using namespace service;
 
@@ -31,12 +32,8 @@ protected:
     void SetUp() override
     {
         WorkerFixture::SetUp();
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
-        link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
         // The fixed wait is not waited: the write is restored on the worker's state alone.
-        link.Sleep = [](int) {};
+        link = recorder.link(semaphore.get(), mutex.get(), kTimeUnit);
     }
 
     uint16_t outStart() const { return line.layout(kKdv31).outStart; }
@@ -82,8 +79,9 @@ protected:
         const int32_t polling = state();
         responder.takeLog();
         setValue(true);
+        // Once the worker has taken the write, it sends it in its next cycle at the latest.
         const uint16_t expected = kOutputs & ~0x0008;
-        EXPECT_EQ(line.reg(outStart()), expected);
+        EXPECT_TRUE(waitUntil([&] { return line.reg(outStart()) == expected; }));
         // The previous target is back and the worker polls the block again.
         EXPECT_EQ(shared([](TMbSharedMemory& m) { return m.Target; }), polling);
         ASSERT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
@@ -99,12 +97,12 @@ protected:
         ASSERT_TRUE(waitForRequests(4));
         EXPECT_TRUE(writes().empty());
         EXPECT_EQ(line.reg(outStart()), expected);
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
 
     Host host;
+    ChanLinkRecorder recorder;
     TChanLink link;
-    std::vector<std::string> errors;
 };
 
 TEST_P(SetValueLinkTest, WritesOneBitOfAKdv31Output)

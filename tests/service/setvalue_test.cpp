@@ -2,9 +2,7 @@
 // dialog, what it asks of the worker, and that the previous target comes back only once the
 // worker has taken the write.
 #include "app/service/setvalue.h"
-#include "platform/named_objects.h"
-
-#include <gtest/gtest.h>
+#include "tests/service/chanlink_recorder.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,25 +27,19 @@ TChanParams Chan(uint8_t dir, uint32_t valType, uint32_t offset, uint16_t mask, 
     return c;
 }
 
-class SetValueTest : public ::testing::Test {
+class SetValueTest : public ExchangeFixture {
 protected:
     void SetUp() override
     {
-        char name[kMbObjectNameSize];
-        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
-        mutex = platform::createMutex(GetMbMutexName(name), false);
-        ASSERT_TRUE(semaphore && mutex);
-        MbSharedMemory = {};
+        ExchangeFixture::SetUp();
         chans = {Chan(kChanIn, kValWord, 0, 0, "In"), Chan(kChanOut, kValDiscrete, 1, 0x0004, "Out bit"),
                  Chan(kChanOut, kValWord, 2, 0, "Out word")};
         card.ChanCount = int32_t(chans.size());
         card.Chans = chans.data();
-        link.Semaphore = semaphore.get();
-        link.Mutex = mutex.get();
-        link.TimeUnit = 0;
-        link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
-        link.Sleep = [this](int ms) {
-            sleeps.push_back(ms);
+        chanLink = link(0);
+        // The fixed wait: the worker takes the write meanwhile, unless the test plays a slow one.
+        chanLink.Sleep = [this](int ms) {
+            recorder.sleeps.push_back(ms);
             if (workerTakesWrite)
                 MbSharedMemory.State = MbSharedMemory.Target;
         };
@@ -72,15 +64,11 @@ protected:
         void StopLink() override {}
     } host;
 
-    std::shared_ptr<platform::NamedSemaphore> semaphore;
-    std::shared_ptr<platform::NamedMutex> mutex;
     std::vector<TChanParams> chans;
     TCardParams card{};
     TCardParams* cardList[1] = {&card};
     std::span<TCardParams* const> cards{cardList};
-    TChanLink link;
-    std::vector<std::string> errors;
-    std::vector<int> sleeps;
+    TChanLink chanLink;
     bool workerTakesWrite = true;
 };
 
@@ -126,11 +114,11 @@ TEST_F(SetValueTest, WritesTheNewValueAndRestoresTheTarget)
         const uint32_t reg = 500 + chans[size_t(c.row)].RegOffset;
         MbSharedMemory.Regs[reg] = HostToWire(c.current);
         host.calls.clear();
-        sleeps.clear();
+        recorder.clear();
         QString caption;
         uint16_t mask = 0;
         int32_t valType = 0;
-        SetValueExecute(host, link, input(c.row), [&](uint16_t current, const QString& cap, uint16_t m, int32_t vt) {
+        SetValueExecute(host, chanLink, input(c.row), [&](uint16_t current, const QString& cap, uint16_t m, int32_t vt) {
             EXPECT_EQ(current, c.current);
             EXPECT_EQ(host.calls, std::vector<std::string>{"stop timer"}) << "the timer is stopped for the dialog";
             caption = cap;
@@ -139,19 +127,19 @@ TEST_F(SetValueTest, WritesTheNewValueAndRestoresTheTarget)
             return c.answer;
         });
         EXPECT_EQ(caption.toStdString(), "Блок 3, Строка " + std::to_string(c.row) + " - " + chans[size_t(c.row)].Name);
-        EXPECT_EQ(mask, chans[size_t(c.row)].BitMask);
+        EXPECT_EQ(mask, uint16_t(chans[size_t(c.row)].BitMask));  // a copy: the record is packed
         EXPECT_EQ(valType, int32_t(chans[size_t(c.row)].ValType));
         EXPECT_EQ(host.calls, (std::vector<std::string>{"stop timer", "start timer"}));
         if (c.writes) {
             EXPECT_EQ(MbSharedMemory.WriteReg, reg);
             EXPECT_EQ(WireToHost(MbSharedMemory.WriteValue), c.answer);
-            EXPECT_EQ(sleeps, std::vector<int>{kSetValueWait});
+            EXPECT_EQ(recorder.sleeps, std::vector<int>{kSetValueWait});
         } else {
             EXPECT_EQ(MbSharedMemory.WriteReg, 0);
-            EXPECT_TRUE(sleeps.empty());
+            EXPECT_TRUE(recorder.sleeps.empty());
         }
         EXPECT_EQ(MbSharedMemory.Target, 52);
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
 }
 
@@ -159,7 +147,7 @@ TEST_F(SetValueTest, ASlowWorkerTakesTheWriteBeforeTheTargetComesBack)
 {
     // One polling cycle of this worker outlasts the fixed wait: it takes target 94 late.
     workerTakesWrite = false;
-    link.TimeUnit = 300;
+    chanLink.TimeUnit = 300;
     MbSharedMemory.State = MbSharedMemory.Target = 54;
     std::atomic<int32_t> targetWhenTaken{-1};
     std::thread worker([&] {
@@ -177,7 +165,7 @@ TEST_F(SetValueTest, ASlowWorkerTakesTheWriteBeforeTheTargetComesBack)
         MbSharedMemory.State = 94;
         semaphore->release();
     });
-    SetValueExecute(host, link, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
+    SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
     worker.join();
     EXPECT_EQ(targetWhenTaken.load(), 94);
     EXPECT_EQ(MbSharedMemory.Target, 54);
@@ -198,17 +186,17 @@ TEST_F(SetValueTest, WithoutEffect)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool shown = false;
-        SetValueExecute(host, link, input(c.row, c.outStart), [&](uint16_t current, const QString&, uint16_t, int32_t) {
+        SetValueExecute(host, chanLink, input(c.row, c.outStart), [&](uint16_t current, const QString&, uint16_t, int32_t) {
             shown = true;
             return current;
         });
         EXPECT_FALSE(shown);
         EXPECT_TRUE(host.calls.empty());
-        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(recorder.errors.empty());
     }
     // The last register of the image is still written.
     bool shown = false;
-    SetValueExecute(host, link, input(2, 2045), [&](uint16_t current, const QString&, uint16_t, int32_t) {
+    SetValueExecute(host, chanLink, input(2, 2045), [&](uint16_t current, const QString&, uint16_t, int32_t) {
         shown = true;
         return current;
     });
@@ -219,30 +207,30 @@ TEST_F(SetValueTest, Failures)
 {
     // The current value cannot be read: the message, and the timer was never stopped.
     platform::failNextWait();
-    SetValueExecute(host, link, input(2), [](uint16_t, const QString&, uint16_t, int32_t) -> uint16_t {
+    SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) -> uint16_t {
         ADD_FAILURE() << "no dialog without the current value";
         return 0;
     });
-    EXPECT_EQ(errors, std::vector<std::string>{"Semaphoe TimeOut"});
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"Semaphoe TimeOut"});
     EXPECT_TRUE(host.calls.empty());
 
     // The dialog cannot be made: its message, the timer runs again, nothing is written.
-    errors.clear();
-    SetValueExecute(host, link, input(2), [](uint16_t, const QString&, uint16_t, int32_t) -> uint16_t {
+    recorder.errors.clear();
+    SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) -> uint16_t {
         throw std::runtime_error("no window");
     });
-    EXPECT_EQ(errors, std::vector<std::string>{"no window"});
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"no window"});
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stop timer", "start timer"}));
     EXPECT_EQ(MbSharedMemory.Target, 0);
 
     // The lock fails when the write is requested: nothing is requested, the timer runs again.
-    errors.clear();
+    recorder.errors.clear();
     host.calls.clear();
-    SetValueExecute(host, link, input(2), [](uint16_t, const QString&, uint16_t, int32_t) {
+    SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) {
         platform::failNextWait();
         return uint16_t(9);
     });
-    EXPECT_EQ(errors, std::vector<std::string>{"Semaphoe TimeOut"});
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"Semaphoe TimeOut"});
     EXPECT_EQ(MbSharedMemory.Target, 0);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stop timer", "start timer"}));
 }

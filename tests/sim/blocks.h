@@ -7,6 +7,8 @@
 
 namespace zelksim {
 
+class AnalogInputs;
+
 class Block {
 public:
     explicit Block(uint16_t type) : type_(type) {}
@@ -18,7 +20,9 @@ public:
     virtual void outputsWritten(int /*first*/, int /*count*/, std::span<uint16_t> /*outputs*/,
                                 std::span<uint16_t> /*inputs*/) {}
     // The master is about to read the block's inputs.
-    virtual void beforeRead(std::span<uint16_t> /*inputs*/) {}
+    virtual void beforeRead(std::span<const uint16_t> /*outputs*/, std::span<uint16_t> /*inputs*/) {}
+    // The simulated sources behind the block's inputs; none for a plain block.
+    virtual AnalogInputs* analog() { return nullptr; }
 
 private:
     uint16_t type_;

@@ -10,27 +10,52 @@
 #include <unistd.h>
 
 namespace {
+
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
+
+// What the block took from a completed upload, on standard output.
+void reportUpload(const zelksim::Line& line)
+{
+    std::printf("configured: rtu address %u", line.rtuAddress());
+    for (const zelksim::Interface& i : line.interfaces())
+        std::printf(", tcp %u.%u.%u.%u mask %u.%u.%u.%u router %u.%u.%u.%u", i.ip[0], i.ip[1], i.ip[2], i.ip[3],
+                    i.mask[0], i.mask[1], i.mask[2], i.mask[3], i.router[0], i.router[1], i.router[2], i.router[3]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     zelksim::Options options;
     std::string error;
-    uint16_t loaderPort = 0;
-    const int loaderOption = zelksim::takeLoaderOption(argc, argv, &loaderPort, &error);
-    if (loaderOption < 0 || !zelksim::parseOptions(argc, argv, &options, &error)) {
+    if (!zelksim::parseOptions(argc, argv, &options, &error)) {
         std::fprintf(stderr, "zelksim: %s\n%s", error.c_str(), zelksim::usageText());
         return 2;
     }
+    if (options.help) {
+        std::printf("%s", zelksim::usageText());
+        return 0;
+    }
     zelksim::Line line(options.types);
+    if (!zelksim::applyAnalogSettings(line, options.analog, &error)) {
+        std::fprintf(stderr, "zelksim: %s\n", error.c_str());
+        return 2;
+    }
     zelksim::Responder responder(line, options.rtuAddress);
-    if (options.trace)
-        responder.setTrace(stderr);
-
     zelksim::Loader loader(line);
-    zelksim::LoaderPtyServer pty(responder, loader, options.rtuAddress);
+    zelksim::LoaderTcpServer loaderTcp(loader);
+    if (options.trace) {
+        responder.trace().setOutput(stderr);
+        loaderTcp.trace().setOutput(stderr);
+    }
+
+    // The loader's requests are answered on the pseudo-terminal only with --loader, as on its port.
+    zelksim::LoaderPtyServer loaderPty(responder, loader);
+    zelksim::PtyServer plainPty(responder);
+    zelksim::PtyServer& pty = options.loader ? static_cast<zelksim::PtyServer&>(loaderPty) : plainPty;
     if (options.rtu) {
         if (!pty.start(&error)) {
             std::fprintf(stderr, "zelksim: cannot open a pseudo-terminal: %s\n", error.c_str());
@@ -38,30 +63,35 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", pty.devicePath().c_str());
     }
+    const auto cannotListen = [&](uint16_t port) {
+        std::fprintf(stderr, "zelksim: cannot listen on %s:%u: %s\n", options.tcpAddress.c_str(), port, error.c_str());
+        if (port != 0 && port < 1024)
+            std::fprintf(stderr, "zelksim: ports below 1024 need root or the capability "
+                                 "cap_net_bind_service (see tests/sim/README.md)\n");
+        return 1;
+    };
     zelksim::TcpServer tcp(responder);
     if (options.tcp) {
-        if (!tcp.start(options.tcpAddress, options.tcpPort, &error)) {
-            std::fprintf(stderr, "zelksim: cannot listen on %s:%u: %s\n", options.tcpAddress.c_str(),
-                         options.tcpPort, error.c_str());
-            if (options.tcpPort < 1024)
-                std::fprintf(stderr, "zelksim: ports below 1024 need root or the capability "
-                                     "cap_net_bind_service (see tests/sim/README.md)\n");
-            return 1;
-        }
+        if (!tcp.start(options.tcpAddress, options.tcpPort, &error))
+            return cannotListen(options.tcpPort);
         std::printf("tcp %s:%u\n", options.tcpAddress.c_str(), tcp.port());
     }
-    zelksim::LoaderTcpServer loaderTcp(loader);
-    if (loaderOption > 0 && !loaderTcp.start(options.tcpAddress, loaderPort, &error)) {
-        std::fprintf(stderr, "zelksim: cannot listen on the loader's port %u: %s\n", loaderPort, error.c_str());
-        return 1;
-    }
-    if (loaderOption > 0)
+    if (options.loader) {
+        if (!loaderTcp.start(options.tcpAddress, options.loaderPort, &error))
+            return cannotListen(options.loaderPort);
         std::printf("loader %s:%u\n", options.tcpAddress.c_str(), loaderTcp.port());
+    }
     std::fflush(stdout);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop)
+    int uploads = 0;
+    while (!g_stop) {
         ::usleep(100 * 1000);
+        if (loader.completed() != uploads) {
+            uploads = loader.completed();
+            reportUpload(line);
+        }
+    }
     return 0;
 }

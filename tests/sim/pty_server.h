@@ -3,6 +3,8 @@
 #include "tests/sim/frames.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,7 @@ public:
 
 private:
     void loop();
+    void answer(const uint8_t* frame, size_t size);
 
     RtuFrames& frames_;
     int master_ = -1;

@@ -1,5 +1,9 @@
 #include "tests/sim/responder.h"
 
+#include <chrono>
+#include <thread>
+#include <string>
+
 namespace zelksim {
 
 uint16_t crc16(const uint8_t* data, size_t size)
@@ -38,15 +42,33 @@ std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint
     return frame;
 }
 
-int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
+int modbusRequestLength(const uint8_t* buf, size_t have)
 {
+    // Whole frames: address, function code, the request's fields, CRC; a byte count in the
+    // request adds its data.
     if (have < 2)
         return 0;
-    if (buf[1] == 3)
-        return 8;
-    if (buf[1] == 16)
-        return have < 7 ? 0 : 9 + buf[6];
-    return -1;
+    const auto counted = [&](size_t at, int fixed) { return have <= at ? 0 : fixed + buf[at]; };
+    switch (buf[1]) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8: return 8;
+    case 7: case 11: case 12: case 17: return 4;
+    case 15: case 16: return counted(6, 9);
+    case 20: case 21: return counted(2, 5);
+    case 22: return 10;
+    case 23: return counted(10, 13);
+    case 24: return 6;
+    default: return -1;
+    }
+}
+
+Responder::Responder(Line& line, uint8_t address) : line_(line)
+{
+    line_.setRtuAddress(address);
+}
+
+int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
+{
+    return modbusRequestLength(buf, have);
 }
 
 void Responder::silenceNext(int n) { std::lock_guard l(mutex_); knobs_.silence = n; }
@@ -65,11 +87,41 @@ void Responder::trailingNext(int n, int bytes)
     knobs_.trailing = n;
     knobs_.trailingBytes = bytes;
 }
+void Responder::holdNext(int n)
+{
+    std::lock_guard l(mutex_);
+    knobs_.hold = n;
+    knobs_.holdUntil = releases_ + 1;
+}
+
+void Responder::releaseHeld()
+{
+    {
+        std::lock_guard l(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
 void Responder::delayNext(int n, int ms)
 {
     std::lock_guard l(mutex_);
     knobs_.delay = n;
     knobs_.delayMs = ms;
+}
+
+void Responder::holdIfAsked(const Knobs& k, Reply& reply)
+{
+    if (k.delay && k.delayMs > 0) {
+        reply.hold = [ms = k.delayMs] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        return;
+    }
+    if (!k.hold)
+        return;
+    reply.hold = [this, until = k.holdUntil] {
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, std::chrono::minutes(1), [&] { return releases_ >= until; });
+    };
 }
 void Responder::closeNext() { std::lock_guard l(mutex_); knobs_.close = true; }
 
@@ -104,29 +156,23 @@ Responder::Knobs Responder::take()
     now.oversized = use(knobs_.oversized);
     now.trailing = use(knobs_.trailing);
     now.trailingBytes = knobs_.trailingBytes;
+    now.hold = use(knobs_.hold);
+    now.holdUntil = knobs_.holdUntil;
     now.delay = use(knobs_.delay);
     now.delayMs = knobs_.delayMs;
     now.close = std::exchange(knobs_.close, false);
     return now;
 }
 
-void Responder::trace(const char* what, const uint8_t* data, size_t size)
+void Responder::logRequest(const uint8_t* pdu, size_t size)
 {
-    if (!trace_)
-        return;
-    std::fprintf(trace_, "%s", what);
-    for (size_t i = 0; i < size; ++i)
-        std::fprintf(trace_, " %02X", data[i]);
-    std::fprintf(trace_, "\n");
-    std::fflush(trace_);
+    std::lock_guard l(mutex_);
+    log_.emplace_back(pdu, pdu + size);
 }
 
 std::vector<uint8_t> Responder::answerPdu(const uint8_t* pdu, size_t size, const Knobs& k)
 {
-    {
-        std::lock_guard l(mutex_);
-        log_.emplace_back(pdu, pdu + size);
-    }
+    logRequest(pdu, size);
     std::vector<uint8_t> answer = line_.handlePdu(pdu, size);
     if (k.exception)
         answer = {static_cast<uint8_t>(pdu[0] | 0x80), k.exceptionCode};
@@ -139,33 +185,50 @@ std::vector<uint8_t> Responder::answerPdu(const uint8_t* pdu, size_t size, const
 
 Reply Responder::answerRtu(const uint8_t* frame, size_t size)
 {
-    trace("rx", frame, size);
     Reply reply;
+    const uint8_t address = line_.rtuAddress();
     // A damaged frame or one for another address gets no answer, as on a real bus.
-    if (!rtuCrcGood(frame, size) || frame[0] != address_)
+    if (!rtuCrcGood(frame, size)) {
+        trace_.dropped("bad CRC", frame, size);
         return reply;
+    }
+    if (frame[0] == 0) {
+        // A broadcast write is carried out; nobody answers a broadcast.
+        if (frame[1] == 16) {
+            logRequest(frame + 1, size - 3);
+            line_.handlePdu(frame + 1, size - 3);
+        }
+        trace_.dropped("broadcast, no answer", frame, size);
+        return reply;
+    }
+    if (frame[0] != address) {
+        trace_.dropped("for address " + std::to_string(frame[0]), frame, size);
+        return reply;
+    }
     const Knobs k = take();
     const std::vector<uint8_t> pdu = answerPdu(frame + 1, size - 3, k);
     if (k.silence)
         return reply;
-    reply.bytes = rtuAnswer(address_, pdu);
+    reply.bytes = rtuAnswer(address, pdu);
     if (k.badCrc) {
         reply.bytes[reply.bytes.size() - 2] ^= 0x5A;
         reply.bytes[reply.bytes.size() - 1] ^= 0x5A;
     }
     if (k.trailing)
         reply.bytes.insert(reply.bytes.end(), static_cast<size_t>(k.trailingBytes), 0x55);
-    reply.delayMs = k.delay ? k.delayMs : 0;
-    trace("tx", reply.bytes.data(), reply.bytes.size());
+    holdIfAsked(k, reply);
     return reply;
 }
 
 Reply Responder::answerTcp(const uint8_t* adu, size_t size)
 {
-    trace("rx", adu, size);
     Reply reply;
     if (size < 8)
         return reply;
+    if (adu[2] != 0 || adu[3] != 0) {
+        trace_.dropped("not the Modbus protocol", adu, size);
+        return reply;
+    }
     const Knobs k = take();
     if (k.close) {
         reply.close = true;
@@ -183,8 +246,7 @@ Reply Responder::answerTcp(const uint8_t* adu, size_t size)
     }
     if (k.trailing)
         reply.bytes.insert(reply.bytes.end(), static_cast<size_t>(k.trailingBytes), 0x55);
-    reply.delayMs = k.delay ? k.delayMs : 0;
-    trace("tx", reply.bytes.data(), reply.bytes.size());
+    holdIfAsked(k, reply);
     return reply;
 }
 

@@ -15,6 +15,7 @@ constexpr int kEcho7 = 7;
 constexpr int kColdJunction = 4;  // KWT-7: the analog source behind input register 6
 constexpr int kKan3Service = 8;
 constexpr int kKan3SetPoint = 7;
+constexpr int kKan3Channels = 8;
 constexpr uint32_t kKan3Firmware = 0x00030001;
 
 uint16_t clamp16(double v)
@@ -193,7 +194,7 @@ std::array<uint16_t, 10> Kan3Block::coefficients(int channel) const
 void Kan3Block::outputsWritten(int first, int count, std::span<uint16_t> outputs, std::span<uint16_t> inputs)
 {
     if (first == kKan3Service && count == 1) {
-        command(outputs[kKan3Service], outputs);
+        command(outputs[kKan3Service]);
     } else if (phase_ != Phase::Working) {
         if (first == 0 && count == 4)
             std::copy_n(outputs.begin(), 4, staged_.begin());
@@ -202,10 +203,10 @@ void Kan3Block::outputsWritten(int first, int count, std::span<uint16_t> outputs
         else if (first == kKan3SetPoint && count == 1)
             setPoint_ = outputs[kKan3SetPoint];
     }
-    present(inputs);
+    present(outputs, inputs);
 }
 
-void Kan3Block::command(uint16_t word, std::span<uint16_t>)
+void Kan3Block::command(uint16_t word)
 {
     const int code = word >> 8;
     switch (phase_) {
@@ -244,9 +245,9 @@ void Kan3Block::command(uint16_t word, std::span<uint16_t>)
     }
 }
 
-void Kan3Block::present(std::span<uint16_t> in)
+void Kan3Block::present(std::span<const uint16_t> out, std::span<uint16_t> in)
 {
-    if (in.size() <= kKan3Service)
+    if (in.size() <= kKan3Service || out.size() < kKan3Channels)
         return;
     const std::array<uint16_t, 10> c = coefficients(channel_);
     switch (phase_) {
@@ -263,8 +264,8 @@ void Kan3Block::present(std::span<uint16_t> in)
         std::copy_n(c.begin(), 4, in.begin() + 5);
         return;
     case Phase::Working:
-        for (int k = 0; k < 8; ++k)
-            in[k] = clamp16(analog_.read(k));
+        for (int k = 0; k < kKan3Channels; ++k)
+            in[k] = clamp16(analog_.readAt(k, out[k]));
         break;
     default:
         break;

@@ -23,7 +23,8 @@ class PairBlock : public Block {
 public:
     using Block::Block;
     void outputsWritten(int first, int count, std::span<uint16_t> outputs, std::span<uint16_t> inputs) override;
-    void beforeRead(std::span<uint16_t> inputs) override { present(inputs); }
+    void beforeRead(std::span<const uint16_t>, std::span<uint16_t> inputs) override { present(inputs); }
+    AnalogInputs* analog() override { return &analog_; }
 
     AnalogInputs& inputs() { return analog_; }
     bool inService() const { return service_; }
@@ -79,12 +80,17 @@ private:
 };
 
 // KAN-3: outputs O..O+7 are the DAC channels, O+8 the service output; inputs I..I+7 read
-// back, I+8 the service input. In scanning the set-point at O+7 is read back at I.
+// them back through each channel's source (gain, offset, noise), I+8 is the service input.
+// In scanning the set-point at O+7 is read back at I.
 class Kan3Block final : public Block {
 public:
     Kan3Block() : Block(kTypeKAN3) {}
     void outputsWritten(int first, int count, std::span<uint16_t> outputs, std::span<uint16_t> inputs) override;
-    void beforeRead(std::span<uint16_t> inputs) override { present(inputs); }
+    void beforeRead(std::span<const uint16_t> outputs, std::span<uint16_t> inputs) override
+    {
+        present(outputs, inputs);
+    }
+    AnalogInputs* analog() override { return &analog_; }
 
     AnalogInputs& inputs() { return analog_; }
     // Direct entry allowed from the start (else the master must shake hands first).
@@ -97,8 +103,8 @@ public:
 
 private:
     enum class Phase { Working, Armed, Service, Ready, Scanning };
-    void command(uint16_t word, std::span<uint16_t> outputs);
-    void present(std::span<uint16_t> in);
+    void command(uint16_t word);
+    void present(std::span<const uint16_t> out, std::span<uint16_t> in);
 
     AnalogInputs analog_;
     Phase phase_ = Phase::Working;

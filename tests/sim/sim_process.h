@@ -1,6 +1,7 @@
 #pragma once
 // The zelksim program as a separate process, for the tests that run it (their targets define
-// ZELKSIM_PATH). Its first output lines name the pseudo-terminal and the ports it serves.
+// ZELKSIM_PATH). Its first output lines name the pseudo-terminal and the ports it serves;
+// its standard error carries the trace.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,12 +18,15 @@ class SimProcess {
 public:
     explicit SimProcess(std::vector<std::string> args)
     {
-        int out[2];
+        int out[2], err[2];
         EXPECT_EQ(::pipe(out), 0);
+        EXPECT_EQ(::pipe(err), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
         args.insert(args.begin(), ZELKSIM_PATH);
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -31,7 +35,9 @@ public:
         EXPECT_EQ(posix_spawn(&pid_, ZELKSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
+        ::close(err[1]);
         out_ = out[0];
+        err_ = err[0];
     }
     ~SimProcess()
     {
@@ -40,14 +46,17 @@ public:
             exitCode();
         }
         ::close(out_);
+        ::close(err_);
     }
-    std::string line()
+    // The next line of standard output, or of standard error; empty at the end.
+    std::string line() { return readLine(out_); }
+    std::string errorLine() { return readLine(err_); }
+    // Standard output to its end (the program must end by itself).
+    std::string rest()
     {
-        std::string text;
-        char c;
-        pollfd p{out_, POLLIN, 0};
-        while (::poll(&p, 1, 5000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n')
-            text += c;
+        std::string text, next;
+        while (!(next = line()).empty())
+            text += next + "\n";
         return text;
     }
     int exitCode()
@@ -59,6 +68,17 @@ public:
     }
 
 private:
+    static std::string readLine(int fd)
+    {
+        std::string text;
+        char c;
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 20000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
+            text += c;
+        return text;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
 };

@@ -1,6 +1,8 @@
 #include "tests/sim/tcp_server.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -9,7 +11,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace zelksim {
 
@@ -42,6 +46,16 @@ bool readAll(int fd, uint8_t* buf, size_t size, const std::atomic<bool>& stoppin
         have += static_cast<size_t>(n);
     }
     return true;
+}
+
+// A late answer counts as sent once the master's end has taken it: nothing of it is left
+// unacknowledged (the master may read it at any moment from then on).
+void waitAcknowledged(int fd)
+{
+    constexpr int kMaxWaits = 5000;
+    int unacknowledged = 0;
+    for (int i = 0; i < kMaxWaits && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -94,40 +108,62 @@ void TcpServer::stop()
 void TcpServer::acceptLoop()
 {
     while (waitReadable(listenFd_, stopping_)) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        char host[INET_ADDRSTRLEN] = "?";
+        ::inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
+        const std::string name = std::string(host) + ":" + std::to_string(ntohs(peer.sin_port));
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         ++accepted_;
         std::lock_guard lock(clientsMutex_);
-        clientThreads_.emplace_back([this, fd] { serve(fd); });
+        clientThreads_.emplace_back([this, fd, name] { serve(fd, name); });
     }
 }
 
-void TcpServer::serve(int fd)
+void TcpServer::serve(int fd, const std::string& peer)
 {
-    uint8_t adu[7 + 260];
+    Trace& trace = frames_.trace();
+    // The length field may announce up to 65535 bytes; a frame too long for Modbus is still
+    // read whole and answered, so the stream stays in step.
+    std::vector<uint8_t> adu(7 + 0xFFFF);
+    const char* why = "by the master";
     while (!stopping_.load()) {
-        if (!readAll(fd, adu, 7, stopping_)) {
+        if (!readAll(fd, adu.data(), 7, stopping_)) {
             if (!stopping_.load())
                 ++closed_;
             break;
         }
         const size_t length = static_cast<size_t>((adu[4] << 8) | adu[5]);
-        if (length < 2 || length > 254 || !readAll(fd, adu + 7, length - 1, stopping_))
+        if (length < 2) {
+            trace.dropped("no function code", adu.data(), 7);
+            why = "a frame without a function code";
             break;
-        const Reply reply = frames_.answerTcp(adu, 6 + length);
-        if (reply.close)
+        }
+        if (!readAll(fd, adu.data() + 7, length - 1, stopping_))
             break;
+        trace.received(adu.data(), 6 + length);
+        const Reply reply = frames_.answerTcp(adu.data(), 6 + length);
+        if (reply.close) {
+            why = "by the block";
+            break;
+        }
         if (reply.bytes.empty())
             continue;
-        if (reply.delayMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (reply.hold)
+            reply.hold();
         // One write per answer: a master that reads once must get it whole.
         if (::send(fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL) < 0)
             break;
+        if (reply.hold)
+            waitAcknowledged(fd);
+        trace.sent(reply.bytes.data(), reply.bytes.size(), static_cast<bool>(reply.hold));
     }
+    if (!stopping_.load())
+        trace.closed("connection from " + peer + " " + why);
     ::close(fd);
 }
 

@@ -28,7 +28,7 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, const std::string& peer);
 
     TcpFrames& frames_;
     int listenFd_ = -1;

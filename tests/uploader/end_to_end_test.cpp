@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 
+#include "iocard/card_tables.h"
 #include "leadblock/config_image.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
@@ -35,24 +36,46 @@ private:
 };
 const auto* const kSettings = ::testing::AddGlobalTestEnvironment(new SettingsFolder);
 
-// A configuration image made as the leading-block plug-ins make it.
-Bytes configImage(int interfaces, uint16_t leadType)
+// The interface words of a configuration: interface 1 at 192.168.7.20/255.255.255.0 via
+// 192.168.7.1, interface 2 at 10.1.2.3/255.0.0.0 via 10.0.0.1, then the reserved words.
+constexpr uint16_t kExtWords[32] = {192, 168, 7, 20, 255, 255, 255, 0, 192, 168, 7, 1, 0xC0, 0xC1, 0xC2, 0xC3,
+                                    10,  1,   2, 3,  255, 0,   0,   0, 10,  0,   0, 1, 0xD0, 0xD1, 0xD2, 0xD3};
+
+// A configuration image made as the leading-block plug-ins make it, of these cards.
+Bytes configImage(int interfaces, TCardParams (&cards)[16])
 {
-    TCardParams cards[16] = {};
-    cards[0].Type = leadType;
-    cards[1] = {64, 2, {}, {}, 0, 0, 0, 4, 0, nullptr, 0, 0};
-    cards[3] = {42, 2, {}, {}, 0, 0, 0, 2, 1, nullptr, 0, 0};
     uint8_t ext[64];
-    for (size_t i = 0; i < sizeof ext; ++i)
-        ext[i] = uint8_t(0xC0 + i);
+    for (size_t i = 0; i < 32; ++i) {
+        ext[2 * i] = uint8_t(kExtWords[i]);  // little-endian words
+        ext[2 * i + 1] = uint8_t(kExtWords[i] >> 8);
+    }
     TLineConfig line{};
-    line.Type = leadType;
+    line.Type = cards[0].Type;
     line.Cards = cards;
     line.ExtSize = sizeof ext;
     line.ExtParams = ext;
     Bytes image(configImageSize(interfaces));
     buildConfigImage(line, interfaces, image.data());
     return image;
+}
+
+Bytes configImage(int interfaces, uint16_t leadType)
+{
+    TCardParams cards[16] = {};
+    cards[0].Type = leadType;
+    cards[1] = {64, 2, {}, {}, 0, 0, 0, 4, 0, nullptr, 0, 0};
+    cards[3] = {42, 2, {}, {}, 0, 0, 0, 2, 1, nullptr, 0, 0};
+    return configImage(interfaces, cards);
+}
+
+// The image of the line the simulator starts with, its block sizes from the description tables.
+Bytes configImageOf(int interfaces, const zelksim::LineTypes& types)
+{
+    TCardParams cards[16] = {};
+    for (size_t p = 0; p < types.size(); ++p)
+        if (const CardTable* table = cardTableByType(types[p]))
+            cards[p] = table->params;
+    return configImage(interfaces, cards);
 }
 
 // Synthetic bank contents without 0xFF, so that only the padding past a bank looks like it.
@@ -119,7 +142,7 @@ protected:
     zelksim::Responder responder_{line_, 1};
     zelksim::Loader loader_{line_};
     zelksim::LoaderTcpServer tcp_{loader_};
-    zelksim::LoaderPtyServer pty_{responder_, loader_, 1};
+    zelksim::LoaderPtyServer pty_{responder_, loader_};
     std::unique_ptr<BlockTransport> link_;
     std::vector<int32_t> progress_;
 };
@@ -139,8 +162,39 @@ TEST_P(EndToEnd, ConfigurationImagesBecomeWhatTheLineReports)
         for (int i = 0; i < zelksim::kLineStatusWords; ++i)
             ASSERT_EQ(line_.reg(uint16_t(0x08A4 + i)), uint16_t(dump[0][offset + 2 * i] << 8 | dump[0][offset + 2 * i + 1]));
         EXPECT_EQ(line_.reg(0x08A9), lead);
+        EXPECT_EQ(line_.type(1), 64);
+        EXPECT_EQ(line_.layout(3).inStart, 4);
+        // The block took the image's addresses.
+        const std::vector<zelksim::Interface> addresses = line_.interfaces();
+        ASSERT_EQ(addresses.size(), size_t(interfaces));
+        EXPECT_EQ(addresses[0], (zelksim::Interface{{192, 168, 7, 20}, {255, 255, 255, 0}, {192, 168, 7, 1}}));
+        if (interfaces == 2) {
+            EXPECT_EQ(addresses[1], (zelksim::Interface{{10, 1, 2, 3}, {255, 0, 0, 0}, {10, 0, 0, 1}}));
+        }
     }
     EXPECT_EQ(loader_.completed(), 2);
+}
+
+// The image the product makes of the simulator's own line reports what the line reported before.
+TEST_P(EndToEnd, AnImageOfTheSameLineLeavesTheLineStatusAsItWas)
+{
+    std::vector<uint16_t> before;
+    for (int i = 0; i < zelksim::kLineStatusWords; ++i)
+        before.push_back(line_.reg(uint16_t(0x08A4 + i)));
+    ASSERT_EQ(run({configImageOf(1, zelksim::Line::defaultTypes())}), 0);
+    for (int i = 0; i < zelksim::kLineStatusWords; ++i)
+        EXPECT_EQ(line_.reg(uint16_t(0x08A4 + i)), before[size_t(i)]) << "word " << i;
+}
+
+// The Modbus RTU address written before the programming is the block's once the upload is complete.
+TEST_P(EndToEnd, TheBlockTakesTheWrittenRtuAddress)
+{
+    const std::vector<Bytes> dump = {configImage(1, 7)};
+    TUploadParams p = params(dump);
+    p.NewRtuAddr = 9;
+    BlockProgrammer engine(accessWord());
+    ASSERT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, *link_), 0);
+    EXPECT_EQ(line_.rtuAddress(), 9);
 }
 
 TEST_P(EndToEnd, SeveralBanksWithBankChanges)
@@ -305,6 +359,37 @@ TEST(SimulatedLoader, TcpPortAnswersUnitFFOnly)
     ASSERT_GT(client.receive(reply, sizeof reply, 5000), 7);
     EXPECT_EQ(reply[0], 3);
     EXPECT_EQ(reply[6], 0xFF);
+}
+
+// On every address of the machine: an upload through the loader's port, then the block at the
+// same address (a reconnect after the upload) reports what was written.
+TEST(Zelksim, ServesEveryAddressAndTakesTheUpload)
+{
+    SimProcess sim({"--tcp", "0.0.0.0:0", "--loader", "0"});
+    const std::string line = sim.line();
+    const std::string loaderLine = sim.line();
+    ASSERT_EQ(line.rfind("tcp 0.0.0.0:", 0), 0u) << line;
+    ASSERT_EQ(loaderLine.rfind("loader 0.0.0.0:", 0), 0u) << loaderLine;
+    const auto portOf = [](const std::string& text) { return uint16_t(std::stoi(text.substr(text.rfind(':') + 1))); };
+
+    const std::vector<Bytes> dump = {configImage(2, 6)};
+    TUploadParams p = params(dump);
+    p.NewRtuAddr = 17;
+    BlockProgrammer engine(accessWord());
+    TcpLink tcp(portOf(loaderLine));
+    ASSERT_EQ(engine.ProgramBlock(p, kNoTypeCheck, {}, tcp), 0);
+    EXPECT_EQ(sim.line(), "configured: rtu address 17, tcp 192.168.7.20 mask 255.255.255.0 router 192.168.7.1, "
+                          "tcp 10.1.2.3 mask 255.0.0.0 router 10.0.0.1");
+
+    platform::TcpClient client;
+    std::string error;
+    ASSERT_TRUE(client.connect("127.0.0.1", portOf(line), 5000, &error)) << error;
+    const Bytes read = {0, 1, 0, 0, 0, 6, 0xFF, 0x03, 0x08, 0xA6, 0x00, 0x04};
+    ASSERT_EQ(client.send(read.data(), read.size(), 5000), long(read.size()));
+    uint8_t reply[64];
+    ASSERT_EQ(client.receive(reply, sizeof reply, 20000), 9 + 8);
+    const size_t offset = configImageLineStatusOffset(2) + 4;  // from InTotal on
+    EXPECT_EQ(Bytes(reply + 9, reply + 17), Bytes(dump[0].begin() + long(offset), dump[0].begin() + long(offset) + 8));
 }
 
 TEST(Zelksim, LoaderOnThePseudoTerminalAndItsTcpPort)

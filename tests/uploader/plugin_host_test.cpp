@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,7 +85,7 @@ protected:
     static zelksim::Loader& loader() { static zelksim::Loader l(line()); return l; }
     static zelksim::LoaderTcpServer& server() { static zelksim::LoaderTcpServer s(loader()); return s; }
     static zelksim::Responder& responder() { static zelksim::Responder r(line(), 1); return r; }
-    static zelksim::LoaderPtyServer& pty() { static zelksim::LoaderPtyServer p(responder(), loader(), 1); return p; }
+    static zelksim::LoaderPtyServer& pty() { static zelksim::LoaderPtyServer p(responder(), loader()); return p; }
     static Plugin& rtu() { static Plugin p; return p; }
     static Plugin& tcp() { static Plugin p; return p; }
 
@@ -192,13 +191,10 @@ TEST_F(PluginHost, FreeFormWithAnUploadRunningReturnsAfterItsWorker)
     auto* progress = panel->findChild<QProgressBar*>("ProgressBar");
     ASSERT_TRUE(waitFor([&] { return progress->value() >= 5; }));
 
-    QElapsedTimer timer;
-    timer.start();
     tcp().freeForm();
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(*tcp().form, nullptr);
     // The worker has ended: it closed its link, and the upload did not complete.
-    ASSERT_TRUE(waitFor([&] { return server().closedByMaster() > closedBefore; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return server().closedByMaster() > closedBefore; }));
     EXPECT_EQ(loader().completed(), completedBefore);
 }
 

@@ -23,9 +23,12 @@ constexpr uint8_t kConfigurationFamily = 0x30;
 constexpr size_t kRtuBlock = 64;
 constexpr size_t kTcpBlock = 128;
 
-// Where the line status block lies in the configuration image, by image size.
+// Configuration images by their size: one or two interfaces, each with twelve address words
+// (address, mask, router; one octet a word) before the line status block.
 constexpr size_t kImageOneInterface = 288;
 constexpr size_t kImageTwoInterfaces = 320;
+constexpr size_t kIfaceWords = 12;
+constexpr uint8_t kMaxRtuAddress = 247;
 
 std::vector<uint8_t> be32(uint8_t function, uint8_t sub, uint32_t value)
 {
@@ -211,17 +214,30 @@ Loader::Answer Loader::loaderCommand(const uint8_t* pdu, size_t size)
     }
 }
 
-// The block restarts with its new configuration: the line status block of the image is
-// what the line reports from now on.
+// The block restarts with its new configuration: it reports the image's line status block,
+// takes the image's TCP/IP addresses and the Modbus RTU address written before.
 void Loader::applyImage()
 {
-    const size_t offset = end_ == kImageOneInterface ? 24 : end_ == kImageTwoInterfaces ? 48 : 0;
-    if (offset) {
-        for (int i = 0; i < kLineStatusWords; ++i) {
-            const uint8_t* w = &memory_[offset + 2 * size_t(i)];
-            line_.setReg(uint16_t(kRegLineStatus + i), uint16_t(w[0] << 8 | w[1]));
+    const size_t interfaces = end_ == kImageOneInterface ? 1 : end_ == kImageTwoInterfaces ? 2 : 0;
+    if (interfaces) {
+        const auto word = [&](size_t index) { return uint16_t(memory_[2 * index] << 8 | memory_[2 * index + 1]); };
+        LineStatus status{};
+        for (size_t i = 0; i < status.size(); ++i)
+            status[i] = word(kIfaceWords * interfaces + i);
+        line_.configure(status);
+        std::vector<Interface> addresses(interfaces);
+        for (size_t k = 0; k < interfaces; ++k) {
+            for (size_t octet = 0; octet < 4; ++octet) {
+                addresses[k].ip[octet] = uint8_t(word(kIfaceWords * k + octet));
+                addresses[k].mask[octet] = uint8_t(word(kIfaceWords * k + 4 + octet));
+                addresses[k].router[octet] = uint8_t(word(kIfaceWords * k + 8 + octet));
+            }
         }
+        line_.setInterfaces(addresses);
     }
+    // Addresses a master cannot reach the block at (0 is the broadcast) are not taken.
+    if (rtuParameters_.size() == 3 && rtuParameters_[0] >= 1 && rtuParameters_[0] <= kMaxRtuAddress)
+        line_.setRtuAddress(rtuParameters_[0]);
     line_.setReg(kRegMode, kModeWorking);
     line_.setReg(kRegModeEcho, kModeWorking);
 }

@@ -11,6 +11,9 @@
 
 namespace zelksim {
 
+// The loader's TCP port in the product.
+inline constexpr uint16_t kLoaderPort = 16452;
+
 class Loader {
 public:
     struct Knobs {

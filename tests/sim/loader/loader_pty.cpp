@@ -26,14 +26,15 @@ int LoaderRtuFrames::rtuRequestLength(const uint8_t* buf, size_t have) const
 
 Reply LoaderRtuFrames::answerRtu(const uint8_t* frame, size_t size)
 {
-    if (!loader_.ownsRequest(frame + 1, size - 3))
+    // The line's responder answers, and drops, everything that is not a good request of the
+    // loader's to the block's address.
+    const uint8_t address = responder_.line().rtuAddress();
+    if (!rtuCrcGood(frame, size) || frame[0] != address || !loader_.ownsRequest(frame + 1, size - 3))
         return responder_.answerRtu(frame, size);
     Reply reply;
-    if (frame[0] != address_ || !rtuCrcGood(frame, size))
-        return reply;
     const Loader::Answer a = loader_.handle(frame + 1, size - 3, Loader::Framing::Rtu);
     if (!a.pdu.empty())
-        reply.bytes = rtuAnswer(address_, a.pdu);
+        reply.bytes = rtuAnswer(address, a.pdu);
     return reply;
 }
 

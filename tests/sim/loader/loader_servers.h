@@ -13,32 +13,31 @@
 
 namespace zelksim {
 
-inline constexpr uint16_t kLoaderPort = 16452;
-
 // The loader's TCP port: unit 0xFF of the Modbus protocol only, and the loader answers
 // every function there itself.
 class LoaderTcpFrames : public TcpFrames {
 public:
     explicit LoaderTcpFrames(Loader& loader) : loader_(loader) {}
     Reply answerTcp(const uint8_t* adu, size_t size) override;
+    Trace& trace() override { return trace_; }
 
 private:
     Loader& loader_;
+    Trace trace_;
 };
 
 // The loader's frames on the pseudo-terminal: the loader answers its own requests, the
 // line's responder the frames of functions 3 and 16 that are not the loader's.
 class LoaderRtuFrames : public RtuFrames {
 public:
-    LoaderRtuFrames(Responder& responder, Loader& loader, uint8_t address)
-        : responder_(responder), loader_(loader), address_(address) {}
+    LoaderRtuFrames(Responder& responder, Loader& loader) : responder_(responder), loader_(loader) {}
     int rtuRequestLength(const uint8_t* buf, size_t have) const override;
     Reply answerRtu(const uint8_t* frame, size_t size) override;
+    Trace& trace() override { return responder_.trace(); }
 
 private:
     Responder& responder_;
     Loader& loader_;
-    uint8_t address_;
 };
 
 // The frames are the first base, so they are built before the server and outlive its threads.
@@ -46,17 +45,13 @@ class LoaderTcpServer : private LoaderTcpFrames, public TcpServer {
 public:
     explicit LoaderTcpServer(Loader& loader)
         : LoaderTcpFrames(loader), TcpServer(static_cast<LoaderTcpFrames&>(*this)) {}
+    using LoaderTcpFrames::trace;
 };
 
 class LoaderPtyServer : private LoaderRtuFrames, public PtyServer {
 public:
-    LoaderPtyServer(Responder& responder, Loader& loader, uint8_t address = 1)
-        : LoaderRtuFrames(responder, loader, address), PtyServer(static_cast<LoaderRtuFrames&>(*this)) {}
+    LoaderPtyServer(Responder& responder, Loader& loader)
+        : LoaderRtuFrames(responder, loader), PtyServer(static_cast<LoaderRtuFrames&>(*this)) {}
 };
-
-// Takes "--loader [PORT]" out of the command line: 1 when it was there (PORT defaults to
-// the loader's port 16452; 0 picks a free port), 0 when not, -1 with *error for a PORT
-// that is not a port number.
-int takeLoaderOption(int& argc, char** argv, uint16_t* port, std::string* error);
 
 } // namespace zelksim

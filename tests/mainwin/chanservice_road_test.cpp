@@ -1,0 +1,256 @@
+// The channel operations of the main window on a link to the simulated line, offscreen: over
+// Modbus TCP on the real port inside the private network namespace, and over a
+// pseudo-terminal standing for COM1. The parameters of KHT-7 and KWT-7 channels set through
+// their dialogs, a value written to a KDV-31 output (also at 1200 baud), and a time-out that
+// sends the worker back to block polling with the window still usable.
+#include "app/grid/ex_grid.h"
+#include "app/service/chancfgform.h"
+#include "app/service/radiogroup.h"
+#include "app/service/setvalform.h"
+#include "tests/dialog_test_helpers.h"
+#include "tests/mainwin/road_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kKdv31 = 1, kKht7 = 2, kKwt7 = 9;  // positions in the default line
+constexpr int kRow = 1;                            // an input channel of the temperature blocks
+constexpr int kOutputRow = 3;                      // a KDV-31 output
+constexpr uint16_t kOutputs = 0x2AAA;
+const QString kLeaveTimeout =
+    QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
+
+using Texts = std::vector<QString>;
+
+class ChanRoad : public RoadFixture {
+protected:
+    void SetUp() override
+    {
+        RoadFixture::SetUp();
+        // The pauses of the worker and the fixed waits of the operations, a tenth as long.
+        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
+    }
+
+    int32_t shared(int32_t TMbSharedMemory::*field)
+    {
+        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
+        const int32_t value = MbSharedMemory.*field;
+        form->MemorySemaphore->release();
+        return value;
+    }
+    bool blockPolled()
+    {
+        return QTest::qWaitFor([&] {
+            const int32_t state = shared(&TMbSharedMemory::State);
+            return state == 52 || state == 54;
+        }, 10000);
+    }
+
+    // Selects a channel row of a position as the user does, and waits until the block is polled.
+    void Select(int position, int row)
+    {
+        form->TreeCard->setCurrentItem(node(position));
+        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
+        ASSERT_TRUE(blockPolled());
+        ASSERT_EQ(form->ChanGrid0->Row(), row);
+    }
+    // Runs an action of the selected channel as its command does, once it is enabled.
+    void Run(TMainAction action)
+    {
+        form->ActionList1Update();
+        ASSERT_TRUE(form->Action(action)->isEnabled());
+        form->Action(action)->trigger();
+    }
+    template <typename T>
+    static T* Modal()
+    {
+        return qobject_cast<T*>(QApplication::activeModalWidget());
+    }
+    // The window is back in the watching mode: the timer runs, no channel is busy, the block is
+    // polled. pollTarget: the channel operations give the channel back with target 48, the
+    // write-value action with the state that was current before.
+    void ExpectWatching(bool pollTarget = true)
+    {
+        EXPECT_TRUE(form->LinkControlTimer->isActive());
+        EXPECT_FALSE(form->FChannelBusy);
+        EXPECT_EQ(linkState(), MainTexts::LinkWorking);
+        EXPECT_TRUE(blockPolled());
+        if (pollTarget) {
+            EXPECT_EQ(shared(&TMbSharedMemory::Target), 48);
+        }
+    }
+    zelksim::StoredWords Stored(int position)
+    {
+        zelksim::StoredWords w{};
+        line.withBlock(position, [&](zelksim::Block& b) { w = dynamic_cast<zelksim::PairBlock&>(b).stored(kRow); });
+        return w;
+    }
+    bool InService(int position)
+    {
+        bool on = false;
+        line.withBlock(position, [&](zelksim::Block& b) { on = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
+        return on;
+    }
+
+    // Clears one output bit of the KDV-31 block through the write-value dialog, then confirms
+    // the value unchanged.
+    void WriteOneBitThenTheSameValue()
+    {
+        const uint16_t out = line.layout(kKdv31).outStart;
+        line.setReg(out, kOutputs);
+        ASSERT_NO_FATAL_FAILURE(Select(kKdv31, kOutputRow));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->FChanGrid0Val[kOutputRow].Value == QStringLiteral("1"); }, 5000));
+        responder.takeLog();
+
+        // Only the channel's register is written, always with the same value, the other bits kept.
+        QString shown;
+        whenShown([&] {
+            auto* d = Modal<service::TformSetVal>();
+            ASSERT_TRUE(d);
+            shown = d->Edit1->text();
+            d->Edit2->setText(QStringLiteral("0"));
+            d->Button1->click();
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+        EXPECT_EQ(shown, QStringLiteral("1"));
+        // Once the worker has taken the write, it sends it in its next cycle at the latest.
+        const uint16_t expected = kOutputs & ~(1u << kOutputRow);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line.reg(out) == expected; }, 5000));
+        ExpectWatching(false);
+        int writes = 0;
+        for (const Pdu& p : responder.takeLog()) {
+            if (p[0] != 16) continue;
+            ++writes;
+            EXPECT_EQ(p, writePdu(out, {expected}));
+        }
+        EXPECT_GE(writes, 1);
+
+        // The same value again sends nothing.
+        whenShown([&] { Modal<service::TformSetVal>()->Button1->click(); });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+        const size_t until = responder.requestCount() + 6;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 10000));
+        for (const Pdu& p : responder.takeLog())
+            EXPECT_NE(p[0], 16);
+        EXPECT_EQ(line.reg(out), expected);
+        EXPECT_EQ(takeTexts(), Texts{});
+    }
+};
+
+TEST_P(ChanRoad, SetKht7AndKwt7ChannelParameters)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    struct Case {
+        int position;
+        const char* logTitle;
+        std::function<void()> choose;  // in the dialog, then OK
+        uint16_t filter, word;
+    };
+    const Case cases[] = {
+        {kKht7, "Параметры канала KHT-7: ",
+         [] {
+             auto* d = Modal<service::TFormKHT7Cfg>();
+             ASSERT_TRUE(d);
+             d->FilterGroup->Button(0)->click();       // code 1
+             d->TypeGroup->Button(3)->click();         // Pt 1,3850
+             d->OutputValGroup->Button(0)->click();    // temperature
+             d->ResistanceGroup->Button(1)->click();   // 100 Ohm: bits 8-11 = 2
+             d->ConnectTypeGroup->Button(0)->click();  // four wires: no current
+             d->OKButton->click();
+         },
+         1, 0x0230},
+        {kKwt7, "Параметры канала KWT-7: ",
+         [] {
+             auto* d = Modal<service::TFormKWT7Cfg>();
+             ASSERT_TRUE(d);
+             d->FilterGroup->Button(13)->click();        // code 15
+             d->TypeGroup->Button(3)->click();           // J
+             d->OutputValGroup->Button(1)->click();      // temperature
+             d->ControlSensorGroup->Button(2)->click();  // channel 3
+             d->OKButton->click();
+         },
+         15, 0x0132},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logTitle);
+        ASSERT_NO_FATAL_FAILURE(Select(c.position, kRow));
+        whenShown(c.choose);
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::CfgChan));
+        const zelksim::StoredWords w = Stored(c.position);
+        EXPECT_EQ(w[7], c.filter);
+        EXPECT_EQ(w[8], c.word);
+        EXPECT_NE(w[9], 0xFFFF) << "the date of the change is written with them";
+        EXPECT_FALSE(InService(c.position));
+        EXPECT_EQ(takeTexts(), Texts{});
+        ExpectWatching();
+        const QString entry = QString::fromUtf8(c.logTitle) + QStringLiteral("Блок %1, ").arg(c.position) +
+                              form->FChanGrid0Val[kRow].Name;
+        EXPECT_EQ(form->FChanCaption, QStringLiteral("Блок %1, ").arg(c.position) + form->FChanGrid0Val[kRow].Name);
+        EXPECT_TRUE(LogText().contains(entry)) << LogText().toStdString();
+    }
+}
+
+TEST_P(ChanRoad, WriteAValueToAKdv31Output)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    WriteOneBitThenTheSameValue();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, ChanRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// 1200 baud: its time unit, answers as slow as such a line gives them, and the fixed wait as long
+// as it is. One polling cycle outlasts the wait, and the write must still reach the block.
+class ChanRoadSlowRtu : public ChanRoad {};
+
+TEST_P(ChanRoadSlowRtu, WriteAValueAt1200Baud)
+{
+    baudCode = 0;
+    form->SetSleepFunction({});
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(form->FLink->TimeUnit(), 300);
+    responder.delayNext(1000000, 150);
+    WriteOneBitThenTheSameValue();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtu, ChanRoadSlowRtu, ::testing::Values(Link::Rtu), linkName);
+
+// A step that times out: every answer takes nearly the TCP reply time (no failure), so the block
+// cannot leave parameter mode within the step's deadline.
+class ChanRoadTcp : public ChanRoad {};
+
+TEST_P(ChanRoadTcp, ATimeOutSendsTheWorkerBackToBlockPollingAndTheWindowStaysUsable)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Select(kKht7, kRow));
+    whenShown([&] {
+        responder.delayNext(1000000, 1400);
+        Modal<service::TFormKHT7Cfg>()->CancelButton->click();
+    });
+    onBox = [&](const QString& text) {
+        if (text == kLeaveTimeout)
+            responder.delayNext(0, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Run(TMainAction::CfgChan));
+    EXPECT_EQ(takeTexts(), Texts{kLeaveTimeout});
+    ExpectWatching();
+    EXPECT_TRUE(form->Action(TMainAction::TransStop)->isEnabled());
+
+    // The same operation runs to its end now.
+    onBox = {};
+    whenShown([&] { Modal<service::TFormKHT7Cfg>()->CancelButton->click(); });
+    ASSERT_NO_FATAL_FAILURE(Run(TMainAction::CfgChan));
+    EXPECT_EQ(takeTexts(), Texts{});
+    EXPECT_FALSE(InService(kKht7));
+    ExpectWatching();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, ChanRoadTcp, ::testing::Values(Link::Tcp), linkName);
+
+} // namespace
