@@ -1,5 +1,8 @@
 #include "app/main/mainsettings.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/settings_store.h"
 
 namespace {
@@ -97,10 +100,20 @@ TWindowPlacement PlacementFromSettings(const TWindowPlacementValues& values, con
     TWindowPlacement placement;
     if (values.Width == -1 || values.Height == -1)
         return placement;
+    // The values come from the settings file unchecked: a rectangle whose edges, shifted to
+    // its monitor, lie beyond the coordinate range cannot be a window and is not applied.
+    int64_t left = values.Left, top = values.Top;
+    if (values.Monitor >= 0 && values.Monitor < int(monitors.size())) {
+        left += monitors[size_t(values.Monitor)].left();
+        top += monitors[size_t(values.Monitor)].top();
+    }
+    const auto fits = [](int64_t v) {
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    };
+    if (!fits(left) || !fits(top) || !fits(left + values.Width - 1) || !fits(top + values.Height - 1))
+        return placement;
     placement.Apply = true;
-    placement.Rect = QRect(values.Left, values.Top, values.Width, values.Height);
-    if (values.Monitor >= 0 && values.Monitor < int(monitors.size()))
-        placement.Rect.translate(monitors[size_t(values.Monitor)].topLeft());
+    placement.Rect = QRect(int(left), int(top), values.Width, values.Height);
     placement.State = values.State == 2 ? 2 : 0;
     return placement;
 }

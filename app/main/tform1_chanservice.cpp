@@ -8,7 +8,11 @@
 #include "common/ex_controls.h"
 #include "app/service/analog_clbr_program.h"
 #include "app/service/chancfgform.h"
+#include "app/service/calibrate_call.h"
 #include "app/service/chanparams_driver.h"
+#include "app/service/clbrchan_drivers.h"
+#include "app/service/kht7clbr_form.h"
+#include "app/service/kwt7clbr_form.h"
 #include "app/service/setvalform.h"
 #include "app/service/setvalue.h"
 
@@ -51,6 +55,33 @@ void TForm1::BuildChanServiceEvents()
     connect(Action(TMainAction::ClbrChan), &QAction::triggered, this, &TForm1::ClbrChanExecute);
     connect(Action(TMainAction::CfgChan), &QAction::triggered, this, &TForm1::CfgChanExecute);
     connect(Action(TMainAction::SetValue), &QAction::triggered, this, &TForm1::SetValueExecute);
+    // The calibration dialogs open the exchange record's semaphore by name themselves.
+    FChanDrivers.ClbrChanKHT7 = [this](service::_TKHT7prm prm) {
+        const service::TChanLink link = ChanLink();
+        return service::ClbrChanKHT7(
+            link, std::move(prm),
+            [this, &link](const service::_TKHT7prm& p) {
+                service::TFormKHT7Clbr form(nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
+                                            service::TChanExchange::Open(link.Sleep));
+                const bool confirmed = form.Execute(p);
+                SetBusyCursor(true);
+                return confirmed;
+            },
+            [this](const service::TKHT7ChanRecord& old, const service::_TKHT7prm& p) { FLog->LogClbrKHT7(old, p); });
+    };
+    FChanDrivers.ClbrChanKWT7 = [this](service::_TKWT7prm prm) {
+        const service::TChanLink link = ChanLink();
+        return service::ClbrChanKWT7(
+            link, std::move(prm),
+            [this, &link](const service::_TKWT7prm& p) {
+                service::TFormCalibrKWT7 form(nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
+                                              service::TChanExchange::Open(link.Sleep), &service::CallCalibrate);
+                const bool confirmed = form.Execute(p);
+                SetBusyCursor(true);
+                return confirmed;
+            },
+            [this](const service::TKWT7ChanRecord& old, const service::_TKWT7prm& p) { FLog->LogClbrKWT7(old, p); });
+    };
     FChanDrivers.CfgChanKHT7 = [this](service::_TKHT7prm prm) {
         return service::CfgChanKHT7(ChanLink(), *FLog, std::move(prm),
                                     [this](QString& first, QString& second, service::_TKHT7prm& p) {

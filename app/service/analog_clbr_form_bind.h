@@ -10,7 +10,6 @@
 #include "app/service/analog_clbr_form_parts.h"
 #include "app/service/analog_clbr_texts.h"
 #include "app/service/clbr_dialog_env.h"
-#include "app/service/clbr_form_parts.h"
 #include "app/service/clbrparams.h"
 
 namespace service {
@@ -40,7 +39,7 @@ void BindPointActions(const TPointTable<TRules, TParams>& t)
             return;
         t.ShowState();
         t.ValGr->SetCellFocused(GridCell(1, row));
-        StartRefEdit(t.ValGr, 1);
+        StartCellEdit(t.ValGr, 1);
     });
     const auto asked = [t](const QString& question, auto change) {
         return [t, question, change] {

@@ -15,11 +15,89 @@
 
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/analog_clbr_texts.h"
-#include "app/service/clbr_form_parts.h"
+#include "app/service/clbr_form.h"
 #include "app/service/clbr_texts.h"
 #include "platform/message_box.h"
 
 namespace service {
+
+void BuildPointGrid(TGridView* grid, const std::vector<TPointGridColumn>& columns)
+{
+    {
+        TGridUpdateBracket bracket(*grid->Columns());
+        for (const TPointGridColumn& c : columns) {
+            TCustomGridColumn* column = grid->Columns()->Add();
+            column->SetCaption(c.Caption);
+            column->SetWidth(c.Width);
+        }
+    }
+    TGridHeaderSections* sections = grid->Header()->Sections();
+    TGridUpdateBracket bracket(*sections);
+    sections->Clear();
+    TGridHeaderSection* group = nullptr;
+    for (const TPointGridColumn& c : columns) {
+        if (c.Group.isEmpty()) {
+            group = nullptr;
+            sections->Add()->SetCaption(c.Caption);
+            continue;
+        }
+        if (!group || group->Caption() != c.Group) {
+            group = sections->Add();
+            group->SetCaption(c.Group);
+        }
+        TGridHeaderSection* leaf = group->GetSections()->Add();
+        leaf->SetCaption(c.Caption);
+        leaf->SetWidth(c.Width);
+    }
+    grid->Rows()->SetCount(0);
+    grid->SetRowSelect(true);
+}
+
+void StartCellEdit(TGridView* grid, int column)
+{
+    grid->SetAllowEdit(true);
+    grid->SetCellFocused(GridCell(column, grid->Row()));
+    grid->setFocus();
+    grid->SetEditing(true);
+}
+
+QAction* MakeFormAction(QWidget* form, const char* name, const QString& text)
+{
+    auto* action = new QAction(text, form);
+    action->setObjectName(QString::fromLatin1(name));
+    form->addAction(action);
+    return action;
+}
+
+QPushButton* ActionButton(QAction* action, QWidget* parent)
+{
+    auto* button = new QPushButton(action->text(), parent);
+    button->setObjectName(action->objectName() + QStringLiteral("Button"));
+    button->setEnabled(action->isEnabled());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        button->setEnabled(action->isEnabled());
+        button->setText(action->text());
+    });
+    return button;
+}
+
+void SetEditorRed(TCustomGridView* grid, bool red)
+{
+    if (TGridEdit* edit = grid->Edit())
+        SetTextRed(edit, red);
+}
+
+QString EditorText(TCustomGridView* grid)
+{
+    return grid->Edit() ? grid->Edit()->toPlainText() : QString();
+}
+
+void ShowClbrMessage(QWidget* owner, const QString& text, bool error)
+{
+    platform::messageBox(owner, QApplication::applicationName(), text,
+                         error ? platform::MsgIcon::Error : platform::MsgIcon::Information);
+}
 
 QLineEdit* AddLabeledEdit(QGridLayout* layout, int row, const QString& label, const char* name, bool readOnly)
 {
@@ -88,22 +166,22 @@ TPointActions MakePointActions(QWidget* form, bool scanOne)
     namespace A = AnalogClbrTexts;
     namespace C = ClbrTexts;
     TPointActions a;
-    a.AddVal = MakeAction(form, "AddVal", A::AddVal);
-    a.EditVal = MakeAction(form, "EditVal", C::EditValText);
-    a.DelVal = MakeAction(form, "DelVal", A::DelVal);
-    a.DelAllVal = MakeAction(form, "DelAllVal", A::DelAllVal);
-    a.RstVal = MakeAction(form, "RstVal", C::RstValText);
-    a.RstAllVal = MakeAction(form, "RstAllVal", C::RstAllValText);
-    a.ParamBtn = MakeAction(form, "ParamBtn", C::ParamBtnText);
-    a.LoadParam = MakeAction(form, "LoadParam", C::LoadParamText);
-    a.SaveParam = MakeAction(form, "SaveParam", C::SaveParamText);
-    a.ScanStart = MakeAction(form, "ScanStart", C::ScanStartText);
-    a.ScanStop = MakeAction(form, "ScanStop", C::ScanStopText);
-    a.Calculate = MakeAction(form, "Calculate", A::Calculate);
-    a.PreviousClbDate = MakeAction(form, "PreviousClbDate", C::PreviousClbDateText);
+    a.AddVal = MakeFormAction(form, "AddVal", A::AddVal);
+    a.EditVal = MakeFormAction(form, "EditVal", C::EditValText);
+    a.DelVal = MakeFormAction(form, "DelVal", A::DelVal);
+    a.DelAllVal = MakeFormAction(form, "DelAllVal", A::DelAllVal);
+    a.RstVal = MakeFormAction(form, "RstVal", C::RstValText);
+    a.RstAllVal = MakeFormAction(form, "RstAllVal", C::RstAllValText);
+    a.ParamBtn = MakeFormAction(form, "ParamBtn", C::ParamBtnText);
+    a.LoadParam = MakeFormAction(form, "LoadParam", C::LoadParamText);
+    a.SaveParam = MakeFormAction(form, "SaveParam", C::SaveParamText);
+    a.ScanStart = MakeFormAction(form, "ScanStart", C::ScanStartText);
+    a.ScanStop = MakeFormAction(form, "ScanStop", C::ScanStopText);
+    a.Calculate = MakeFormAction(form, "Calculate", A::Calculate);
+    a.PreviousClbDate = MakeFormAction(form, "PreviousClbDate", C::PreviousClbDateText);
     QAction* scanItem = nullptr;
     if (scanOne) {
-        a.ScanOneStart = MakeAction(form, "ScanOneStart", C::ScanStartMenuText);
+        a.ScanOneStart = MakeFormAction(form, "ScanOneStart", C::ScanStartMenuText);
         scanItem = a.ScanOneStart;
     } else {
         // The menu scans the current point under its own caption.

@@ -4,6 +4,7 @@
 // reading of a typed number in a grid cell.
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "app/grid/ex_grid.h"
 
@@ -18,6 +19,26 @@ class QMenu;
 class QWidget;
 
 namespace service {
+
+struct TPointGridColumn {
+    QString Group;  // the upper header; empty: the caption spans both levels
+    QString Caption;
+    int Width;
+};
+// The columns and their two-level header (consecutive columns of one group share its upper
+// section); whole rows selected.
+void BuildPointGrid(TGridView* grid, const std::vector<TPointGridColumn>& columns);
+// Opens the editor on the column of the grid's current row.
+void StartCellEdit(TGridView* grid, int column);
+// An action of the form with its object name.
+QAction* MakeFormAction(QWidget* form, const char* name, const QString& text);
+// A button that triggers the action and follows its text and enabled state.
+QPushButton* ActionButton(QAction* action, QWidget* parent);
+// The grid's in-place editor in red while its text is wrong, and that text.
+void SetEditorRed(TCustomGridView* grid, bool red);
+QString EditorText(TCustomGridView* grid);
+// A modal box with the application's title.
+void ShowClbrMessage(QWidget* owner, const QString& text, bool error);
 
 // An edit with its label in the next row of a grid layout; the label names the edit.
 QLineEdit* AddLabeledEdit(QGridLayout* layout, int row, const QString& label, const char* name, bool readOnly);

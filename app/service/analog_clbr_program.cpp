@@ -32,7 +32,7 @@ TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner)
 {
     return [owner](const QString& caption, int reg, TClbrLogRecord* record, int slot) {
         return RunMade(owner, [&] {
-            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(), &CallCalibrate);
+            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(&SleepMs), &CallCalibrate);
             return dialog.Execute(caption, reg, record, slot);
         });
     };
@@ -42,7 +42,7 @@ TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner)
 {
     return [owner](const _TKAN3prm& prm) {
         return RunMade(owner, [&] {
-            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(), &CallCalibrate);
+            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(&SleepMs), &CallCalibrate);
             return dialog.Execute(prm);
         });
     };

@@ -28,6 +28,7 @@ inline const QString WriteQuestion = QStringLiteral("Записать коэфф
 inline const QString DeleteQuestion = QStringLiteral("Удалить значение №");
 inline const QString DeleteAllQuestion = QStringLiteral("Вы действительно хотите удалить все калибровочные значения?");
 inline const QString ResetAllQuestion = QStringLiteral("Вы действительно хотите сбросить все отсканированные значения?");
+inline const QString WrongNumber = QStringLiteral(" - неверное вещественное значение.");
 inline const QString NoSemaphore = QStringLiteral("Can't open MB shared memory semaphore (calibrate thread), terminate");
 
 } // namespace service::AnalogClbrTexts

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "app/service/analog_clbr_texts.h"
-#include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/kan3clbr_rules.h"
 #include "app/service/kan3clbr_texts.h"
@@ -98,15 +97,14 @@ QWidget* TFCalibrate::BuildPage(bool calc)
     grid->setObjectName(calc ? QStringLiteral("CalcGr") : QStringLiteral("ValGr"));
     grid->setAccessibleName(calc ? A::Page2 : A::Page1);
     const QStringList& c = N::Columns;
-    BuildClbrGrid(grid,
+    BuildPointGrid(grid,
                   {{{}, c[0], 30},
                    {N::Bands[1], c[1], 83},
                    {N::Bands[2], c[2], 83},
                    {N::Bands[2], c[3], 83},
                    {N::Bands[3], c[4], 83},
                    {N::Bands[3], c[5], 83},
-                   {N::Bands[3], c[6], 83}},
-                  0, 1, [](int) { return true; });
+                   {N::Bands[3], c[6], 83}});
     grid->setMinimumSize(560, 160);
     layout->addWidget(grid);
     auto* controls = new QHBoxLayout;

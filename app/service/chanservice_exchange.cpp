@@ -10,8 +10,9 @@ namespace {
 constexpr int kStateChecks = 200;
 constexpr int kStateCheckMs = 5;
 
-template <typename Done>
-TStateWait WaitState(const TChanExchange& exchange, Done done)
+} // namespace
+
+TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
 {
     for (int check = 0; check <= kStateChecks; ++check) {
         if (check > 0)
@@ -19,21 +20,18 @@ TStateWait WaitState(const TChanExchange& exchange, Done done)
         TExchangeLock lock(exchange);
         if (!lock.Locked())
             return TStateWait::LockFailed;
-        if (done(exchange.Memory->State))
+        if (exchange.Memory->State != state)
             return TStateWait::Done;
     }
     return TStateWait::TimedOut;
 }
 
-} // namespace
-
-TChanExchange TChanExchange::Open()
+TChanExchange TChanExchange::Open(std::function<void(int ms)> wait)
 {
     char name[kMbObjectNameSize];
     TChanExchange exchange;
     exchange.Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
-    exchange.Mutex = platform::openMutex(GetMbMutexName(name));
-    exchange.Wait = SleepMs;
+    exchange.Wait = std::move(wait);
     return exchange;
 }
 
@@ -47,16 +45,6 @@ TExchangeLock::~TExchangeLock()
 {
     if (locked_)
         semaphore_->release();
-}
-
-TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
-{
-    return WaitState(exchange, [state](int32_t now) { return now != state; });
-}
-
-TStateWait WaitStateReached(const TChanExchange& exchange, int32_t state)
-{
-    return WaitState(exchange, [state](int32_t now) { return now == state; });
 }
 
 void SleepMs(int ms)

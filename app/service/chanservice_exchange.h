@@ -1,7 +1,7 @@
 #pragma once
-// How the channel-service drivers and their dialogs reach the link worker: the exchange record
-// under MemorySemaphore, the worker's bus lock for the forced return to block polling, and the
-// fixed waits of the sequences.
+// How the KHT-7 and KWT-7 calibration dialogs reach the link worker while their drivers wait:
+// the exchange record under MemorySemaphore, and the fixed wait after a range switch; also the
+// states and channel bits their sequences share with the drivers.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,8 +12,6 @@
 namespace service {
 
 // Worker states and targets the calibration sequences of KHT-7 and KWT-7 blocks meet.
-inline constexpr int32_t kBlockPolling = 48;      // also the target of the forced return
-inline constexpr int32_t kStatePositionPoll = 240; // the worker's periodic position-status poll
 inline constexpr int32_t kEnterClbr = 160;        // enter calibration mode ...
 inline constexpr int32_t kReselectInput = 163;    // ... or select the input again
 inline constexpr int32_t kClbrReady = 165;
@@ -29,15 +27,12 @@ inline constexpr int32_t kClbrLeft = 84;
 struct TChanExchange {
     TMbSharedMemory* Memory = &MbSharedMemory;
     std::shared_ptr<platform::NamedSemaphore> Semaphore;  // MemorySemaphore
-    std::shared_ptr<platform::NamedMutex> Mutex;          // MbMutex
-    // The fixed waits (2000 ms after a range switch, 3000 ms after a driver); the checks every
-    // 5 ms and the polls every 100 ms stay real, because their counts make the deadlines.
+    // The fixed wait of 2000 ms after a range switch; the checks every 5 ms and the polls every
+    // 100 ms stay real, because their counts make the time-outs.
     std::function<void(int ms)> Wait;
-    // SetActiveTarget of every running worker.
-    std::function<void(int32_t target)> SetActiveTarget;
 
-    // The semaphore and mutex of the process opened by name; null members when they are missing.
-    static TChanExchange Open();
+    // The semaphore of the process opened by name (null when it is missing), and wait.
+    static TChanExchange Open(std::function<void(int ms)> wait);
 };
 
 // MemorySemaphore held for a scope; the wait has no time limit.
@@ -69,11 +64,15 @@ constexpr int32_t ToggledTarget(int32_t target, int32_t a, int32_t b)
     return target == a ? b : a;
 }
 
+// Two input registers from k as one big-endian 32-bit value.
+inline uint32_t InputPair(const uint16_t* inRegs, int k)
+{
+    return (uint32_t(WireToHost(inRegs[k])) << 16) | WireToHost(inRegs[k + 1]);
+}
+
 enum class TStateWait { Done, TimedOut, LockFailed };
 // Checks State under the lock every 5 ms, at most 200 times, until it is no longer state.
 TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state);
-// The same until State is state.
-TStateWait WaitStateReached(const TChanExchange& exchange, int32_t state);
 
 // Sleeps of the polls.
 void SleepMs(int ms);

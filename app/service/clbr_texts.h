@@ -5,8 +5,11 @@
 namespace service::ClbrTexts {
 
 inline const QString ReadError = QStringLiteral("Ошибка чтения данных");
-inline const QString SemaphoreTimeOut = QStringLiteral("Semaphoe TimeOut");
-inline const QString WrongNumber = QStringLiteral(" - неверное вещественное значение.");
+
+// The drivers (with the channel operations' texts of chanservice_texts.h).
+inline const QString EnterTimeout =
+    QStringLiteral("Таймаут установки режима калибровки блока. Возможно, режим блока не является рабочим.");
+inline const QString WriteStatus = QStringLiteral("Запись коэффициентов");
 
 // Both dialogs.
 inline const QString GroupCurrent = QStringLiteral(" Текущее значение ");

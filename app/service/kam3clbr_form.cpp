@@ -20,7 +20,8 @@
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/analog_clbr_form_bind.h"
 #include "app/service/analog_clbr_texts.h"
-#include "app/service/clbr_form_parts.h"
+#include "app/service/clbr_form.h"
+#include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/clbrlog_format.h"
 #include "app/service/clbrparams.h"
@@ -55,14 +56,13 @@ QWidget* TKAM3_Clbr::BuildPage(TGridView*& grid, const char* gridName, const QSt
     grid = new TGridView(page);
     grid->setObjectName(QString::fromLatin1(gridName));
     grid->setAccessibleName(calc ? A::Page2 : A::Page1);
-    BuildClbrGrid(grid,
+    BuildPointGrid(grid,
                   {{{}, columns[0], 30},
                    {K::Bands[1], columns[1], 100},
                    {K::Bands[2], columns[2], 100},
                    {K::Bands[2], columns[3], 100},
                    {K::Bands[2], columns[4], 100},
-                   {K::Bands[2], columns[5], 100}},
-                  0, 1, [](int) { return true; });
+                   {K::Bands[2], columns[5], 100}});
     grid->setMinimumSize(560, 160);
     layout->addWidget(grid);
     auto* bottom = new QHBoxLayout;
@@ -126,10 +126,10 @@ void TKAM3_Clbr::BuildForm()
     BindPointActions(table);
     BindPointGrid(table, kValGrid);
     BindPointGrid(table, kCalcGrid);
-    connect(Actions.EditVal, &QAction::triggered, this, [this] { StartRefEdit(ValGr, 1); });
+    connect(Actions.EditVal, &QAction::triggered, this, [this] { StartCellEdit(ValGr, 1); });
     ValGr->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
         if (rules_.CellEditable(cell.Col))
-            StartRefEdit(static_cast<TGridView*>(view), cell.Col);
+            StartCellEdit(static_cast<TGridView*>(view), cell.Col);
     };
     ValGr->OnEditCanShow = [this](TCustomGridView*, const TGridCell& cell, bool& canShow) {
         canShow = canShow && rules_.CellEditable(cell.Col);
@@ -213,7 +213,7 @@ bool TKAM3_Clbr::Execute(const QString& caption, int reg, TClbrLogRecord* record
     {
         TExchangeLock lock(exchange_);
         if (!lock.Locked()) {
-            ShowClbrMessage(this, ClbrTexts::SemaphoreTimeOut, true);
+            ShowClbrMessage(this, chantext::kSemaphoreTimeout, true);
             return false;
         }
         std::memcpy(words, exchange_.Memory->PrevClbrDate, sizeof words);
@@ -255,7 +255,7 @@ void TKAM3_Clbr::ScanTimerTimer()
     {
         TExchangeLock lock(exchange_);
         if (!lock.Locked()) {
-            ShowClbrMessage(this, ClbrTexts::SemaphoreTimeOut, true);
+            ShowClbrMessage(this, chantext::kSemaphoreTimeout, true);
             return;
         }
         const TMbSharedMemory& m = *exchange_.Memory;
@@ -287,7 +287,7 @@ void TKAM3_Clbr::OKButtonClick()
     {
         TExchangeLock lock(exchange_);
         if (!lock.Locked()) {
-            ShowClbrMessage(this, ClbrTexts::SemaphoreTimeOut, true);
+            ShowClbrMessage(this, chantext::kSemaphoreTimeout, true);
             return;
         }
         TKAM3ClbrRules::FillPayload(exchange_.Memory->Payload, *coef, now);

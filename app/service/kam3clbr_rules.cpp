@@ -331,7 +331,7 @@ bool TKAM3ClbrRules::SetCellText(int row, int column, const QString& text, QStri
 {
     const std::optional<double> value = StrToFloat(text);
     if (!value) {
-        message = text + ClbrTexts::WrongNumber;
+        message = text + AnalogClbrTexts::WrongNumber;
         return false;
     }
     if (row < 0 || row >= PointCount())

@@ -14,7 +14,8 @@
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/analog_clbr_form_bind.h"
 #include "app/service/analog_clbr_texts.h"
-#include "app/service/clbr_form_parts.h"
+#include "app/service/clbr_form.h"
+#include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/clbrlog_format.h"
 #include "app/service/clbrparams.h"
@@ -120,7 +121,7 @@ void TCalibrateKAN3::BindEvents()
     });
 
     connect(Actions.EditVal, &QAction::triggered, this, [this] {
-        StartRefEdit(ValGr, 1);
+        StartCellEdit(ValGr, 1);
         rules_.EditVal();
         ShowState();
     });
@@ -171,7 +172,7 @@ void TCalibrateKAN3::StartScan(bool single)
     TGridView* grid = VisibleGrid();
     ShowState();
     grid->SetCellFocused(GridCell(2, row));
-    StartRefEdit(grid, 2);
+    StartCellEdit(grid, 2);
 }
 
 void TCalibrateKAN3::ScanTimerTimer()
@@ -181,7 +182,7 @@ void TCalibrateKAN3::ScanTimerTimer()
     {
         TExchangeLock lock(exchange_);
         if (!lock.Locked()) {
-            ShowClbrMessage(this, ClbrTexts::SemaphoreTimeOut, true);
+            ShowClbrMessage(this, chantext::kSemaphoreTimeout, true);
             done(QDialog::Rejected);
             return;
         }
@@ -202,7 +203,7 @@ void TCalibrateKAN3::ScanTimerTimer()
         ShowClbrMessage(this, tick.Message, true);
     if (tick.OpenEditRow >= 0) {
         grid->SetCellFocused(GridCell(2, tick.OpenEditRow));
-        StartRefEdit(grid, 2);
+        StartCellEdit(grid, 2);
     }
     ScanTimer->start();
 }

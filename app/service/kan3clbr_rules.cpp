@@ -242,7 +242,7 @@ bool TKAN3ClbrRules::SetCellText(int row, int column, const QString& text, QStri
 {
     const std::optional<double> value = StrToFloat(text);
     if (!value) {
-        message = text + ClbrTexts::WrongNumber;
+        message = text + AnalogClbrTexts::WrongNumber;
         return false;
     }
     if (row < 0 || row >= count_)

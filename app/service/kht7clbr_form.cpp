@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,54 +14,23 @@
 #include <QVBoxLayout>
 
 #include "app/grid/ex_grid.h"
-#include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_numbers.h"
-#include "app/service/clbrlog_format.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/kht7_range.h"
-#include "common/dialogform.h"
 
 namespace service {
 
 namespace T = ClbrTexts;
 
-namespace {
-
-// The key in the grid that service staff use to switch the expert mode.
-bool IsExpertKey(int key, TShiftState shift)
-{
-    return key == Qt::Key_E && (shift & (ssCtrl | ssShift | ssAlt)) == (ssCtrl | ssShift);
-}
-
-uint32_t ReadBigEndian32(const uint16_t* regs)
-{
-    return (uint32_t(WireToHost(regs[0])) << 16) | WireToHost(regs[1]);
-}
-
-} // namespace
-
 TFormKHT7Clbr::TFormKHT7Clbr(QWidget* parent, TClbrDialogEnv<TKHT7Params> env, TChanExchange exchange)
-    : QDialog(parent), env_(std::move(env)), exchange_(std::move(exchange))
+    : TClbrForm(parent, "FormKHT7Clbr", kKHT7ScanInterval, std::move(exchange)), env_(std::move(env))
 {
-    setObjectName(QStringLiteral("FormKHT7Clbr"));
     BuildForm();
 }
 
 void TFormKHT7Clbr::BuildForm()
 {
-    EditVal = MakeAction(this, "EditVal", T::EditValText);
-    EditVal->setShortcut(Qt::Key_F2);
-    EditVal->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    RstVal = MakeAction(this, "RstVal", T::RstValText);
-    RstAllVal = MakeAction(this, "RstAllVal", T::RstAllValText);
-    ParamBtn = MakeAction(this, "ParamBtn", T::ParamBtnText);
-    LoadParam = MakeAction(this, "LoadParam", T::LoadParamText);
-    SaveParam = MakeAction(this, "SaveParam", T::SaveParamText);
-    ScanStart = MakeAction(this, "ScanStart", T::ScanStartText);
-    ScanStop = MakeAction(this, "ScanStop", T::ScanStopText);
-    PreviousClbDate = MakeAction(this, "PreviousClbDate", T::PreviousClbDateText);
-    OkBtn = MakeAction(this, "OkBtn", T::OkText);
-    CancelBtn = MakeAction(this, "CancelBtn", T::CancelText);
+    RstAllVal = MakeAction("RstAllVal", T::RstAllValText);
 
     auto* current = new QGroupBox(T::GroupCurrent, this);
     auto* currentLayout = new QHBoxLayout(current);
@@ -80,17 +48,15 @@ void TFormKHT7Clbr::BuildForm()
 
     auto* clbr = new QGroupBox(T::GroupClbr, this);
     auto* clbrLayout = new QVBoxLayout(clbr);
-    ValGrid = new TGridView(clbr);
-    ValGrid->setObjectName(QStringLiteral("ValGrid"));
-    BuildClbrGrid(ValGrid,
-                  {{{}, T::ColMode, 60},
-                   {{}, T::ColRange, 100},
-                   {T::ColRefGroup, T::ColRef, 70},
-                   {T::ColMeasureGroup, T::ColMin, 70},
-                   {T::ColMeasureGroup, T::ColMax, 70},
-                   {T::ColErrGroup, T::ColErrCur, 85},
-                   {T::ColErrGroup, T::ColErrNew, 85}},
-                  kKHT7Entries, kColRef, [this](int) { return rules_.RefEditable(); });
+    BuildGrid(clbr,
+              {{{}, T::ColMode, 60},
+               {{}, T::ColRange, 100},
+               {T::ColRefGroup, T::ColRef, 70},
+               {T::ColMeasureGroup, T::ColMin, 70},
+               {T::ColMeasureGroup, T::ColMax, 70},
+               {T::ColErrGroup, T::ColErrCur, 85},
+               {T::ColErrGroup, T::ColErrNew, 85}},
+              kKHT7Entries, kColRef);
     ValGrid->setMinimumSize(580, 270);
     clbrLayout->addWidget(ValGrid);
     auto* scanRow = new QHBoxLayout;
@@ -107,7 +73,6 @@ void TFormKHT7Clbr::BuildForm()
     clbrLayout->addLayout(scanRow);
     clbrLayout->addWidget(BuildCoefEdits());
 
-    PopupMenu = new QMenu(this);
     PopupMenu->addAction(EditVal);
     PopupMenu->addAction(RstVal);
     PopupMenu->addAction(RstAllVal);
@@ -122,7 +87,6 @@ void TFormKHT7Clbr::BuildForm()
     PopupMenu->addAction(SaveParam);
     PopupMenu->addSeparator();
     PopupMenu->addAction(PreviousClbDate);
-    ValGrid->SetPopupMenu(PopupMenu);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -137,25 +101,7 @@ void TFormKHT7Clbr::BuildForm()
     layout->addWidget(clbr);
     layout->addLayout(buttons);
 
-    ScanTimer = new QTimer(this);
-    ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
-    ScanTimer->setInterval(kKHT7ScanInterval);
     connect(ScanTimer, &QTimer::timeout, this, &TFormKHT7Clbr::ScanTimerTimer);
-
-    ValGrid->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        text = rules_.CellText(cell.Row, cell.Col);
-    };
-    ValGrid->OnGetCellColors = [this](TCustomGridView*, const TGridCell& cell, TGridCanvas& canvas) {
-        if (rules_.CellRed(cell.Row, cell.Col))
-            canvas.FontColor = kClbrRed;
-    };
-    ValGrid->OnEditChange = [this](TCustomGridView* grid, const TGridCell& cell) {
-        SetEditorRed(grid, !rules_.RefTextValid(cell.Row, EditorText(grid)));
-    };
-    ValGrid->OnSetEditText = [this](TCustomGridView* grid, const TGridCell& cell, QString& value) {
-        if (rules_.SetRefText(cell.Row, value))
-            grid->InvalidateRow(cell.Row);
-    };
     ValGrid->OnChanging = [this](TCustomGridView* grid, TGridCell& cell, bool&) {
         if (switching_ || cell.Row == grid->Row())
             return;
@@ -163,61 +109,27 @@ void TFormKHT7Clbr::BuildForm()
             cell.Row = grid->Row();
         UpdateActions();
     };
-    ValGrid->OnKeyDown = [this](TCustomGridView*, int& key, TShiftState shift) {
-        if (IsExpertKey(key, shift)) {
-            rules_.ToggleExpert();
-            RefreshCoefEdits();
-            UpdateActions();
-            key = 0;
-        }
-    };
-
     connect(CofCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         rules_.SetShowNew(index == 1);
-        RefreshCoefEdits();
-        UpdateActions();
+        Refresh();
     });
-    connect(EditVal, &QAction::triggered, this, [this] { StartRefEdit(ValGrid, kColRef); });
     connect(RstVal, &QAction::triggered, this, [this] {
         rules_.ResetEntry(rules_.CurrentEntry());
-        RefreshCoefEdits();
-        ValGrid->InvalidateGrid();
-        UpdateActions();
+        Refresh();
     });
     connect(RstAllVal, &QAction::triggered, this, [this] {
         rules_.ResetAll();
-        RefreshCoefEdits();
-        ValGrid->InvalidateGrid();
-        UpdateActions();
+        Refresh();
     });
-    connect(ParamBtn, &QAction::triggered, this, [this] {
-        TKHT7Params params = rules_.Params();
-        env_.EditParams(this, params.MaxScanTime, params.MaxDelta);
-        rules_.SetParams(params);
-        ValGrid->InvalidateGrid();
-    });
-    connect(LoadParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.OpenParamFile(this);
-        if (fileName.isEmpty())
-            return;
-        rules_.SetParams(env_.Load(fileName));
-        ResetView();
-    });
-    connect(SaveParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.SaveParamFile(this);
-        if (!fileName.isEmpty())
-            env_.Save(fileName, rules_.Params());
-    });
+    ConnectParamActions(env_, rules_, [this] { ResetView(); });
     connect(ScanStart, &QAction::triggered, this, &TFormKHT7Clbr::ScanStartExecute);
-    connect(ScanStop, &QAction::triggered, this, &TFormKHT7Clbr::ScanStopExecute);
-    connect(PreviousClbDate, &QAction::triggered, this, [this] { ShowClbrMessage(this, rules_.DateText(), false); });
+    connect(ScanStop, &QAction::triggered, this, [this] {
+        rules_.StopScan();
+        Refresh();
+    });
     connect(OkBtn, &QAction::triggered, this, [this] {
         ScanTimer->stop();
         accept();
-    });
-    connect(CancelBtn, &QAction::triggered, this, [this] {
-        ScanTimer->stop();
-        reject();
     });
 }
 
@@ -258,32 +170,13 @@ QWidget* TFormKHT7Clbr::BuildCoefEdits()
 
 bool TFormKHT7Clbr::Execute(const _TKHT7prm& prm)
 {
-    ScanTimer->stop();
-    if (!exchange_.Semaphore) {
-        ShowError(T::KHT7NoSemaphore);
-        return false;
-    }
-    setWindowTitle(T::KHT7Caption + prm.Caption);
     prm_ = prm;
     rules_.Start(*prm.Data);
-    // On show: the parameters from the settings and a fresh view.
-    QTimer::singleShot(0, this, [this] {
+    return RunModal(T::KHT7NoSemaphore, T::KHT7Caption + prm.Caption, rules_, env_, *prm.Data, [this] {
         rules_.SetParams(env_.Load(QString()));
         rules_.ClearReadError();
         ResetView();
     });
-    CenterOnScreen(this);
-    const bool confirmed = exec() == QDialog::Accepted;
-    ScanTimer->stop();
-    SaveToSettings();
-    if (confirmed)
-        rules_.Finish(*prm_.Data, DateTimeToFileDate(QDateTime::currentDateTime()));
-    return confirmed;
-}
-
-void TFormKHT7Clbr::SaveToSettings()
-{
-    env_.Save(QString(), rules_.Params());
 }
 
 void TFormKHT7Clbr::ResetView()
@@ -326,18 +219,12 @@ void TFormKHT7Clbr::ScanTimerTimer()
 {
     ScanTimer->stop();
     TKHT7Sample sample;
-    {
-        TExchangeLock lock(exchange_);
-        if (!lock.Locked()) {
-            ShowError(T::SemaphoreTimeOut);
-            return;
-        }
-        sample.ErrorCount = *prm_.ErrorCount;
-        sample.ExceptionReply = *prm_.ExceptionReply != 0;
-        sample.SlotFault = *prm_.SlotFault != 0;
-        sample.State = exchange_.Memory->State;
-        sample.Raw = ReadBigEndian32(prm_.InRegs);
-    }
+    const bool read = ReadSample(prm_, sample, [this, &sample](const TMbSharedMemory& memory) {
+        sample.State = memory.State;
+        sample.Raw = InputPair(prm_.InRegs, 0);
+    });
+    if (!read)
+        return;
     const TKHT7Tick tick = rules_.Tick(sample);
     if (tick.Shown) {
         DirectValEdit->setText(FormatNumber(tick.Direct, 4));
@@ -364,12 +251,17 @@ void TFormKHT7Clbr::ScanStartExecute()
     UpdateActions();
 }
 
-void TFormKHT7Clbr::ScanStopExecute()
+void TFormKHT7Clbr::Refresh()
 {
-    rules_.StopScan();
     RefreshCoefEdits();
     ValGrid->InvalidateGrid();
     UpdateActions();
+}
+
+void TFormKHT7Clbr::ToggleExpert()
+{
+    rules_.ToggleExpert();
+    RefreshCoefEdits();
 }
 
 void TFormKHT7Clbr::RefreshCoefEdits()
@@ -382,8 +274,8 @@ void TFormKHT7Clbr::RefreshCoefEdits()
             edit->setReadOnly(!writable);
             QPalette palette = edit->palette();
             palette.setColor(QPalette::Base, rules_.ShowNew() ? Qt::white : palette.color(QPalette::Window));
-            palette.setColor(QPalette::Text, Qt::black);
             edit->setPalette(palette);
+            SetTextRed(edit, false);
         }
     }
 }
@@ -391,24 +283,8 @@ void TFormKHT7Clbr::RefreshCoefEdits()
 void TFormKHT7Clbr::UpdateActions()
 {
     const TKHT7Enabling enabling = rules_.Enabling();
-    EditVal->setEnabled(enabling.EditVal);
-    RstVal->setEnabled(enabling.RstVal);
+    ApplyEnabling(enabling);
     RstAllVal->setEnabled(enabling.RstAllVal);
-    ParamBtn->setEnabled(enabling.ParamBtn);
-    LoadParam->setEnabled(enabling.LoadParam);
-    SaveParam->setEnabled(enabling.SaveParam);
-    ScanStart->setEnabled(enabling.ScanStart);
-    ScanStop->setEnabled(enabling.ScanStop);
-    OkBtn->setEnabled(enabling.OkBtn);
-    if (enabling.BusyCursor)
-        ValGrid->setCursor(Qt::BusyCursor);
-    else
-        ValGrid->unsetCursor();
-}
-
-void TFormKHT7Clbr::ShowError(const QString& text)
-{
-    ShowClbrMessage(this, text, true);
 }
 
 } // namespace service

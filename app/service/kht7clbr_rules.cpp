@@ -22,11 +22,6 @@ double Larger(double a, double b) { return std::max(a, b); }
 
 } // namespace
 
-double KHT7EntryHi(int entry)
-{
-    return kHi[entry];
-}
-
 TKHT7Params TKHT7Params::Defaults()
 {
     TKHT7Params params;

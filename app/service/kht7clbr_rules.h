@@ -18,8 +18,6 @@ inline constexpr int kKHT7ScanInterval = 250;  // ms between two readings
 // Row r shows entry r / 3 + (r mod 3) × 4: the grid is ordered by range, then mode.
 constexpr int KHT7EntryOfRow(int row) { return row / 3 + (row % 3) * 4; }
 constexpr int KHT7RowOfEntry(int entry) { return (entry % 4) * 3 + entry / 4; }
-// Upper end of an entry's measuring range, ohms (the lower end is 0).
-double KHT7EntryHi(int entry);
 
 // The section "KHT-7" of the calibration parameters.
 struct TKHT7Params {
@@ -121,7 +119,6 @@ public:
     void ToggleExpert();
 
     TKHT7Enabling Enabling() const;
-    bool ReadErrorShown() const { return readError_; }
     void ClearReadError() { readError_ = false; }
     const QString& DateText() const { return dateText_; }
     const TKHT7Entry& Entry(int entry) const { return entries_[size_t(entry)]; }

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,23 +15,15 @@
 
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
-#include "app/service/clbr_form_parts.h"
 #include "app/service/clbr_numbers.h"
-#include "app/service/clbrlog_format.h"
 #include "app/service/clbrparams.h"
 #include "app/service/clbr_texts.h"
-#include "common/dialogform.h"
 
 namespace service {
 
 namespace T = ClbrTexts;
 
 namespace {
-
-bool IsExpertKey(int key, TShiftState shift)
-{
-    return key == Qt::Key_E && (shift & (ssCtrl | ssShift | ssAlt)) == (ssCtrl | ssShift);
-}
 
 constexpr const char* kCoefNames[kKWT7Coefs] = {"EditCurB",     "EditCurC",     "EditNewB",     "EditNewC",
                                                 "EditTempCurB", "EditTempCurC", "EditTempNewB", "EditTempNewC"};
@@ -46,9 +37,10 @@ bool IsNewCoef(int coef)
 
 TFormCalibrKWT7::TFormCalibrKWT7(QWidget* parent, TClbrDialogEnv<TKWT7Params> env, TChanExchange exchange,
                                  TFitFunction fit)
-    : QDialog(parent), rules_(std::move(fit)), env_(std::move(env)), exchange_(std::move(exchange))
+    : TClbrForm(parent, "FormCalibrKWT7", kKWT7ScanInterval, std::move(exchange)),
+      rules_(std::move(fit)),
+      env_(std::move(env))
 {
-    setObjectName(QStringLiteral("FormCalibrKWT7"));
     BuildForm();
 }
 
@@ -108,33 +100,18 @@ QWidget* TFormCalibrKWT7::BuildCoefGroup(const QString& title, TKWT7Coef first)
 
 void TFormCalibrKWT7::BuildForm()
 {
-    EditVal = MakeAction(this, "EditVal", T::EditValText);
-    EditVal->setShortcut(Qt::Key_F2);
-    EditVal->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    RstVal = MakeAction(this, "RstVal", T::RstValText);
-    ParamBtn = MakeAction(this, "ParamBtn", T::ParamBtnText);
-    LoadParam = MakeAction(this, "LoadParam", T::LoadParamText);
-    SaveParam = MakeAction(this, "SaveParam", T::SaveParamText);
-    ScanStart = MakeAction(this, "ScanStart", T::ScanStartText);
-    ScanStop = MakeAction(this, "ScanStop", T::ScanStopText);
-    PreviousClbDate = MakeAction(this, "PreviousClbDate", T::PreviousClbDateText);
-    OkBtn = MakeAction(this, "OkBtn", T::OkText);
-    CancelBtn = MakeAction(this, "CancelBtn", T::CancelText);
-
     auto* clbr = new QGroupBox(T::GroupClbr, this);
     auto* clbrLayout = new QVBoxLayout(clbr);
-    ValGrid = new TGridView(clbr);
-    ValGrid->setObjectName(QStringLiteral("ValGrid"));
-    BuildClbrGrid(ValGrid,
-                  {{{}, T::ColSensor, 200},
-                   {T::ColRefGroup, T::ColRef, 80},
-                   {T::ColMinGroup, T::ColCurrent, 70},
-                   {T::ColMinGroup, T::ColNew, 70},
-                   {T::ColMaxGroup, T::ColCurrent, 70},
-                   {T::ColMaxGroup, T::ColNew, 70},
-                   {T::ColErrGroup, T::ColErrCur, 85},
-                   {T::ColErrGroup, T::ColErrNew, 85}},
-                  kKWT7Rows, kKwtColRef, [this](int row) { return rules_.RefEditable(row); });
+    BuildGrid(clbr,
+              {{{}, T::ColSensor, 200},
+               {T::ColRefGroup, T::ColRef, 80},
+               {T::ColMinGroup, T::ColCurrent, 70},
+               {T::ColMinGroup, T::ColNew, 70},
+               {T::ColMaxGroup, T::ColCurrent, 70},
+               {T::ColMaxGroup, T::ColNew, 70},
+               {T::ColErrGroup, T::ColErrCur, 85},
+               {T::ColErrGroup, T::ColErrNew, 85}},
+              kKWT7Rows, kKwtColRef);
     ValGrid->setMinimumSize(760, 120);
     clbrLayout->addWidget(ValGrid);
     auto* scanRow = new QHBoxLayout;
@@ -147,10 +124,8 @@ void TFormCalibrKWT7::BuildForm()
     coefRow->addWidget(BuildCoefGroup(T::ColdCoefs, kTempCurB));
     clbrLayout->addLayout(coefRow);
 
-    PopupMenu = new QMenu(this);
     for (QAction* action : {EditVal, RstVal, ScanStart, ScanStop, ParamBtn, LoadParam, SaveParam, PreviousClbDate})
         PopupMenu->addAction(action);
-    ValGrid->SetPopupMenu(PopupMenu);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ActionButton(ParamBtn, this));
@@ -165,24 +140,7 @@ void TFormCalibrKWT7::BuildForm()
     layout->addWidget(clbr);
     layout->addLayout(buttons);
 
-    ScanTimer = new QTimer(this);
-    ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
-    ScanTimer->setInterval(kKWT7ScanInterval);
     connect(ScanTimer, &QTimer::timeout, this, &TFormCalibrKWT7::ScanTimerTimer);
-
-    ValGrid->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        text = rules_.CellText(cell.Row, cell.Col);
-    };
-    ValGrid->OnGetCellColors = [this](TCustomGridView*, const TGridCell& cell, TGridCanvas& canvas) {
-        if (rules_.CellRed(cell.Row, cell.Col))
-            canvas.FontColor = kClbrRed;
-    };
-    ValGrid->OnGetEditText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {
-        text = rules_.RefEditText(cell.Row);
-    };
-    ValGrid->OnEditChange = [this](TCustomGridView* grid, const TGridCell& cell) {
-        SetEditorRed(grid, !rules_.RefTextValid(cell.Row, EditorText(grid)));
-    };
     ValGrid->OnKeyPress = [](TCustomGridView* grid, QChar& key) {
         // The reference is typed with either separator; the locale's one goes into the text.
         if (grid->Editing() && (key == QLatin1Char('.') || key == QLatin1Char(','))) {
@@ -190,47 +148,18 @@ void TFormCalibrKWT7::BuildForm()
             key = QChar();
         }
     };
-    ValGrid->OnSetEditText = [this](TCustomGridView* grid, const TGridCell& cell, QString& value) {
-        if (rules_.SetRefText(cell.Row, value))
-            grid->InvalidateRow(cell.Row);
-    };
     ValGrid->OnChanging = [this](TCustomGridView* grid, TGridCell& cell, bool&) {
         if (!rules_.SelectRow(cell.Row))
             cell.Row = grid->Row();
         UpdateActions();
     };
-    ValGrid->OnKeyDown = [this](TCustomGridView*, int& key, TShiftState shift) {
-        if (IsExpertKey(key, shift)) {
-            rules_.ToggleExpert();
-            RefreshCoefEdits();
-            UpdateActions();
-            key = 0;
-        }
-    };
-
-    connect(EditVal, &QAction::triggered, this, [this] { StartRefEdit(ValGrid, kKwtColRef); });
     connect(RstVal, &QAction::triggered, this, [this] {
         rules_.ResetRow();
         ResetView();
     });
-    connect(ParamBtn, &QAction::triggered, this, [this] {
-        TKWT7Params params = rules_.Params();
-        env_.EditParams(this, params.MaxScanTime, params.MaxDelta);
-        rules_.SetParams(params);
-        ValGrid->InvalidateGrid();
-    });
-    connect(LoadParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.OpenParamFile(this);
-        if (fileName.isEmpty())
-            return;
-        rules_.SetParams(env_.Load(fileName));
+    ConnectParamActions(env_, rules_, [this] {
         rules_.ClearRows();
         ResetView();
-    });
-    connect(SaveParam, &QAction::triggered, this, [this] {
-        const QString fileName = env_.SaveParamFile(this);
-        if (!fileName.isEmpty())
-            env_.Save(fileName, rules_.Params());
     });
     connect(ScanStart, &QAction::triggered, this, [this] {
         rules_.StartScan();
@@ -244,43 +173,25 @@ void TFormCalibrKWT7::BuildForm()
         UpdateActions();
         ShowMessages(messages);
     });
-    connect(PreviousClbDate, &QAction::triggered, this, [this] { ShowClbrMessage(this, rules_.DateText(), false); });
     connect(OkBtn, &QAction::triggered, this, [this] {
         if (rules_.AcceptOk()) {
             ScanTimer->stop();
             accept();
         }
     });
-    connect(CancelBtn, &QAction::triggered, this, [this] {
-        ScanTimer->stop();
-        reject();
-    });
 }
 
 bool TFormCalibrKWT7::Execute(const _TKWT7prm& prm)
 {
-    ScanTimer->stop();
-    if (!exchange_.Semaphore) {
-        ShowClbrMessage(this, T::KWT7NoSemaphore, true);
-        return false;
-    }
     prm_ = prm;
-    setWindowTitle(T::KWT7Caption + prm.Caption);
     rules_.Start(*prm.Data);
     RefreshCoefEdits();
-    QTimer::singleShot(0, this, [this] {
+    return RunModal(T::KWT7NoSemaphore, T::KWT7Caption + prm.Caption, rules_, env_, *prm.Data, [this] {
         rules_.SetParams(env_.Load(QString()));
         rules_.ClearRows();
         ResetView();
         ValGrid->SetCellFocused(GridCell(ValGrid->Col(), 0));
     });
-    CenterOnScreen(this);
-    const bool confirmed = exec() == QDialog::Accepted;
-    ScanTimer->stop();
-    env_.Save(QString(), rules_.Params());
-    if (confirmed)
-        rules_.Finish(*prm_.Data, DateTimeToFileDate(QDateTime::currentDateTime()));
-    return confirmed;
 }
 
 void TFormCalibrKWT7::ResetView()
@@ -297,18 +208,12 @@ void TFormCalibrKWT7::ScanTimerTimer()
 {
     ScanTimer->stop();
     TKWT7Sample sample;
-    {
-        TExchangeLock lock(exchange_);
-        if (!lock.Locked()) {
-            ShowClbrMessage(this, T::SemaphoreTimeOut, true);
-            return;
-        }
-        sample.ErrorCount = *prm_.ErrorCount;
-        sample.ExceptionReply = *prm_.ExceptionReply != 0;
-        sample.SlotFault = *prm_.SlotFault != 0;
-        sample.Raw = int32_t((uint32_t(WireToHost(prm_.InRegs[0])) << 16) | WireToHost(prm_.InRegs[1]));
+    const bool read = ReadSample(prm_, sample, [this, &sample](const TMbSharedMemory&) {
+        sample.Raw = int32_t(InputPair(prm_.InRegs, 0));
         sample.ColdRaw = int16_t(WireToHost(prm_.InRegs[6]));
-    }
+    });
+    if (!read)
+        return;
     const TKWT7Tick tick = rules_.Tick(sample);
     if (tick.Shown) {
         DirectValEdit->setText(FormatNumber(tick.MainDirect, 4));
@@ -329,7 +234,13 @@ void TFormCalibrKWT7::ScanTimerTimer()
 void TFormCalibrKWT7::ShowMessages(const QStringList& messages)
 {
     for (const QString& message : messages)
-        ShowClbrMessage(this, message, true);
+        ShowError(message);
+}
+
+void TFormCalibrKWT7::ToggleExpert()
+{
+    rules_.ToggleExpert();
+    RefreshCoefEdits();
 }
 
 void TFormCalibrKWT7::RefreshCoefEdits()
@@ -345,20 +256,9 @@ void TFormCalibrKWT7::RefreshCoefEdits()
 void TFormCalibrKWT7::UpdateActions()
 {
     const TKWT7Enabling enabling = rules_.Enabling();
-    EditVal->setEnabled(enabling.EditVal);
-    RstVal->setEnabled(enabling.RstVal);
-    ParamBtn->setEnabled(enabling.ParamBtn);
-    LoadParam->setEnabled(enabling.LoadParam);
-    SaveParam->setEnabled(enabling.SaveParam);
-    ScanStart->setEnabled(enabling.ScanStart);
-    ScanStop->setEnabled(enabling.ScanStop);
+    ApplyEnabling(enabling);
     PreviousClbDate->setEnabled(enabling.PreviousClbDate);
-    OkBtn->setEnabled(enabling.OkBtn);
     CancelBtn->setEnabled(enabling.CancelBtn);
-    if (enabling.BusyCursor)
-        ValGrid->setCursor(Qt::BusyCursor);
-    else
-        ValGrid->unsetCursor();
 }
 
 } // namespace service

@@ -78,10 +78,8 @@ void makeDump(fuzz::Input& in, Plugin& plugin, int32_t ownSize)
     if (dump != nullptr) {
         fuzz::check(dump->Count == 1 && dump->Data[0] != nullptr, "one bank");
         fuzz::check(dump->Size[0] == 288 || dump->Size[0] == 320, "an image of the model's size");
-        unsigned sum = 0;
-        for (uint32_t k = 0; k < dump->Size[0]; ++k)
-            sum += dump->Data[0][k];
-        (void)sum;
+        // The whole image is read, as the uploader reads it: a short allocation shows here.
+        std::vector<uint8_t> image(dump->Data[0], dump->Data[0] + dump->Size[0]);
         int64_t inTotal = 0;
         for (const TCardParams& card : cards)
             inTotal += card.InRegCount;

@@ -8,7 +8,7 @@
 #include "app/service/radiogroup.h"
 #include "app/service/setvalform.h"
 #include "tests/dialog_test_helpers.h"
-#include "tests/mainwin/road_fixture.h"
+#include "tests/mainwin/chan_road_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,129 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kKdv31 = 1, kKht7 = 2, kKwt7 = 9;  // positions in the default line
-constexpr int kRow = 1;                            // an input channel of the temperature blocks
-constexpr int kOutputRow = 3;                      // a KDV-31 output
-constexpr uint16_t kOutputs = 0x2AAA;
-const QString kLeaveTimeout =
-    QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
-
-using Texts = std::vector<QString>;
-
-class ChanRoad : public RoadFixture {
-protected:
-    void SetUp() override
-    {
-        RoadFixture::SetUp();
-        // The pauses of the worker and the fixed waits of the operations, a tenth as long.
-        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
-    }
-
-    int32_t shared(int32_t TMbSharedMemory::*field)
-    {
-        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
-        const int32_t value = MbSharedMemory.*field;
-        form->MemorySemaphore->release();
-        return value;
-    }
-    bool blockPolled()
-    {
-        return QTest::qWaitFor([&] {
-            const int32_t state = shared(&TMbSharedMemory::State);
-            return state == 52 || state == 54;
-        }, 10000);
-    }
-
-    // Selects a channel row of a position as the user does, and waits until the block is polled.
-    void Select(int position, int row)
-    {
-        form->TreeCard->setCurrentItem(node(position));
-        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
-        ASSERT_TRUE(blockPolled());
-        ASSERT_EQ(form->ChanGrid0->Row(), row);
-    }
-    // Runs an action of the selected channel as its command does, once it is enabled.
-    void Run(TMainAction action)
-    {
-        form->ActionList1Update();
-        ASSERT_TRUE(form->Action(action)->isEnabled());
-        form->Action(action)->trigger();
-    }
-    template <typename T>
-    static T* Modal()
-    {
-        return qobject_cast<T*>(QApplication::activeModalWidget());
-    }
-    // The window is back in the watching mode: the timer runs, no channel is busy, the block is
-    // polled. pollTarget: the channel operations give the channel back with target 48, the
-    // write-value action with the state that was current before.
-    void ExpectWatching(bool pollTarget = true)
-    {
-        EXPECT_TRUE(form->LinkControlTimer->isActive());
-        EXPECT_FALSE(form->FChannelBusy);
-        EXPECT_EQ(linkState(), MainTexts::LinkWorking);
-        EXPECT_TRUE(blockPolled());
-        if (pollTarget) {
-            EXPECT_EQ(shared(&TMbSharedMemory::Target), 48);
-        }
-    }
-    zelksim::StoredWords Stored(int position)
-    {
-        zelksim::StoredWords w{};
-        line.withBlock(position, [&](zelksim::Block& b) { w = dynamic_cast<zelksim::PairBlock&>(b).stored(kRow); });
-        return w;
-    }
-    bool InService(int position)
-    {
-        bool on = false;
-        line.withBlock(position, [&](zelksim::Block& b) { on = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
-        return on;
-    }
-
-    // Clears one output bit of the KDV-31 block through the write-value dialog, then confirms
-    // the value unchanged.
-    void WriteOneBitThenTheSameValue()
-    {
-        const uint16_t out = line.layout(kKdv31).outStart;
-        line.setReg(out, kOutputs);
-        ASSERT_NO_FATAL_FAILURE(Select(kKdv31, kOutputRow));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->FChanGrid0Val[kOutputRow].Value == QStringLiteral("1"); }, 5000));
-        responder.takeLog();
-
-        // Only the channel's register is written, always with the same value, the other bits kept.
-        QString shown;
-        whenShown([&] {
-            auto* d = Modal<service::TformSetVal>();
-            ASSERT_TRUE(d);
-            shown = d->Edit1->text();
-            d->Edit2->setText(QStringLiteral("0"));
-            d->Button1->click();
-        });
-        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
-        EXPECT_EQ(shown, QStringLiteral("1"));
-        const uint16_t expected = kOutputs & ~(1u << kOutputRow);
-        EXPECT_EQ(line.reg(out), expected);
-        ExpectWatching(false);
-        int writes = 0;
-        for (const Pdu& p : responder.takeLog()) {
-            if (p[0] != 16) continue;
-            ++writes;
-            EXPECT_EQ(p, writePdu(out, {expected}));
-        }
-        EXPECT_GE(writes, 1);
-
-        // The same value again sends nothing.
-        whenShown([&] { Modal<service::TformSetVal>()->Button1->click(); });
-        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
-        const size_t until = responder.requestCount() + 6;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 10000));
-        for (const Pdu& p : responder.takeLog())
-            EXPECT_NE(p[0], 16);
-        EXPECT_EQ(line.reg(out), expected);
-        EXPECT_EQ(takeTexts(), Texts{});
-    }
-};
 
 TEST_P(ChanRoad, SetKht7AndKwt7ChannelParameters)
 {

@@ -187,6 +187,10 @@ TEST(WindowPlacement, SavedValuesPlaceTheWindow)
         {"maximised", {5, 6, 300, 200, 0, 2}, true, QRect(5, 6, 300, 200), 2},
         {"minimised comes up normal", {5, 6, 300, 200, 0, 1}, true, QRect(5, 6, 300, 200), 0},
         {"unknown state", {5, 6, 300, 200, 0, 7}, true, QRect(5, 6, 300, 200), 0},
+        {"right edge beyond the range", {2147483647, 6, 10, 10, 0, 0}, false, {}, 0},
+        {"bottom edge beyond the range", {5, 2147483640, 300, 200, 0, 0}, false, {}, 0},
+        {"shift to its monitor beyond the range", {2147483000, 6, 300, 200, 1, 0}, false, {}, 0},
+        {"left edge below the range", {-2147483647, 6, 300, 200, 1, 0}, true, QRect(-2147481727, 106, 300, 200), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

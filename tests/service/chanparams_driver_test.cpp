@@ -105,7 +105,8 @@ protected:
         EXPECT_EQ(w[8], kind.written.Word);
         EXPECT_EQ(w[9], kDate >> 16);
         EXPECT_EQ(w[10], kDate & 0xFFFF);
-        EXPECT_EQ(state(), 84);
+        // Back in block polling; the worker may be in its position-status poll at this moment.
+        EXPECT_TRUE(waitUntil([&] { return state() == 84; }));
         EXPECT_FALSE(inService(kind.position));
         const QString entry = QString::fromUtf8(kind.title) + prm.Caption +
                               QStringLiteral("\r\n\r\n--.--.----: прежние\r\n05.03.2026: новые\r\n");
@@ -120,7 +121,8 @@ protected:
         };
         ASSERT_EQ(driver(link, *log, prm, cancel), kChanStopped);
         EXPECT_EQ(seen, (std::vector<uint32_t>{kind.written.ToSlot(), kDate}));
-        EXPECT_EQ(state(), 84);
+        // Back in block polling; the worker may be in its position-status poll at this moment.
+        EXPECT_TRUE(waitUntil([&] { return state() == 84; }));
         EXPECT_FALSE(inService(kind.position));
         EXPECT_EQ(stored(kind.position), w);
         EXPECT_EQ(log->LogChannelCount(), 1);

@@ -79,8 +79,9 @@ protected:
         const int32_t polling = state();
         responder.takeLog();
         setValue(true);
+        // Once the worker has taken the write, it sends it in its next cycle at the latest.
         const uint16_t expected = kOutputs & ~0x0008;
-        EXPECT_EQ(line.reg(outStart()), expected);
+        EXPECT_TRUE(waitUntil([&] { return line.reg(outStart()) == expected; }));
         // The previous target is back and the worker polls the block again.
         EXPECT_EQ(shared([](TMbSharedMemory& m) { return m.Target; }), polling);
         ASSERT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));

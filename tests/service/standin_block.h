@@ -36,7 +36,7 @@ private:
                 continue;
             seenTarget_ = target;
             Read([](TMbSharedMemory& m) { return m.State = 168; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
             if (behaviour_ == Block::Answers)
                 Read([](TMbSharedMemory& m) { return m.State = kEntryRead; });
         }

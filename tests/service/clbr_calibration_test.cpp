@@ -1,0 +1,193 @@
+// A whole KWT-7 and KHT-7 calibration: the dialogs measure the simulated block's inputs
+// (gain, offset and noise of its analog sources) through the link worker, the drivers write
+// what they computed, and the next calibration reads it back; the log gets its entry.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "app/service/calibrate_call.h"
+#include "app/service/clbr_numbers.h"
+#include "app/service/clbrchan_drivers.h"
+#include "app/service/clbrlog.h"
+#include "app/service/kht7clbr_form.h"
+#include "app/service/kwt7clbr_form.h"
+#include "tests/dialog_test_helpers.h"
+#include "tests/service/clbr_worker_fixture.h"
+
+namespace {
+
+using namespace service;
+
+constexpr int kColdJunction = 4;     // the analog source behind the KWT-7 cold-junction register
+constexpr int kScanTime = 1000;      // ms per scanned point
+
+class ClbrCalibration : public ClbrWorkerFixture {
+protected:
+    void SetUp() override
+    {
+        ClbrWorkerFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Russian));
+        log = std::make_unique<TClbrLog>(logDir.path() + '/');
+    }
+    void TearDown() override
+    {
+        log.reset();
+        QLocale::setDefault(QLocale::c());
+        ClbrWorkerFixture::TearDown();
+    }
+    TChanExchange Exchange()
+    {
+        TChanExchange exchange;
+        exchange.Semaphore = semaphore;
+        exchange.Wait = [](int) {};
+        return exchange;
+    }
+    template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params)
+    {
+        params.MaxScanTime = kScanTime;
+        TClbrDialogEnv<TParams> env;
+        env.Load = [params](const QString&) { return params; };
+        env.Save = [](const QString&, const TParams&) {};
+        return env;
+    }
+    void SetSource(int position, int channel, zelksim::AnalogSource source)
+    {
+        line.withBlock(position, [&](zelksim::Block& b) { dynamic_cast<zelksim::PairBlock&>(b).inputs().set(channel, source); });
+    }
+    // The record as the block holds it, read by a calibration that is cancelled.
+    template <typename TRecord, typename TPrm, typename TRun> TRecord ReadBack(TRun run, int position)
+    {
+        TRecord record;
+        TChanLink driver = Driver();
+        run(driver, Prm<TPrm>(position), [&](const TPrm& prm) {
+            record = *prm.Data;
+            return false;
+        });
+        return record;
+    }
+    // Scans the grid row; the dialog's timer ends the scan after kScanTime.
+    template <typename TForm> static void ScanRow(TForm& form, int row)
+    {
+        form.ValGrid->SetRow(row);
+        ASSERT_EQ(form.ValGrid->Row(), row);
+        form.ScanStart->trigger();
+        ASSERT_TRUE(form.ScanStop->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanStop->isEnabled(), 10000);
+    }
+
+    QTemporaryDir logDir;
+    std::unique_ptr<TClbrLog> log;
+};
+
+TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
+{
+    enterService();
+    const int channel = 1;
+    select(kKwt7, channel);
+    // Main input: 100 mV read with gain 1.02 and a little noise; cold junction: gain 0.99, offset 20.
+    SetSource(kKwt7, channel, {100000, 1.02, 0, 3});
+    const double coldGain = 0.99, coldOffset = 20;
+    SetSource(kKwt7, kColdJunction, {0, coldGain, coldOffset, 0});
+    const auto run = [this](const TChanLink& driver, _TKWT7prm prm, const TKWT7Dialog& dialog) {
+        return ClbrChanKWT7(driver, prm, dialog,
+                            [this](const TKWT7ChanRecord& old, const _TKWT7prm& written) { log->LogClbrKWT7(old, written); });
+    };
+    const TKWT7ChanRecord before = ReadBack<TKWT7ChanRecord, _TKWT7prm>(run, kKwt7);
+
+    MessageRecorder messages;
+    TChanLink driver = Driver();
+    const int result = run(driver, Prm<_TKWT7prm>(kKwt7), [&](const _TKWT7prm& prm) {
+        TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}), Exchange(), &CallCalibrate);
+        whenShown([&] {
+            QTRY_VERIFY(!form.DirectValEdit->text().isEmpty());
+            ScanRow(form, 0);
+            const TKWT7Params params = form.Rules().Params();
+            for (int point = 1; point <= 3; ++point) {
+                const double value = params.Samples[size_t(point - 1)];
+                SetSource(kKwt7, kColdJunction, {value, coldGain, coldOffset, 0});
+                const QString shown = FormatNumber(std::lround(coldGain * value + coldOffset) * 0.01, 4);
+                QTRY_COMPARE_WITH_TIMEOUT(form.DirectTempEdit->text(), shown, 5000);
+                ScanRow(form, point);
+            }
+            EXPECT_EQ(form.Rules().Row(3).State, kRowFitted);
+            form.OkBtn->trigger();
+            if (form.isVisible())
+                form.reject();
+        });
+        return form.Execute(prm);
+    });
+    ASSERT_EQ(result, kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(log->LogChannelCount(), 1);
+
+    const TKWT7ChanRecord after = ReadBack<TKWT7ChanRecord, _TKWT7prm>(run, kKwt7);
+    EXPECT_NEAR(after.Single(0), 1 / 1.02, 1e-4);
+    EXPECT_EQ(after.Single(1), 0.0f);
+    // The fit the test expects: reference = c0 + c1 * reading for reading = gain * reference + offset.
+    EXPECT_NEAR(after.Single(4), 1 / coldGain, 1e-4);
+    EXPECT_NEAR(after.Single(5), -coldOffset / coldGain, 0.02);
+    EXPECT_NE(after.Word(9), before.Word(9));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
+{
+    enterService();
+    const int channel = 2;
+    select(kKht7, channel);
+    const double gain = 0.95;
+    const auto run = [this](const TChanLink& driver, _TKHT7prm prm, const TKHT7Dialog& dialog) {
+        return ClbrChanKHT7(driver, prm, dialog,
+                            [this](const TKHT7ChanRecord& old, const _TKHT7prm& written) { log->LogClbrKHT7(old, written); });
+    };
+
+    // Cancel after a scan: the block keeps what it had.
+    const TKHT7ChanRecord before = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
+    SetSource(kKht7, channel, {15700, gain, 0, 0});
+    TChanLink driver = Driver();
+    MessageRecorder messages;
+    EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
+        TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), Exchange());
+        whenShown([&] {
+            ScanRow(form, 0);
+            form.CancelBtn->trigger();
+        });
+        return form.Execute(prm);
+    }), kChanStopped);
+    const TKHT7ChanRecord unchanged = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
+    for (int slot = 0; slot < 24; ++slot)
+        EXPECT_EQ(unchanged.Word(slot), before.Word(slot)) << slot;
+    EXPECT_EQ(log->LogChannelCount(), 0);
+
+    // Every entry scanned at its reference: the new slope undoes the gain.
+    const TKHT7Params params = TKHT7Params::Defaults();
+    EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
+        TFormKHT7Clbr form(nullptr, Env(params), Exchange());
+        whenShown([&] {
+            for (int row = 0; row < kKHT7Entries; ++row) {
+                const int entry = KHT7EntryOfRow(row);
+                SetSource(kKht7, channel, {params.Ref[size_t(entry)] * 100, gain, 0, 0});
+                ScanRow(form, row);
+            }
+            form.OkBtn->trigger();
+            if (form.isVisible())
+                form.reject();
+        });
+        return form.Execute(prm);
+    }), kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    EXPECT_EQ(log->LogChannelCount(), 1);
+    const TKHT7ChanRecord after = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
+    for (int e = 0; e < kKHT7Entries; ++e) {
+        EXPECT_NEAR(after.Single(e), 1 / gain, 1e-3) << e;
+        EXPECT_EQ(after.Single(12 + e), 0.0f) << e;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ClbrCalibration, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+} // namespace

@@ -1,0 +1,134 @@
+// The KHT-7 and KWT-7 calibration drivers against the link worker and the simulated line,
+// over a pseudo-terminal and over TCP: what a confirmed dialog wrote is what the next
+// calibration reads back, and a KWT-7 entry with the worker's real pauses meets its deadline.
+#include "app/service/chanservice_exchange.h"
+#include "app/service/clbrchan_drivers.h"
+#include "tests/service/clbr_worker_fixture.h"
+#include "tests/qt_printers.h"
+
+namespace {
+
+using namespace service;
+
+using ClbrLink = ClbrWorkerFixture;
+
+TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
+{
+    enterService();
+    select(kKht7, 1);
+    TChanLink driver = Driver();
+    int logs = 0;
+    const auto log = [&](const TKHT7ChanRecord&, const _TKHT7prm&) { ++logs; };
+    const int written = ClbrChanKHT7(
+        driver, Prm<_TKHT7prm>(kKht7),
+        [](const _TKHT7prm& prm) {
+            for (int e = 0; e < 12; ++e) {
+                prm.Data->SetSingle(e, 1.0f + 0.01f * float(e));
+                prm.Data->SetSingle(12 + e, -0.5f * float(e));
+            }
+            prm.Data->SetWord(49, 0x5A226000);
+            return true;
+        },
+        log);
+    ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
+    EXPECT_EQ(logs, 1);
+    TKHT7ChanRecord readBack;
+    const int read = ClbrChanKHT7(
+        driver, Prm<_TKHT7prm>(kKht7),
+        [&](const _TKHT7prm& prm) {
+            readBack = *prm.Data;
+            return false;
+        },
+        log);
+    EXPECT_EQ(read, kChanStopped);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    for (int e = 0; e < 12; ++e) {
+        EXPECT_EQ(readBack.Single(e), 1.0f + 0.01f * float(e)) << e;
+        EXPECT_EQ(readBack.Single(12 + e), -0.5f * float(e)) << e;
+    }
+    EXPECT_EQ(readBack.Word(49), 0x5A226000u);
+    EXPECT_EQ(logs, 1);
+    EXPECT_EQ(state(), kClbrLeft);
+}
+
+TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
+{
+    enterService();
+    select(kKwt7, 2);
+    TChanLink driver = Driver();
+    const int written = ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [](const _TKWT7prm& prm) {
+            prm.Data->SetSingle(0, 1.0101f);
+            prm.Data->SetSingle(1, 0.0f);
+            prm.Data->SetSingle(4, 0.998f);
+            prm.Data->SetSingle(5, 2.5f);
+            prm.Data->SetWord(9, 0x5A237000);
+            return true;
+        },
+        [](const TKWT7ChanRecord&, const _TKWT7prm&) {});
+    ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
+    TKWT7ChanRecord readBack;
+    ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [&](const _TKWT7prm& prm) {
+            readBack = *prm.Data;
+            return false;
+        },
+        {});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(readBack.Single(0), 1.0101f);
+    EXPECT_EQ(readBack.Single(4), 0.998f);
+    EXPECT_EQ(readBack.Single(5), 2.5f);
+    EXPECT_EQ(readBack.Word(9), 0x5A237000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ClbrLink, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// With the worker's own pauses (500 + 500 + 1500 + 100 ms in the entry), the entry outlasts
+// I + 18t + 199 at any speed; the deadline the drivers use lets it finish.
+class ClbrLinkRealPauses : public ClbrLink {};
+
+TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
+{
+    ASSERT_TRUE(ComHandle.open(pty.devicePath()));
+    ASSERT_TRUE(ComHandle.configure(38400, 1));
+    com = std::make_unique<Tthread_com>(1, kTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    worker = com.get();
+    // The forced return to block polling reaches the running worker as the window's does.
+    ComThread = com.get();
+    struct Forget {
+        ~Forget() { ComThread = nullptr; }
+    } forget;
+    ASSERT_TRUE(waitForState(16, 20000));
+    select(kKwt7, 0);
+    TChanLink driver = Driver();
+    // The entry's deadline as first written times out while the worker still pauses.
+    TChanStep written;
+    written.Request = [](TMbSharedMemory& m) { m.Target = kEnterClbr; };
+    written.LinkCheck = true;
+    written.Deadline = StepDeadline(driver, 18, 199);
+    written.Awaited = kClbrReady;
+    written.Expected = {160, 161, 162, 163, 164};
+    written.TimeoutText = QStringLiteral("timed out");
+    EXPECT_EQ(RunChanStep(driver, written), kChanStopped);
+    EXPECT_EQ(errors, QStringList{"timed out"});
+    EXPECT_EQ(state(), 48);  // block polling again
+    errors.clear();
+
+    bool dialogShown = false;
+    const int result = ClbrChanKWT7(
+        driver, Prm<_TKWT7prm>(kKwt7),
+        [&](const _TKWT7prm&) {
+            dialogShown = true;
+            return false;
+        },
+        {});
+    EXPECT_EQ(result, kChanStopped);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, ClbrLinkRealPauses, ::testing::Values(Link::Rtu), linkName);
+
+} // namespace
