@@ -1,12 +1,15 @@
 // The connected line's configuration on the main window, against the simulated line: entering
-// it from a connection over a pseudo-terminal, the questions on leaving, a cancelled write, a
-// write through the RTU uploader into the simulated loader followed by the reconnect, and over
-// Modbus TCP (in the private network namespace) a leading block that only the RTU uploader
-// programs, which leaves the configuration and reconnects without a write.
+// it from a connection over a pseudo-terminal, the questions on leaving, a cancelled write,
+// writes of an edited line with the leading block's settings into the simulated loader over
+// Modbus TCP (in the private network namespace) and over a pseudo-terminal followed by the
+// reconnect to the block's new addresses, and a leading block that only the RTU uploader
+// programs, which over Modbus TCP leaves the configuration and reconnects without a write.
 #include "window_fixture.h"
 
 #include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
+#include "app/main/ksm8rtuparam.h"
+#include "app/main/maintexts.h"
 #include "app/main/uploader_form.h"
 #include "common/ex_controls.h"
 #include "platform/serial_port.h"
@@ -17,6 +20,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,8 +46,19 @@ protected:
             answers_.pop_front();
             return answer;
         });
+        // The plug-ins' own boxes are real ones: read and closed here.
+        QObject::connect(&pluginBoxes_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::lock_guard lock(mutex_);
+                pluginTexts_.push_back(box->text());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        pluginBoxes_.start(10);
         std::string error;
-        ASSERT_TRUE(tcp_.start(netns::kLeadingBlock, 502, &error)) << error;
+        // Every address of the namespace, so the block answers at the addresses a write gives it.
+        ASSERT_TRUE(tcp_.start("0.0.0.0", 502, &error)) << error;
+        ASSERT_TRUE(loaderTcp_.start("0.0.0.0", zelksim::kLoaderPort, &error)) << error;
         ASSERT_TRUE(pty_.start(&error)) << error;
         platform::setSerialDeviceMapping("COM1", pty_.devicePath());
         // The RTU uploader opens COM1 through its own copy of the platform library.
@@ -51,15 +66,21 @@ protected:
         setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
         MbSharedMemory = {};
         CopyPlugins(DeliveredPlugins());
+        CopyPlugins({"ovkCard_test_KSM3_6", "ovkCard_test_KSM8"}, ZELK_TESTLIB_DIR);
         Start();
+        rtuParamForm_ = std::make_unique<TKsm8RtuParamForm>(form.get());
+        Ksm8RtuParamForm = rtuParamForm_.get();
     }
     void TearDown() override
     {
         if (form && form->LinkControlTimer->isActive()) form->StopLink();
+        Ksm8RtuParamForm = nullptr;
+        rtuParamForm_.reset();
         WindowFixture::TearDown();
         platform::setSerialDeviceMapping("COM1", "");
         unsetenv("ZELK_COM1");
         tcp_.stop();
+        loaderTcp_.stop();
         pty_.stop();
         MbSharedMemory = {};
     }
@@ -97,31 +118,67 @@ protected:
         std::lock_guard lock(mutex_);
         return std::exchange(texts_, {});
     }
+    std::vector<QString> TakePluginTexts()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(pluginTexts_, {});
+    }
     QTreeWidgetItem* Node(int position) const { return form->FRootNode->child(position); }
-    // Deletes the block of a position through the tree, answering Yes.
-    void DeleteBlock(int position)
+    void Select(int position)
     {
         form->TreeCard->setFocus();
         form->TreeCard->setCurrentItem(Node(position));
+    }
+    // Deletes the block of a position through the tree, answering Yes.
+    void DeleteBlock(int position)
+    {
+        Select(position);
         Trigger(TMainAction::CardDel);
         TakeTexts();
     }
-    // The upload dialog, once it is up, handed to `user`; true when it was offered.
+    // The modal dialog of this object name, once it is up, handed to `user`. The plug-ins'
+    // dialogs are classes of their own copies of the libraries: only their widgets are known here.
+    void OnModal(const QString& name, std::function<void(QWidget&)> user)
+    {
+        QTimer::singleShot(0, form.get(), [name, user] {
+            QWidget* dialog = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                dialog = QApplication::activeModalWidget();
+                return dialog && dialog->objectName() == name;
+            }));
+            user(*dialog);
+        });
+    }
     void OnUploadDialog(std::function<void(TUploader&)> user)
     {
-        QTimer::singleShot(0, form.get(), [this, user] {
-            ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<TUploader*>(QApplication::activeModalWidget()); }));
-            user(*qobject_cast<TUploader*>(QApplication::activeModalWidget()));
-        });
+        OnModal("Uploader", [user](QWidget& dialog) { user(static_cast<TUploader&>(dialog)); });
+    }
+    // Starts the upload on the panel the upload dialog shows and closes the dialog once the
+    // upload has ended.
+    void UploadOnTheShownPanel(TUploader& dialog)
+    {
+        const int before = loader_.completed();
+        QWidget* panel = nullptr;
+        for (QWidget* w : dialog.findChildren<QWidget*>("Panel1", Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) panel = w;
+        ASSERT_NE(panel, nullptr);
+        panel->findChild<QPushButton*>("btStart")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loader_.completed() > before && dialog.Button1->isEnabled(); },
+                                    20000));
+        dialog.Button1->click();
     }
 
     zelksim::Line line_;
     zelksim::Responder responder_{line_, 1};
     zelksim::Loader loader_{line_};
     zelksim::TcpServer tcp_{responder_};
+    zelksim::LoaderTcpServer loaderTcp_{loader_};
     zelksim::LoaderPtyServer pty_{responder_, loader_};
+    std::unique_ptr<TKsm8RtuParamForm> rtuParamForm_;
+    QTimer pluginBoxes_;
     std::mutex mutex_;
     std::vector<QString> texts_;
+    std::vector<QString> pluginTexts_;
     std::deque<int> answers_;
 };
 
@@ -185,42 +242,139 @@ TEST_F(ConfigRoad, EditingTheConnectedLineAndLeavingItWithItsQuestions)
     EXPECT_EQ(f.windowTitle(), "Настройка блоков ZELK");
 }
 
-TEST_F(ConfigRoad, AWriteThroughTheRtuUploaderReconnects)
+// A write of the edited connected line: the leading block and the link it is connected over,
+// the addresses typed into its TCP/IP dialog (interface 1, then 2; none: it has no dialog), the
+// Modbus address typed into its Modbus RTU dialog (0: it has none), and where the window
+// connects again afterwards.
+struct WriteCase {
+    const char* name;
+    int32_t linkType;  // 100 Modbus RTU over COM1, 300 Modbus TCP
+    uint16_t leader;
+    const char* leaderName;
+    std::vector<const char*> interfaces;
+    uint8_t rtuAddr;
+    const char* reconnectAt;  // over Modbus TCP
+    std::vector<QString> reconnectBoxes;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+// An address the namespace does not hold: a connection to it fails at once.
+constexpr const char* kUnreachable = "10.78.0.1";
+
+const WriteCase kWriteCases[] = {
+    {"Ksm8OverTcp", 300, 6, "KSM-8", {netns::kSecondInterface}, 17, netns::kSecondInterface, {}},
+    {"Ksm3_6OverTcpReachedAtInterface2", 300, 5, "KSM-3-6", {kUnreachable, netns::kSecondInterface}, 0,
+     netns::kSecondInterface, {MainTexts::CannotConnect}},
+    {"Ksm8OverAPseudoTerminal", 100, 6, "KSM-8", {netns::kLeadingBlock}, 33, nullptr, {}},
+    {"Kno5OverAPseudoTerminal", 100, 4, "KNO-5", {}, 0, nullptr, {}},
+};
+
+std::array<uint8_t, 4> Octets(const char* dotted)
 {
-    TForm1& f = *form;
-    ASSERT_NO_FATAL_FAILURE(Connect(100));
-    Trigger(TMainAction::EditConfig);
-    DeleteBlock(9);
-    const int before = loader_.completed();
-    QTimer boxes;  // the plug-in's own success box
-    QObject::connect(&boxes, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(QMessageBox::Ok);
-    });
-    boxes.start(10);
-    OnUploadDialog([&](TUploader& dialog) {
-        QWidget* panel = nullptr;
-        for (QWidget* w : dialog.findChildren<QWidget*>("Panel1", Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) panel = w;
-        ASSERT_NE(panel, nullptr);
-        panel->findChild<QPushButton*>("btStart")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loader_.completed() > before && dialog.Button1->isEnabled(); },
-                                    20000));
-        dialog.Button1->click();
-    });
-    Trigger(TMainAction::SaveConfig);
-    EXPECT_EQ(loader_.completed(), before + 1);
-    // The image holds the edited line: the type list of the line status block, which follows
-    // the one interface's addresses, big-endian, with position 9 now empty.
-    std::vector<uint8_t> types;
-    for (uint16_t type : {4, 64, 42, 69, 65, 38, 67, 68, 34, 0, 0, 0, 0, 0, 0, 0}) {
-        types.push_back(uint8_t(type >> 8));
-        types.push_back(uint8_t(type));
-    }
-    EXPECT_EQ(loader_.bytes(24 + 10, 32), types);
-    EXPECT_FALSE(f.FModified);
-    EXPECT_EQ(f.FMode, 0);
-    ASSERT_TRUE(WaitForSession());
+    std::array<uint8_t, 4> octets{};
+    const QStringList parts = QString::fromLatin1(dotted).split(QLatin1Char('.'));
+    for (size_t k = 0; k < octets.size() && k < size_t(parts.size()); ++k)
+        octets[k] = uint8_t(parts[qsizetype(k)].toUInt());
+    return octets;
 }
+
+class ConfigWrite : public ConfigRoad, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
+{
+    const WriteCase& c = GetParam();
+    TForm1& f = *form;
+    line_.configure(zelksim::Line::statusOf({c.leader, 64, 42, 69}));
+    ASSERT_NO_FATAL_FAILURE(Connect(c.linkType));
+    Trigger(TMainAction::EditConfig);
+    ASSERT_EQ(f.FMode, 2);
+    EXPECT_EQ(Node(0)->text(0), QStringLiteral("0: ") + c.leaderName);
+    DeleteBlock(2);
+    Select(3);
+    Trigger(TMainAction::CardUp);
+    PutBlock(6, "KHT-7");
+    const zelksim::LineTypes edited{c.leader, 64, 69, 0, 0, 0, 42};
+
+    // The leading block's settings are asked for before anything is written; they are given
+    // with the leading block selected.
+    const bool tcp = c.linkType >= 200;
+    Select(0);
+    if (!c.interfaces.empty()) {
+        Trigger(TMainAction::SaveConfig);
+        EXPECT_EQ(TakeTexts(), std::vector<QString>{c.rtuAddr ? "Проверьте IP-адрес и Modbus RTU параметры ведущего блока."
+                                                               : "Проверьте IP-адрес ведущего блока."});
+        EXPECT_EQ(f.FMode, 2);
+        OnModal("PropertiesTcpIp", [&](QWidget& dialog) {
+            // Over Modbus TCP interface 1 starts as the address connected to, with its class's mask.
+            if (tcp) {
+                EXPECT_EQ(dialog.findChild<QLineEdit*>("IpEdit1")->text(), netns::kLeadingBlock);
+                EXPECT_EQ(dialog.findChild<QLineEdit*>("MaskEdit1")->text(), "255.0.0.0");
+            }
+            for (size_t k = 0; k < c.interfaces.size(); ++k) {
+                const QString n = QString::number(k + 1);
+                dialog.findChild<QLineEdit*>("IpEdit" + n)->setText(c.interfaces[k]);
+                dialog.findChild<QLineEdit*>("MaskEdit" + n)->setText("255.255.0.0");
+                dialog.findChild<QLineEdit*>("RouterEdit" + n)->setText("0.0.0.0");
+            }
+            dialog.findChild<QPushButton*>("OKButton")->click();
+        });
+        Trigger(TMainAction::SetIP);
+        EXPECT_TRUE(f.FIpSet);
+    }
+    if (c.rtuAddr != 0) {
+        OnModal("Ksm8RtuParamForm", [&](QWidget&) {
+            rtuParamForm_->AddrEdit->selectAll();
+            QTest::keyClicks(rtuParamForm_->AddrEdit, QString::number(c.rtuAddr));
+            rtuParamForm_->OKButton->click();
+        });
+        Trigger(TMainAction::SetRtuParam);
+        EXPECT_EQ(f.FNewRtuAddr, c.rtuAddr);
+    }
+
+    // Only the uploader of the link in use is offered.
+    bool offeredTheLink = false;
+    OnUploadDialog([&](TUploader& dialog) {
+        offeredTheLink = tcp ? dialog.RBTcp->isChecked() && !dialog.RBCom->isEnabled()
+                             : dialog.RBCom->isChecked() && !dialog.RBTcp->isEnabled();
+        UploadOnTheShownPanel(dialog);
+    });
+    const int before = loader_.completed();
+    Trigger(TMainAction::SaveConfig);
+    EXPECT_TRUE(offeredTheLink);
+    EXPECT_EQ(loader_.completed(), before + 1);
+    EXPECT_EQ(TakePluginTexts(), std::vector<QString>{"Запись конфигурация успешно завершена."});
+    EXPECT_EQ(TakeTexts(), c.reconnectBoxes);
+    EXPECT_EQ(f.FMode, 0);
+    EXPECT_FALSE(f.FModified);
+
+    // The block now holds the edited line and the settings typed.
+    for (int p = 0; p < zelksim::kPositions; ++p) EXPECT_EQ(line_.type(p), edited[size_t(p)]) << p;
+    const std::vector<zelksim::Interface> interfaces = line_.interfaces();
+    ASSERT_GE(interfaces.size(), c.interfaces.size());
+    for (size_t k = 0; k < c.interfaces.size(); ++k) {
+        EXPECT_EQ(interfaces[k].ip, Octets(c.interfaces[k])) << k;
+        EXPECT_EQ(interfaces[k].mask, Octets("255.255.0.0")) << k;
+    }
+    const uint8_t rtuAddr = c.rtuAddr ? c.rtuAddr : 1;
+    EXPECT_EQ(line_.rtuAddress(), rtuAddr);
+    EXPECT_EQ(f.FRtuAddr, rtuAddr);
+
+    // The window is connected to the block at its new address and shows the line it holds.
+    ASSERT_TRUE(WaitForSession());
+    EXPECT_EQ(f.windowTitle(), QString::fromLatin1(tcp ? c.reconnectAt : "COM1") + " - Настройка блоков ZELK");
+    if (tcp) {
+        EXPECT_EQ(QString::fromLatin1(f.FIpAddr), c.reconnectAt);
+    }
+    for (int p = 0; p < zelksim::kPositions; ++p) {
+        const char* names[] = {c.leaderName, "KDV-31", "KDV-9", nullptr, nullptr, nullptr, "KHT-7"};
+        const char* name = size_t(p) < std::size(names) ? names[p] : nullptr;
+        EXPECT_EQ(Node(p)->text(0), QStringLiteral("%1: ").arg(p) + (name ? name : "(Нет блока)")) << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaders, ConfigWrite, ::testing::ValuesIn(kWriteCases),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST_F(ConfigRoad, OverTcpABlockOnlyTheRtuUploaderProgramsIsLeftWithoutAWrite)
 {

@@ -11,7 +11,6 @@
 #include "tests/qt_printers.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
@@ -65,20 +64,6 @@ protected:
         std::vector<QString> texts;
         for (const ShownBox& box : boxes) texts.push_back(box.text);
         return texts;
-    }
-    // Selects a position in the tree as a user would and puts the named block there.
-    void PutBlock(int position, const QString& name)
-    {
-        form->TreeCard->setFocus();
-        form->TreeCard->setCurrentItem(Node(position));
-        form->ActionList1Update();
-        for (QAction* item : form->SelectCardMain->actions()) {
-            if (item->text() != name) continue;
-            ASSERT_TRUE(item->isEnabled()) << name.toStdString();
-            item->trigger();
-            return;
-        }
-        FAIL() << "no block item " << name.toStdString();
     }
     QString Path(const char* name) const { return files_.filePath(QString::fromLatin1(name)); }
     // A configuration file of the given lines.

@@ -2,14 +2,17 @@
 // The main window offscreen, with its settings, its documents folder and its plug-in folder
 // in temporary folders, and every message box recorded instead of shown.
 #include "app/main/tform1.h"
+#include "common/ex_controls.h"
 #include "platform/dynamic_library.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -57,13 +60,13 @@ protected:
         qunsetenv("XDG_DOCUMENTS_DIR");
     }
 
-    // Copies built plug-ins into the window's plug-in folder, in this order.
-    void CopyPlugins(const std::vector<std::string>& names)
+    // Copies built plug-ins (from the program's folder unless another is named) into the
+    // window's plug-in folder, in this order.
+    void CopyPlugins(const std::vector<std::string>& names, const std::string& from = platform::programDirectory())
     {
         for (const std::string& name : names) {
             const QString file = QString::fromStdString(name) + QStringLiteral(".so");
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::programDirectory()) + QLatin1Char('/') + file,
-                                    plugins_.filePath(file)))
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(from) + QLatin1Char('/') + file, plugins_.filePath(file)))
                 << name;
         }
     }
@@ -81,6 +84,21 @@ protected:
         QApplication::processEvents();
         QApplication::processEvents();
         return *form;
+    }
+
+    // Selects a position in the tree as a user would and puts the named block there.
+    void PutBlock(int position, const QString& name)
+    {
+        form->TreeCard->setFocus();
+        form->TreeCard->setCurrentItem(form->FRootNode->child(position));
+        form->ActionList1Update();
+        for (QAction* item : form->SelectCardMain->actions()) {
+            if (item->text() != name) continue;
+            ASSERT_TRUE(item->isEnabled()) << name.toStdString();
+            item->trigger();
+            return;
+        }
+        FAIL() << "no block item " << name.toStdString();
     }
 
     QString LogText() const
