@@ -39,9 +39,10 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        // The pauses of the worker and the fixed waits of the operations, a tenth as long.
-        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
+        form->SetSleepFunction(TenthSleep);
     }
+    // The pauses of the worker and the fixed waits of the operations, a tenth as long.
+    static void TenthSleep(int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); }
 
     int32_t shared(int32_t TMbSharedMemory::*field)
     {
@@ -239,8 +240,14 @@ protected:
         form->SetSleepFunction([this, window](int ms) {
             if (std::this_thread::get_id() != window)
                 PassWorkerGate();
-            QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0));
+            TenthSleep(ms);
         });
+    }
+    // A test that failed before the time-out lets the worker go, so that the link can end.
+    void TearDown() override
+    {
+        HoldWorker(false);
+        ChanRoad::TearDown();
     }
     void HoldWorker(bool hold)
     {
