@@ -183,7 +183,10 @@ bool SerialPort::configure(int baudRate, int stopBits, std::string* error)
 
 bool SerialPort::purge()
 {
-    return fd_ >= 0 && ::ioctl(fd_, TCFLSH, TCIOFLUSH) == 0;
+    // Input only: write() has waited until our bytes left the port, so on a real line the
+    // output queue is empty here; on a pseudo-terminal or a virtual port it would still hold
+    // the request the slow peer has not yet read, and flushing it would lose that request.
+    return fd_ >= 0 && ::ioctl(fd_, TCFLSH, TCIFLUSH) == 0;
 }
 
 long SerialPort::write(const uint8_t* data, size_t size)

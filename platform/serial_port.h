@@ -28,7 +28,7 @@ public:
 
     // Any rate from 110 to 38400 baud, 14400 included; stopBits 1 or 2.
     bool configure(int baudRate, int stopBits, std::string* error = nullptr);
-    // Drops everything queued in both directions.
+    // Drops what has arrived and not been read; what was written still reaches the peer.
     bool purge();
     // Writes everything and waits until it has left the port; returns bytes written, -1 on error.
     long write(const uint8_t* data, size_t size);

@@ -31,9 +31,10 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        // The pauses of the worker and the fixed waits of the operations, a tenth as long.
-        form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
+        form->SetSleepFunction(TenthSleep);
     }
+    // The pauses of the worker and the fixed waits of the operations, a tenth as long.
+    static void TenthSleep(int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); }
 
     int32_t shared(int32_t TMbSharedMemory::*field)
     {

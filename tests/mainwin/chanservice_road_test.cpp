@@ -17,6 +17,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -97,24 +102,68 @@ TEST_P(ChanRoadSlowRtu, WriteAValueAt1200Baud)
 
 INSTANTIATE_TEST_SUITE_P(Rtu, ChanRoadSlowRtu, ::testing::Values(Link::Rtu), linkName);
 
-// A step that times out: every answer takes nearly the TCP reply time (no failure), so the block
-// cannot leave parameter mode within the step's deadline.
-class ChanRoadTcp : public ChanRoad {};
+// A step that times out: the worker is held at its next pause, between cycles or before it
+// takes in the answer to the leave write, until the time-out has been shown. The link stays
+// healthy and the block cannot leave parameter mode within the step's deadline, however
+// loaded the machine.
+class ChanRoadTcp : public ChanRoad {
+protected:
+    void SetUp() override
+    {
+        ChanRoad::SetUp();
+        const std::thread::id window = std::this_thread::get_id();
+        form->SetSleepFunction([this, window](int ms) {
+            if (std::this_thread::get_id() != window)
+                PassWorkerGate();
+            TenthSleep(ms);
+        });
+    }
+    // A test that failed before the time-out lets the worker go, so that the link can end.
+    void TearDown() override
+    {
+        HoldWorker(false);
+        ChanRoad::TearDown();
+    }
+    void HoldWorker(bool hold)
+    {
+        {
+            std::lock_guard lock(gateMutex);
+            workerHeld = hold;
+        }
+        gateOpened.notify_all();
+    }
+
+private:
+    // At most a minute, so that a test whose time-out never comes fails instead of hanging.
+    void PassWorkerGate()
+    {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait_for(lock, std::chrono::minutes(1), [&] { return !workerHeld; });
+    }
+
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool workerHeld = false;
+};
 
 TEST_P(ChanRoadTcp, ATimeOutSendsTheWorkerBackToBlockPollingAndTheWindowStaysUsable)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(Select(kKht7, kRow));
     whenShown([&] {
-        responder.delayNext(1000000, 1400);
+        HoldWorker(true);
         Modal<service::TFormKHT7Cfg>()->CancelButton->click();
     });
+    std::atomic<bool> inParamsAtTimeOut{false};
     onBox = [&](const QString& text) {
-        if (text == kLeaveTimeout)
-            responder.delayNext(0, 0);
+        if (text != kLeaveTimeout)
+            return;
+        inParamsAtTimeOut = InService(kKht7);
+        HoldWorker(false);
     };
     ASSERT_NO_FATAL_FAILURE(Run(TMainAction::CfgChan));
     EXPECT_EQ(takeTexts(), Texts{kLeaveTimeout});
+    EXPECT_TRUE(inParamsAtTimeOut);
     ExpectWatching();
     EXPECT_TRUE(form->Action(TMainAction::TransStop)->isEnabled());
 

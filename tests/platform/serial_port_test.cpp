@@ -137,6 +137,23 @@ TEST_F(SerialPortTest, PurgeDropsWhatHasArrived)
     EXPECT_EQ(port.readByte(1000), 4);
 }
 
+// A peer that has not read our last request yet (a pseudo-terminal, a virtual port, a loaded
+// machine) still gets it after the purge that comes before the next one. The peer here reads
+// only once all are written, so each purge meets requests still on their way.
+TEST_F(SerialPortTest, PurgeKeepsWhatWasWrittenForThePeer)
+{
+    ASSERT_TRUE(port.configure(38400, 1));
+    std::vector<uint8_t> sent;
+    for (uint8_t n = 0; n < 100; ++n) {
+        const uint8_t request[] = {1, 3, 0, n, 0, 1};
+        EXPECT_TRUE(port.purge());
+        ASSERT_EQ(port.write(request, sizeof request), long(sizeof request));
+        sent.insert(sent.end(), request, request + sizeof request);
+    }
+    EXPECT_TRUE(port.purge());
+    EXPECT_EQ(device.receive(sent.size(), 1000), sent);
+}
+
 TEST_F(SerialPortTest, DeviceGoingAwayIsAnErrorNotAHang)
 {
     ASSERT_TRUE(port.configure(9600, 1));
