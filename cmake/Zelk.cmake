@@ -52,6 +52,16 @@ function(zelk_test_plugin name)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZELK_TESTLIB_DIR})
 endfunction()
 
+# A shared test main, compiled once for every test that uses it.
+function(zelk_test_main target source)
+  if(NOT TARGET ${target})
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    zelk_warnings(${target})
+  endif()
+endfunction()
+
 # A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
 # "tsan" to the ThreadSanitizer run.
 # Widget tests run on the offscreen platform so they need no display; QT_MAIN gives them
@@ -60,11 +70,11 @@ endfunction()
 function(zelk_test name)
   cmake_parse_arguments(A "SANITIZE;GTEST_MAIN;QT_MAIN;NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(A_NETNS)
-    list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/netns/netns_main.cpp)
-    list(APPEND A_LIBS zelk_test_netns Qt6::Widgets)
+    zelk_test_main(zelk_netns_test_main ${PROJECT_SOURCE_DIR}/tests/netns/netns_main.cpp)
+    list(APPEND A_LIBS zelk_netns_test_main zelk_test_netns Qt6::Widgets)
   elseif(A_QT_MAIN)
-    list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
-    list(APPEND A_LIBS Qt6::Widgets)
+    zelk_test_main(zelk_qt_test_main ${PROJECT_SOURCE_DIR}/tests/qt_test_main.cpp)
+    list(APPEND A_LIBS zelk_qt_test_main Qt6::Widgets)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Threads::Threads)
