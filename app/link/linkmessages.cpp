@@ -1,5 +1,7 @@
 #include "app/link/linkmessages.h"
 
+#include "app/link/linktexts.h"
+
 #include "platform/message_box.h"
 
 #include <QCoreApplication>
@@ -16,5 +18,5 @@ void PostLinkMessage(const std::string& text, LinkIcon icon)
 
 void PostSemaphoreTimeout()
 {
-    PostLinkMessage("Semaphoe TimeOut", LinkIcon::Error);
+    PostLinkMessage(LinkTexts::SemaphoreTimeout.toStdString(), LinkIcon::Error);
 }

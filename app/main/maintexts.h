@@ -2,6 +2,8 @@
 // The texts the main window shows, in one place.
 #include <QString>
 
+#include "app/link/linktexts.h"
+
 namespace MainTexts {
 
 inline const QString AppTitle = QStringLiteral("Настройка блоков ZELK");
@@ -33,9 +35,8 @@ inline const QString LeaveTimeout =
 inline const QString SwitchFailure = QStringLiteral(
     "Ошибка связи с ведущим блоком во время переключения его режима. Возможно, режим ведущего блока не является "
     "рабочим.");
-inline const QString LinkLost =
-    QStringLiteral("Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.");
-inline const QString SemaphoreTimeout = QStringLiteral("Semaphoe TimeOut");
+inline const QString& LinkLost = LinkTexts::LinkLost;
+inline const QString& SemaphoreTimeout = LinkTexts::SemaphoreTimeout;
 
 // The live view of the line.
 inline const QString NoBlockKnown = QStringLiteral("(Нет блока)");

@@ -21,38 +21,6 @@
 
 namespace service {
 
-void BuildPointGrid(TGridView* grid, const std::vector<TPointGridColumn>& columns)
-{
-    {
-        TGridUpdateBracket bracket(*grid->Columns());
-        for (const TPointGridColumn& c : columns) {
-            TCustomGridColumn* column = grid->Columns()->Add();
-            column->SetCaption(c.Caption);
-            column->SetWidth(c.Width);
-        }
-    }
-    TGridHeaderSections* sections = grid->Header()->Sections();
-    TGridUpdateBracket bracket(*sections);
-    sections->Clear();
-    TGridHeaderSection* group = nullptr;
-    for (const TPointGridColumn& c : columns) {
-        if (c.Group.isEmpty()) {
-            group = nullptr;
-            sections->Add()->SetCaption(c.Caption);
-            continue;
-        }
-        if (!group || group->Caption() != c.Group) {
-            group = sections->Add();
-            group->SetCaption(c.Group);
-        }
-        TGridHeaderSection* leaf = group->GetSections()->Add();
-        leaf->SetCaption(c.Caption);
-        leaf->SetWidth(c.Width);
-    }
-    grid->Rows()->SetCount(0);
-    grid->SetRowSelect(true);
-}
-
 void StartCellEdit(TGridView* grid, int column)
 {
     grid->SetAllowEdit(true);
@@ -67,19 +35,6 @@ QAction* MakeFormAction(QWidget* form, const char* name, const QString& text)
     action->setObjectName(QString::fromLatin1(name));
     form->addAction(action);
     return action;
-}
-
-QPushButton* ActionButton(QAction* action, QWidget* parent)
-{
-    auto* button = new QPushButton(action->text(), parent);
-    button->setObjectName(action->objectName() + QStringLiteral("Button"));
-    button->setEnabled(action->isEnabled());
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        button->setEnabled(action->isEnabled());
-        button->setText(action->text());
-    });
-    return button;
 }
 
 void SetEditorRed(TCustomGridView* grid, bool red)
@@ -205,11 +160,6 @@ TPointActions MakePointActions(QWidget* form, bool scanOne)
             a.Popup->addSeparator();
     }
     return a;
-}
-
-bool IsExpertKey(int key, TShiftState shift)
-{
-    return key == Qt::Key_E && (shift & (ssCtrl | ssShift | ssAlt)) == (ssCtrl | ssShift);
 }
 
 bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, const std::function<void()>& toggleExpert)

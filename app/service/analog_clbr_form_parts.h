@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/grid/ex_grid.h"
+#include "app/service/clbr_form_parts.h"
 
 class QAction;
 class QComboBox;
@@ -20,20 +21,10 @@ class QWidget;
 
 namespace service {
 
-struct TPointGridColumn {
-    QString Group;  // the upper header; empty: the caption spans both levels
-    QString Caption;
-    int Width;
-};
-// The columns and their two-level header (consecutive columns of one group share its upper
-// section); whole rows selected.
-void BuildPointGrid(TGridView* grid, const std::vector<TPointGridColumn>& columns);
 // Opens the editor on the column of the grid's current row.
 void StartCellEdit(TGridView* grid, int column);
 // An action of the form with its object name.
 QAction* MakeFormAction(QWidget* form, const char* name, const QString& text);
-// A button that triggers the action and follows its text and enabled state.
-QPushButton* ActionButton(QAction* action, QWidget* parent);
 // The grid's in-place editor in red while its text is wrong, and that text.
 void SetEditorRed(TCustomGridView* grid, bool red);
 QString EditorText(TCustomGridView* grid);
@@ -67,8 +58,6 @@ struct TPointActions {
 // (ScanOneStart on the generic form, else ScanStart under the menu's caption).
 TPointActions MakePointActions(QWidget* form, bool scanOne);
 
-// Ctrl+Shift+E, known to the service staff, switches the expert mode.
-bool IsExpertKey(int key, TShiftState shift);
 // F2 EditVal, Insert AddVal, Delete DelVal (each when enabled), the expert key toggles; true
 // when the key was taken.
 bool PointGridKey(const TPointActions& actions, int key, TShiftState shift, const std::function<void()>& toggleExpert);

@@ -2,11 +2,12 @@
 // The texts of the channel operations: frame messages, the steps' status and time-out texts.
 #include <QString>
 
+#include "app/link/linktexts.h"
+
 namespace service::chantext {
 
-inline const QString kSemaphoreTimeout = QStringLiteral("Semaphoe TimeOut");
-inline const QString kLinkLost =
-    QStringLiteral("Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.");
+inline const QString& kSemaphoreTimeout = LinkTexts::SemaphoreTimeout;
+inline const QString& kLinkLost = LinkTexts::LinkLost;
 inline const QString kCaptionBlock = QStringLiteral("Блок ");
 
 inline const QString kEnterStatus = QStringLiteral("Чтение конфигурации и переход в режим калибровки");

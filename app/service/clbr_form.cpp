@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QTimer>
 
 #include "app/grid/ex_grid_edit.h"
@@ -22,12 +21,6 @@ namespace T = ClbrTexts;
 namespace {
 
 constexpr TColor kRed = 0x0000FF;
-
-// Ctrl+Shift+E in the grid.
-bool IsExpertKey(int key, TShiftState shift)
-{
-    return key == Qt::Key_E && (shift & (ssCtrl | ssShift | ssAlt)) == (ssCtrl | ssShift);
-}
 
 } // namespace
 
@@ -78,19 +71,6 @@ QAction* TClbrForm::MakeAction(const char* name, const QString& text)
     return action;
 }
 
-QPushButton* TClbrForm::ActionButton(QAction* action, QWidget* parent)
-{
-    auto* button = new QPushButton(action->text(), parent);
-    button->setObjectName(action->objectName() + QStringLiteral("Button"));
-    button->setEnabled(action->isEnabled());
-    connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    connect(action, &QAction::changed, button, [button, action] {
-        button->setEnabled(action->isEnabled());
-        button->setText(action->text());
-    });
-    return button;
-}
-
 void TClbrForm::ShowError(const QString& text)
 {
     platform::messageBox(this, QApplication::applicationName(), text, platform::MsgIcon::Error);
@@ -101,36 +81,8 @@ TGridView* TClbrForm::BuildGrid(QWidget* parent, const std::vector<TClbrGridColu
     refColumn_ = refColumn;
     auto* grid = new TGridView(parent);
     grid->setObjectName(QStringLiteral("ValGrid"));
-    {
-        TGridUpdateBracket bracket(*grid->Columns());
-        for (const TClbrGridColumn& c : columns) {
-            TCustomGridColumn* column = grid->Columns()->Add();
-            column->SetCaption(c.Caption);
-            column->SetWidth(c.Width);
-        }
-    }
-    {
-        TGridHeaderSections* sections = grid->Header()->Sections();
-        TGridUpdateBracket bracket(*sections);
-        sections->Clear();
-        TGridHeaderSection* group = nullptr;
-        for (const TClbrGridColumn& c : columns) {
-            if (c.Group.isEmpty()) {
-                group = nullptr;
-                sections->Add()->SetCaption(c.Caption);
-                continue;
-            }
-            if (!group || group->Caption() != c.Group) {
-                group = sections->Add();
-                group->SetCaption(c.Group);
-            }
-            TGridHeaderSection* leaf = group->GetSections()->Add();
-            leaf->SetCaption(c.Caption);
-            leaf->SetWidth(c.Width);
-        }
-    }
+    BuildPointGrid(grid, columns);
     grid->Rows()->SetCount(rows);
-    grid->SetRowSelect(true);
     grid->SetPopupMenu(PopupMenu);
 
     grid->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& text) {

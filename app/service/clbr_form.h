@@ -11,20 +11,14 @@
 #include "app/grid/ex_grid.h"
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_dialog_env.h"
+#include "app/service/clbr_form_parts.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTimer;
 
 namespace service {
-
-struct TClbrGridColumn {
-    QString Group;  // the upper header; empty: the caption spans both levels
-    QString Caption;
-    int Width;
-};
 
 class TClbrForm : public QDialog {
     Q_OBJECT
@@ -55,8 +49,6 @@ protected:
     // whole rows; a click on the reference column (or EditVal) opens the editor there when the
     // row allows it, and row selection returns when the editor closes.
     TGridView* BuildGrid(QWidget* parent, const std::vector<TClbrGridColumn>& columns, int rows, int refColumn);
-    // A button that triggers the action and follows its text and enabled state.
-    QPushButton* ActionButton(QAction* action, QWidget* parent);
     QAction* MakeAction(const char* name, const QString& text);
     void ShowError(const QString& text);
     // LoadParam, SaveParam and ParamBtn over the dialog's rules; afterLoad follows a load.

@@ -1,8 +1,7 @@
 #pragma once
 // A simulated line on a pseudo-terminal and on a loopback socket, and the named objects
 // the link needs, for the link tests.
-#include "app/link/mbsharedmemory.h"
-#include "platform/named_objects.h"
+#include "tests/link/exchange_objects_fixture.h"
 #include "tests/sim/line.h"
 #include "tests/sim/pty_server.h"
 #include "tests/sim/responder.h"
@@ -13,15 +12,13 @@
 
 #include <memory>
 
-class SimFixture : public ::testing::Test {
+class SimFixture : public ExchangeObjectsFixture {
 protected:
     void SetUp() override
     {
-        char name[kMbObjectNameSize];
-        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
-        mutex = platform::createMutex(GetMbMutexName(name), false);
-        ASSERT_TRUE(semaphore && mutex);
-        MbSharedMemory = {};
+        ExchangeObjectsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         LineStatusRead.store(0);
         std::string error;
         ASSERT_TRUE(pty.start(&error)) << error;
@@ -38,6 +35,4 @@ protected:
     zelksim::Responder responder{line, 1};
     zelksim::PtyServer pty{responder};
     zelksim::TcpServer tcp{responder};
-    std::shared_ptr<platform::NamedSemaphore> semaphore;
-    std::shared_ptr<platform::NamedMutex> mutex;
 };

@@ -20,6 +20,7 @@
 #include "app/service/kan3_out_in.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/service/clbr_fake_fit.h"
+#include "tests/service/clbr_dialog_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void ExpectEveryEditNamed(const QWidget& form)
         EXPECT_TRUE(labelled.contains(edit) || !edit->accessibleName().isEmpty()) << edit->objectName().toStdString();
 }
 
-class AnalogClbrDialog : public testing::Test {
+class AnalogClbrDialog : public ClbrDialogFixture {
 protected:
     void SetUp() override
     {
@@ -43,24 +44,6 @@ protected:
         exchange.Semaphore = platform::createSemaphore("analog-clbr-dialogs-test", 1, 1);
     }
 
-    template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params)
-    {
-        TClbrDialogEnv<TParams> env;
-        env.Load = [params](const QString&) { return params; };
-        env.Save = [this](const QString& fileName, const TParams&) { saves << fileName; };
-        env.EditParams = [](QWidget*, int&, double&) {};
-        env.OpenParamFile = env.SaveParamFile = [](QWidget*) { return QString(); };
-        return env;
-    }
-    // Runs once the dialog is up; a script stopped by a failed assertion still closes it.
-    static void Script(QDialog& form, std::function<void()> body)
-    {
-        whenShown([&form, body] {
-            body();
-            if (form.isVisible())
-                form.reject();
-        });
-    }
     // Position 4, inputs from register 300, outputs from 400.
     _TKAN3prm Kan3Prm(TKAN3ChanRecord& record)
     {
@@ -83,10 +66,7 @@ protected:
         QTest::keyClick(grid->Edit(), Qt::Key_Return);
     }
 
-    TMbSharedMemory memory{};
-    TChanExchange exchange;
     FakeFit fit;
-    QStringList saves;
 };
 
 constexpr int kReg = 100;

@@ -3,6 +3,7 @@
 // and the drivers' link over them, with what they show and how long they would wait recorded.
 #include "app/service/chanservice_step.h"
 #include "platform/named_objects.h"
+#include "tests/link/exchange_objects_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +36,10 @@ struct ChanLinkRecorder {
     }
 };
 
-// The named objects and a cleared exchange record, for tests that play the worker themselves.
-class ExchangeFixture : public ::testing::Test {
+// The drivers' link over the named objects, for tests that play the worker themselves.
+class ExchangeFixture : public ExchangeObjectsFixture {
 protected:
-    void SetUp() override
-    {
-        char name[kMbObjectNameSize];
-        semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
-        mutex = platform::createMutex(GetMbMutexName(name), false);
-        ASSERT_TRUE(semaphore && mutex);
-        MbSharedMemory = {};
-    }
     service::TChanLink link(int32_t timeUnit = 20) { return recorder.link(semaphore.get(), mutex.get(), timeUnit); }
 
-    std::shared_ptr<platform::NamedSemaphore> semaphore;
-    std::shared_ptr<platform::NamedMutex> mutex;
     ChanLinkRecorder recorder;
 };

@@ -5,7 +5,7 @@
 #include "app/service/chancfg_rules.h"
 #include "app/service/clbrlog.h"
 #include "platform/text.h"
-#include "tests/link/worker_fixture.h"
+#include "tests/service/clbr_worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 
 #include <QFile>
@@ -15,11 +15,11 @@ using namespace service;
 
 namespace {
 
-constexpr int kKht7 = 2, kKwt7 = 9, kPlain = 1;  // positions in the default line
+constexpr int kPlain = 1;  // a position in the default line without a service side
 constexpr int32_t kRow = 1;
 constexpr uint32_t kDate = 0x5A6B3C4D;
 
-class ChanParamsDriverTest : public WorkerFixture {
+class ChanParamsDriverTest : public ClbrWorkerFixture {
 protected:
     void SetUp() override
     {
@@ -40,20 +40,6 @@ protected:
         ComThread = com.get();
         TcpThread = tcpWorker.get();
         select(position, kRow);
-    }
-
-    template <typename TPrm>
-    TPrm record(int position)
-    {
-        TPrm prm;
-        prm.Caption = QStringLiteral("Блок %1, Вход 2").arg(position);
-        prm.Slot = position;
-        prm.InRegs = &MbSharedMemory.Regs[line.layout(position).inStart];
-        prm.OutRegs = &MbSharedMemory.Regs[line.layout(position).outStart];
-        prm.ErrorCount = &MbSharedMemory.ErrorCount;
-        prm.ExceptionReply = &MbSharedMemory.ExceptionReply;
-        prm.SlotFault = &MbSharedMemory.SlotFault[position];
-        return prm;
     }
 
     zelksim::StoredWords stored(int position)
@@ -87,7 +73,7 @@ protected:
     template <typename TPrm>
     void writeReadBackAndCancel(Driver<TPrm> driver, const Kind& kind)
     {
-        const TPrm prm = record<TPrm>(kind.position);
+        const TPrm prm = Prm<TPrm>(kind.position);
         // Never set: the block answers all ones. The dialog confirms new parameters.
         std::vector<uint32_t> seen;
         const auto confirm = [&](QString& first, QString& second, TPrm& p) {
@@ -154,7 +140,7 @@ TEST_P(ChanParamsDriverTest, ABlockThatNeverEntersParameterModeTimesOut)
     link.TimeUnit = 0;
     link.TimerInterval = 0;
     bool shown = false;
-    EXPECT_EQ(CfgChanKHT7(link, *log, record<_TKHT7prm>(kPlain),
+    EXPECT_EQ(CfgChanKHT7(link, *log, Prm<_TKHT7prm>(kPlain),
                           [&](QString&, QString&, _TKHT7prm&) { return shown = true; }),
               kChanStopped);
     EXPECT_FALSE(shown);

@@ -18,6 +18,7 @@
 #include "tests/dialog_test_helpers.h"
 #include "platform/settings_store.h"
 #include "tests/service/standin_block.h"
+#include "tests/service/clbr_dialog_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void ExpectEveryFieldNamed(const QWidget& form)
 }
 
 // The channel's registers and the exchange record as the dialogs see them.
-class ClbrDialog : public testing::Test {
+class ClbrDialog : public ClbrDialogFixture {
 protected:
     void SetUp() override
     {
@@ -68,29 +69,6 @@ protected:
         memory.Regs[101] = HostToWire(uint16_t(value32));
         memory.Regs[106] = HostToWire(reg6);
     }
-    template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params)
-    {
-        TClbrDialogEnv<TParams> env;
-        env.Load = [params](const QString&) { return params; };
-        env.Save = [this](const QString& fileName, const TParams&) { saves << fileName; };
-        env.EditParams = [](QWidget*, int&, double&) {};
-        env.OpenParamFile = env.SaveParamFile = [](QWidget*) { return QString(); };
-        return env;
-    }
-
-    // Runs once the dialog is up; a script stopped by a failed assertion still closes it.
-    static void Script(QDialog& form, std::function<void()> body)
-    {
-        whenShown([&form, body] {
-            body();
-            if (form.isVisible())
-                form.reject();
-        });
-    }
-
-    TMbSharedMemory memory{};
-    TChanExchange exchange;
-    QStringList saves;
 };
 
 TEST_F(ClbrDialog, KHT7ScansEveryEntryAndWritesTheSlopes)

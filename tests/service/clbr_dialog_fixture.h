@@ -1,0 +1,38 @@
+#pragma once
+// What the calibration dialog tests share: a stand-in exchange record, parameter files that
+// load the given parameters and note each save, and scripts run once a dialog is up.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+#include "app/service/chanservice_exchange.h"
+#include "app/service/clbr_dialog_env.h"
+#include "tests/dialog_test_helpers.h"
+
+class ClbrDialogFixture : public testing::Test {
+protected:
+    template <typename TParams> service::TClbrDialogEnv<TParams> Env(TParams params)
+    {
+        service::TClbrDialogEnv<TParams> env;
+        env.Load = [params](const QString&) { return params; };
+        env.Save = [this](const QString& fileName, const TParams&) { saves << fileName; };
+        env.EditParams = [](QWidget*, int&, double&) {};
+        env.OpenParamFile = env.SaveParamFile = [](QWidget*) { return QString(); };
+        return env;
+    }
+    // Runs once the dialog is up; a script stopped by a failed assertion still closes it.
+    static void Script(QDialog& form, std::function<void()> body)
+    {
+        whenShown([&form, body] {
+            body();
+            if (form.isVisible())
+                form.reject();
+        });
+    }
+
+    TMbSharedMemory memory{};
+    service::TChanExchange exchange;
+    QStringList saves;
+};
