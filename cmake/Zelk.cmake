@@ -108,3 +108,14 @@ function(zelk_benchmark name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   zelk_warnings(${name})
 endfunction()
+
+# The cases of a test whose deadlines are measured against the machine's clock (the link
+# worker's real pauses) run as a test of their own, alone, so that tests running beside them
+# cannot stretch those deadlines; the test itself runs the rest.
+function(zelk_alone_cases name pattern)
+  get_test_property(${name} ENVIRONMENT env)
+  get_test_property(${name} LABELS labels)
+  add_test(NAME ${name}_alone COMMAND ${name} --gtest_filter=${pattern} WORKING_DIRECTORY ${ZELK_BIN_DIR})
+  set_tests_properties(${name}_alone PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ON)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${pattern}")
+endfunction()
