@@ -105,11 +105,11 @@ void TModbusRegisters::BuildGrid()
                           {MbRegTexts::Channel, 140, false},
                           {MbRegTexts::Register, 100, true},
                           {MbRegTexts::Bit, 100, false}};
-    for (const auto& spec : columns) {
+    for (const auto& def : columns) {
         TCustomGridColumn* column = GWRegRow->Columns()->Add();
-        column->SetCaption(spec.caption);
-        column->SetWidth(spec.width);
-        column->SetAllowClick(spec.allowClick);
+        column->SetCaption(def.caption);
+        column->SetWidth(def.width);
+        column->SetAllowClick(def.allowClick);
     }
     GWRegRow->OnGetCellText = [this](TCustomGridView*, const TGridCell& cell, QString& value) {
         GWRegRowGetCellText(cell, value);
