@@ -522,9 +522,11 @@ TEST_P(LinkControlWorkers, EntryWatchingAndLeaveEndTheWorker)
         // The serial worker is given four time units before it is freed.
         EXPECT_EQ(pauses, std::vector<int>{4 * 100000});
     }
-    // Nothing more reaches the block once the link has ended.
+    // Nothing more reaches the block once the link has ended: with the servers stopped,
+    // whatever reached them has been counted.
     const size_t requests = responder.requestCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty.stop();
+    tcp.stop();
     EXPECT_EQ(responder.requestCount(), requests);
 }
 
