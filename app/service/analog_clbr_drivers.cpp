@@ -153,9 +153,11 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     TChanStep scan;
     scan.Request = [](TMbSharedMemory& m) { m.Target = kKan3Scan; };
     scan.Deadline = StepDeadline(link, 14, 1500);  // one pause of 700 ms
-    // The scan loop alternates 135 and 136; 135 is the state that has just read the inputs.
+    // The scan loop alternates 135 and 136, and either of them has the inputs read: a loop that
+    // spends nearly all its time in one of them must not be mistaken for one that never started.
     scan.Awaited = kKan3Scanning;
-    scan.Expected = {133, 134, 136};
+    scan.AwaitedToo = kKan3Scanning + 1;
+    scan.Expected = {133, 134};
     scan.StatusText = chantext::kEnterStatus;
     scan.TimeoutText = kEnterTimeout;
     scan.Done = [&record, in](const TMbSharedMemory&) {

@@ -141,19 +141,20 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
             return left;
     }
 
+    const auto awaited = [&step](int32_t state) { return state == step.Awaited || state == step.AwaitedToo; };
     for (int64_t elapsed = 0;;) {
         RealSleep(kPollMs);
         int32_t state = 0;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
                 state = m.State;
                 unhealthy = Unhealthy(m);
-                if (!unhealthy && state == step.Awaited && step.Done)
+                if (!unhealthy && awaited(state) && step.Done)
                     step.Done(m);
             }))
             return kChanLockFailed;
         if (unhealthy)
             return kChanLinkFailed;
-        if (state == step.Awaited)
+        if (awaited(state))
             return kChanDone;
         ShowStatus(link, step, state);
         elapsed += kPollMs;

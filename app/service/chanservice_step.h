@@ -58,6 +58,7 @@ struct TChanStep {
     int32_t LeaveState = -1;
     int64_t Deadline = 0;  // ms
     int32_t Awaited = 0;
+    int32_t AwaitedToo = -1;  // a second state that ends the step as well, or -1
     std::vector<int32_t> Expected;  // intermediate states that show the step's status text
     QString StatusText;
     QString TimeoutText;

@@ -220,12 +220,9 @@ protected:
     }
 };
 
-// The handshake entry with the real pauses is shown against the link worker itself
-// (AnalogDriverRealPauses); here the window takes the direct entry.
 TEST_P(AnalogClbrRealPauses, Kan3Calibrated)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    line.withBlock(kKan3, [&](zelksim::Block& b) { dynamic_cast<zelksim::Kan3Block&>(b).setDirectEntry(true); });
     ASSERT_NO_FATAL_FAILURE(RunKan3({0, 1.02, -15, 0}));
     ExpectKan3Written(1.02, -15);
 }

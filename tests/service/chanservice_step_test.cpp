@@ -70,6 +70,7 @@ TEST_F(ChanStepTest, Script)
     const std::string unknown = "Неизвестно! (0x0A)";
     const ScriptCase cases[] = {
         {"awaited at the first poll", 0, 0, true, 112, 0, 1000, kChanDone, {}, true, 112, 96},
+        {"the second awaited state ends it too", 0, 0, true, 113, 0, 1000, kChanDone, {}, true, 113, 96},
         {"three failures are still healthy", 3, 0, true, 112, 3, 1000, kChanDone, {}, true, 112, 96},
         {"link check: failures", 4, 0, true, 112, 4, 1000, kChanLinkFailed, {}, false, 0, 0},
         {"link check: exception reply", 0, 1, true, 112, 0, 1000, kChanLinkFailed, {}, false, 0, 0},
@@ -97,10 +98,11 @@ TEST_F(ChanStepTest, Script)
         };
         step.Deadline = c.deadline;
         step.Awaited = 112;
+        step.AwaitedToo = 113;
         step.Expected = {96, 97, 98, 100};
         step.StatusText = QString::fromStdString(status);
         step.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
-        step.Done = [&](const TMbSharedMemory& m) { done += m.State == 112; };
+        step.Done = [&](const TMbSharedMemory& m) { done += m.State == 112 || m.State == 113; };
 
         EXPECT_EQ(RunChanStep(link(), step), c.expectedResult);
         EXPECT_EQ(recorder.statuses, c.expectedStatuses);
