@@ -15,15 +15,17 @@ namespace {
 
 // Calibrations of KHT-7 and KWT-7 channels through their dialogs: the simulated sources read
 // with a gain (KWT-7: also noise, and an offset on the cold junction), each point scanned for
-// 1 s; the block then holds the coefficients that undo them, and the log has the entry.
+// two readings; the block then holds the coefficients that undo them, and the log has the entry.
 class ClbrRoad : public ChanRoad {
 protected:
     void SetUp() override
     {
         ChanRoad::SetUp();
+        // The KHT-7 scan ends on the reading after its time has passed, the KWT-7 scan on the
+        // reading that reaches it.
         platform::SettingsStore settings;
-        for (const char* section : {"KHT-7", "KWT-7"})
-            settings.writeInteger(QString::fromLatin1(section), QStringLiteral("MaxScanTime"), 1000);
+        settings.writeInteger(QStringLiteral("KHT-7"), QStringLiteral("MaxScanTime"), service::kKHT7ScanInterval);
+        settings.writeInteger(QStringLiteral("KWT-7"), QStringLiteral("MaxScanTime"), 2 * service::kKWT7ScanInterval);
     }
     // Every input of the block reads the source (the row's channel is one of them).
     void SetSource(int position, zelksim::AnalogSource source)

@@ -23,7 +23,10 @@ namespace {
 using namespace service;
 
 constexpr int kColdJunction = 4;     // the analog source behind the KWT-7 cold-junction register
-constexpr int kScanTime = 1000;      // ms per scanned point
+// Two readings a scanned point: the KHT-7 scan ends on the reading after its time has passed,
+// the KWT-7 scan on the reading that reaches it.
+constexpr int kKht7ScanTime = kKHT7ScanInterval;
+constexpr int kKwt7ScanTime = 2 * kKWT7ScanInterval;
 
 class ClbrCalibration : public ClbrWorkerFixture {
 protected:
@@ -46,9 +49,9 @@ protected:
         exchange.Wait = [](int) {};
         return exchange;
     }
-    template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params)
+    template <typename TParams> TClbrDialogEnv<TParams> Env(TParams params, int scanTime)
     {
-        params.MaxScanTime = kScanTime;
+        params.MaxScanTime = scanTime;
         TClbrDialogEnv<TParams> env;
         env.Load = [params](const QString&) { return params; };
         env.Save = [](const QString&, const TParams&) {};
@@ -69,7 +72,7 @@ protected:
         });
         return record;
     }
-    // Scans the grid row; the dialog's timer ends the scan after kScanTime.
+    // Scans the grid row; the dialog's timer ends the scan after its scan time.
     template <typename TForm> static void ScanRow(TForm& form, int row)
     {
         form.ValGrid->SetRow(row);
@@ -96,12 +99,14 @@ TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
         return ClbrChanKWT7(driver, prm, dialog,
                             [this](const TKWT7ChanRecord& old, const _TKWT7prm& written) { log->LogClbrKWT7(old, written); });
     };
-    const TKWT7ChanRecord before = ReadBack<TKWT7ChanRecord, _TKWT7prm>(run, kKwt7);
 
+    // The record as the calibration read it from the block, before anything was written.
+    TKWT7ChanRecord before;
     MessageRecorder messages;
     TChanLink driver = Driver();
     const int result = run(driver, Prm<_TKWT7prm>(kKwt7), [&](const _TKWT7prm& prm) {
-        TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}), Exchange(), &CallCalibrate);
+        before = *prm.Data;
+        TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}, kKwt7ScanTime), Exchange(), &CallCalibrate);
         whenShown([&] {
             QTRY_VERIFY(!form.DirectValEdit->text().isEmpty());
             ScanRow(form, 0);
@@ -145,28 +150,27 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
                             [this](const TKHT7ChanRecord& old, const _TKHT7prm& written) { log->LogClbrKHT7(old, written); });
     };
 
-    // Cancel after a scan: the block keeps what it had.
-    const TKHT7ChanRecord before = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
+    // Cancel after a scan: the block keeps what it had, as the next calibration reads it.
+    TKHT7ChanRecord before, unchanged;
     SetSource(kKht7, channel, {15700, gain, 0, 0});
     TChanLink driver = Driver();
     MessageRecorder messages;
     EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
-        TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), Exchange());
+        before = *prm.Data;
+        TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults(), kKht7ScanTime), Exchange());
         whenShown([&] {
             ScanRow(form, 0);
             form.CancelBtn->trigger();
         });
         return form.Execute(prm);
     }), kChanStopped);
-    const TKHT7ChanRecord unchanged = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
-    for (int slot = 0; slot < 24; ++slot)
-        EXPECT_EQ(unchanged.Word(slot), before.Word(slot)) << slot;
     EXPECT_EQ(log->LogChannelCount(), 0);
 
     // Every entry scanned at its reference: the new slope undoes the gain.
     const TKHT7Params params = TKHT7Params::Defaults();
     EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
-        TFormKHT7Clbr form(nullptr, Env(params), Exchange());
+        unchanged = *prm.Data;
+        TFormKHT7Clbr form(nullptr, Env(params, kKht7ScanTime), Exchange());
         whenShown([&] {
             for (int row = 0; row < kKHT7Entries; ++row) {
                 const int entry = KHT7EntryOfRow(row);
@@ -179,6 +183,8 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
         });
         return form.Execute(prm);
     }), kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    for (int slot = 0; slot < 24; ++slot)
+        EXPECT_EQ(unchanged.Word(slot), before.Word(slot)) << slot;
     EXPECT_EQ(log->LogChannelCount(), 1);
     const TKHT7ChanRecord after = ReadBack<TKHT7ChanRecord, _TKHT7prm>(run, kKht7);
     for (int e = 0; e < kKHT7Entries; ++e) {
