@@ -109,13 +109,24 @@ function(zelk_benchmark name)
   zelk_warnings(${name})
 endfunction()
 
+# Some cases of a test run as a CTest entry of their own, <name>_<part>, that CTest can run
+# beside the others; the test itself runs the cases no part has taken.
+function(zelk_test_part name part pattern)
+  get_test_property(${name} ENVIRONMENT env)
+  get_test_property(${name} LABELS labels)
+  list(FILTER env EXCLUDE REGEX "^GTEST_FILTER=")
+  add_test(NAME ${name}_${part} COMMAND ${name} --gtest_filter=${pattern} WORKING_DIRECTORY ${ZELK_BIN_DIR})
+  set_tests_properties(${name}_${part} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 300)
+  set_property(TEST ${name} APPEND PROPERTY ZELK_PARTS ${pattern})
+  get_test_property(${name} ZELK_PARTS parts)
+  string(REPLACE ";" ":" parts "${parts}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${parts}")
+endfunction()
+
 # The cases of a test whose deadlines are measured against the machine's clock (the link
 # worker's real pauses) run as a test of their own, alone, so that tests running beside them
 # cannot stretch those deadlines; the test itself runs the rest.
 function(zelk_alone_cases name pattern)
-  get_test_property(${name} ENVIRONMENT env)
-  get_test_property(${name} LABELS labels)
-  add_test(NAME ${name}_alone COMMAND ${name} --gtest_filter=${pattern} WORKING_DIRECTORY ${ZELK_BIN_DIR})
-  set_tests_properties(${name}_alone PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ON)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${pattern}")
+  zelk_test_part(${name} alone ${pattern})
+  set_tests_properties(${name}_alone PROPERTIES RUN_SERIAL ON)
 endfunction()
