@@ -63,6 +63,14 @@ bool configCountsFit(const TCardParams* cards)
         if (inSum > kMax || outSum > kMax)
             return false;
     }
+    // The output areas follow all input areas: a start past 16 bits would point the block at
+    // the wrong registers.
+    int32_t outStart = inSum;
+    for (int p = 0; p < kPositions; ++p) {
+        if (outStart > kMax)
+            return false;
+        outStart += cards[p].OutRegCount;
+    }
     return true;
 }
 
@@ -78,7 +86,6 @@ void buildConfigImage(const TLineConfig& line, int interfaces, uint8_t* image)
     uint8_t* status = image + configImageLineStatusOffset(interfaces);
     auto word = [status](size_t index) { return status + 2 * index; };
     const TCardParams* cards = line.Cards;
-    // The output areas' starts are kept to 16 bits, as the block stores them.
     uint16_t inTotal = 0;
     for (int p = 0; p < kPositions; ++p) {
         putWord(word(kTypes + p), cards[p].Type);

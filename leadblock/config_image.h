@@ -13,7 +13,8 @@ size_t configImageSize(int interfaces);
 size_t configImageLineStatusOffset(int interfaces);
 
 // Whether the sixteen card records' register counts fit the block's 16-bit fields: every
-// count from 0 to 65535, and the input and the output counts each summing to 65535 at most.
+// count from 0 to 65535, the input and the output counts each summing to 65535 at most, and
+// every output area's start (the input total and the outputs before it) at most 65535.
 bool configCountsFit(const TCardParams* cards);
 
 // Fills image (configImageSize bytes) from the line. line.Cards must hold sixteen records

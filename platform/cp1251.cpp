@@ -109,9 +109,10 @@ void copyCp1251(char* destination, size_t size, std::string_view utf8)
 {
     if (!destination || size == 0)
         return;
-    const std::string text = utf8ToCp1251(utf8);
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    text.copy(destination, n);
+    // Converted straight into the field: what does not fit is never decoded.
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size() && n < size - 1;)
+        destination[n++] = cp1251FromCodePoint(nextCodePoint(utf8, i));
     // The rest is zero, so a record's bytes do not depend on what the memory held before.
     for (size_t i = n; i < size; ++i)
         destination[i] = '\0';

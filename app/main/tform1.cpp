@@ -141,6 +141,9 @@ void TForm1::BuildControls()
     TreeCard->setAccessibleName(MainTexts::RootNode);
     TreeCard->setHeaderHidden(true);
     TreeCard->setIndentation(19);
+    // Every node has the same font and a 16-pixel image: one row's height serves all, so
+    // the view need not measure each node's text whenever it lays itself out.
+    TreeCard->setUniformRowHeights(true);
     TreeCard->setFrameShape(QFrame::NoFrame);
     TreeCard->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeCard->setContextMenuPolicy(Qt::CustomContextMenu);

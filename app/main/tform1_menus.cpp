@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QToolBar>
+#include <map>
 
 namespace {
 
@@ -33,10 +34,14 @@ QAction* MakeItem(QObject* parent, const char* name, const QString& caption, con
 
 void TForm1::BuildActions()
 {
+    // Commands that share a picture share one drawing of it.
+    std::map<int, QIcon> icons;
     for (const TMainActionInfo& info : MainActionTable()) {
         const QString hint = MainActionHint(info);
         QAction* action = MakeItem(this, info.Name, info.Caption, hint);
-        action->setIcon(ToolBarIcon(info.Image));
+        auto icon = icons.find(info.Image);
+        if (icon == icons.end()) icon = icons.emplace(info.Image, ToolBarIcon(info.Image)).first;
+        action->setIcon(icon->second);
         action->setIconVisibleInMenu(false);
         if (!info.Shortcut.isEmpty()) action->setShortcut(info.Shortcut);
         actions_[size_t(info.Action)] = action;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,6 +31,19 @@ bool waitFor(Condition condition)
         QThread::msleep(2);
     }
     return true;
+}
+
+// Whether the process has set SIGTERM aside (the mask of ignored signals in its status).
+bool ignoresSigterm(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray prefix("SigIgn:");
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1));
+    return false;
 }
 
 // Captures a command's whole output.
@@ -148,7 +162,7 @@ TEST(Process, ForcesAChildThatIgnoresThePoliteRequest)
 {
     TProcessInformation info;
     ASSERT_TRUE(StartProcessEx(QStringLiteral("sh -c \"trap '' TERM; exec sleep 30\""), QString(), info));
-    QThread::msleep(100); // let the shell set its trap before it execs
+    ASSERT_TRUE(waitFor([&] { return ignoresSigterm(info.dwProcessId); })) << "the shell never set its trap";
     errno = 0;
     EXPECT_FALSE(StopProcess(info, 100, false));
     EXPECT_EQ(errno, ETIMEDOUT);

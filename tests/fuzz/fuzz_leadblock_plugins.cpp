@@ -84,6 +84,11 @@ void makeDump(fuzz::Input& in, Plugin& plugin, int32_t ownSize)
         for (const TCardParams& card : cards)
             inTotal += card.InRegCount;
         fuzz::check(inTotal >= 0 && inTotal <= 0xFFFF, "counts beyond the block's fields are refused");
+        int64_t outStart = inTotal;
+        for (const TCardParams& card : cards) {
+            fuzz::check(outStart <= 0xFFFF, "every output area starts within the block's fields");
+            outStart += card.OutRegCount;
+        }
     }
     fuzz::check(plugin.freeConfigDump(&dump) == 0 || result != 0, "a dump is handed back");
     fuzz::check(dump == nullptr, "the dump pointer is cleared");

@@ -162,20 +162,31 @@ TEST_P(ConfigImageTest, LeadingBlockAloneAndHeadWord)
 
 TEST_P(ConfigImageTest, CountsUpTo16BitsAreTaken)
 {
-    Line line(32 * GetParam().interfaces);
-    line.put(1, 34, 65000, 0xFFFF);
-    line.put(2, 40, 535, 0);
-    const TConfigDump* dump = make(line);
+    Line inputs(32 * GetParam().interfaces);
+    inputs.put(1, 34, 65000, 0);
+    inputs.put(2, 40, 535, 0);
+    const TConfigDump* dump = make(inputs);
     ASSERT_NE(dump, nullptr);
-    const TMbLineStatus s = lineStatusOf(*dump, GetParam().lineStatus);
+    TMbLineStatus s = lineStatusOf(*dump, GetParam().lineStatus);
     EXPECT_EQ(s.Slots[1].InCount, 65000);
     EXPECT_EQ(s.Slots[2].InStart, 65000);
     EXPECT_EQ(s.InTotal, 0xFFFF);
-    EXPECT_EQ(s.Slots[1].OutCount, 0xFFFF);
+    EXPECT_EQ(s.Slots[15].OutStart, 0xFFFF);
+
+    // The last position's output area may reach the end of the register space.
+    Line outputs(32 * GetParam().interfaces);
+    outputs.put(1, 34, 1, 0);
+    outputs.put(15, 40, 0, 0xFFFF);
+    dump = make(outputs);
+    ASSERT_NE(dump, nullptr);
+    s = lineStatusOf(*dump, GetParam().lineStatus);
+    EXPECT_EQ(s.Slots[15].OutStart, 1);
+    EXPECT_EQ(s.Slots[15].OutCount, 0xFFFF);
     EXPECT_EQ(s.OutTotal, 0xFFFF);
 }
 
-// Counts the block's 16-bit fields cannot hold are refused, not cut or summed past 32 bits.
+// Counts and output starts the block's 16-bit fields cannot hold are refused, not cut or
+// summed past 32 bits.
 TEST_P(ConfigImageTest, RefusesCountsBeyond16Bits)
 {
     struct Counts {
@@ -185,6 +196,8 @@ TEST_P(ConfigImageTest, RefusesCountsBeyond16Bits)
         {-1, 0, 0, 0},         {0x10000, 0, 0, 0},   {0, -1, 0, 0},          {0, 0x10000, 0, 0},
         {1, 0, INT32_MAX, 0},  {INT32_MIN, 0, 0, 0}, {0, 1, 0, INT32_MAX},   {40000, 0, 30000, 0},
         {0, 0xFFFF, 0, 1},     {0xFFFF, 0xFFFF, 1, 1},
+        // Each sum fits, but an output area would start past 65535.
+        {1, 0xFFFF, 0, 0},     {0x8000, 0x8000, 0, 0}, {0, 0x8000, 0x8000, 1},
     };
     for (const Counts& c : refused) {
         SCOPED_TRACE(testing::Message() << c.in1 << " " << c.out1 << " " << c.in2 << " " << c.out2);

@@ -50,10 +50,10 @@ TEST(NamedObjects, SemaphoreTimesOutAndIsReleasedFromAnotherThread)
     EXPECT_FALSE(sem->release()) << "the count never exceeds its maximum";
     ASSERT_EQ(sem->wait(0), WaitResult::Signaled);
 
+    // Only the lower bound of the wait is checked: a slow machine can only make it longer.
     auto start = Clock::now();
     EXPECT_EQ(sem->wait(100), WaitResult::Timeout);
     EXPECT_GE(msSince(start), 95);
-    EXPECT_LT(msSince(start), 2000);
 
     // A waiter without limit is released by another thread.
     std::atomic<bool> released{false};

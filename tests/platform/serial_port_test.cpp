@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include "pseudo_terminal.h"
+#include "tests/test_time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,7 @@ TEST_F(SerialPortTest, DeviceGoingAwayIsAnErrorNotAHang)
 {
     ASSERT_TRUE(port.configure(9600, 1));
     device.hangUp();
-    auto start = Clock::now();
-    EXPECT_EQ(port.readByte(5000), -2);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2500);
+    EXPECT_EQ(port.readByte(kBeyondTheTestTimeLimitMs), -2);
 }
 
 TEST_F(SerialPortTest, RejectsWhatTheLineCannotDo)

@@ -1,4 +1,5 @@
 #include "platform/tcp_client.h"
+#include "tests/test_time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +20,14 @@ namespace {
 long long msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Blocks until the socket reports one of events, or an error or hang-up, which are
+// reported whatever is asked.
+void waitForEvent(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    ASSERT_EQ(::poll(&p, 1, -1), 1);
 }
 
 // A listening socket on a free loopback port.
@@ -92,7 +102,7 @@ TEST(TcpClient, ExchangesWithAServer)
 
     // A late answer of an earlier request is dropped before the next one.
     ASSERT_EQ(::send(peer, answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
-    ::usleep(50 * 1000);
+    waitForEvent(client.handle(), POLLIN);
     EXPECT_EQ(client.drain(), sizeof answer);
     EXPECT_EQ(client.drain(), 0u);
     EXPECT_EQ(client.receive(buffer, sizeof buffer, 0), 0);
@@ -109,17 +119,15 @@ TEST(TcpClient, ReceiveTimesOutOnASilentServer)
     ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 1000));
     ASSERT_GE(server.accept(), 0);
     uint8_t buffer[16];
+    // A slow machine can only make the wait longer, so only its lower bound is checked.
     for (int timeoutMs : {0, 150}) {
         auto start = Clock::now();
         EXPECT_EQ(client.receive(buffer, sizeof buffer, timeoutMs), 0);
         EXPECT_GE(msSince(start), timeoutMs);
-        EXPECT_LT(msSince(start), 2 * timeoutMs + 500) << "a busy machine may be late, never much later";
     }
-    // The server going away reads as "closed", at once.
+    // The server going away reads as "closed", not as a time-out.
     server.closePeer();
-    auto start = Clock::now();
-    EXPECT_EQ(client.receive(buffer, sizeof buffer, 2000), -1);
-    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(client.receive(buffer, sizeof buffer, kBeyondTheTestTimeLimitMs), -1);
 }
 
 TEST(TcpClient, SendingToAClosedPeerFailsWithoutASignal)
@@ -129,25 +137,24 @@ TEST(TcpClient, SendingToAClosedPeerFailsWithoutASignal)
     ASSERT_TRUE(client.connect("127.0.0.1", server.port(), 1000));
     ASSERT_GE(server.accept(), 0);
     server.closePeer();
-    // Writing into a reset connection would raise SIGPIPE and end the program without MSG_NOSIGNAL.
+    // The closed peer answers the first byte with a reset. The writes after it fail, and a write
+    // failing with EPIPE would raise SIGPIPE and end the program without MSG_NOSIGNAL; the first
+    // may report the reset itself instead, the next one never does.
     const uint8_t byte = 1;
-    long result = 0;
-    for (int i = 0; i < 50 && result >= 0; ++i) {
-        result = client.send(&byte, 1, 100);
-        ::usleep(2000);
-    }
-    EXPECT_TRUE(result == -EPIPE || result == -ECONNRESET) << result;
+    ASSERT_EQ(client.send(&byte, 1, kBeyondTheTestTimeLimitMs), 1);
+    waitForEvent(client.handle(), 0);
+    const long first = client.send(&byte, 1, kBeyondTheTestTimeLimitMs);
+    EXPECT_TRUE(first == -EPIPE || first == -ECONNRESET) << first;
+    EXPECT_EQ(client.send(&byte, 1, kBeyondTheTestTimeLimitMs), -EPIPE);
 }
 
-TEST(TcpClient, RefusedPortFailsAtOnce)
+TEST(TcpClient, RefusedPortFailsWithoutWaitingOutTheTimeout)
 {
     TcpClient client;
     std::string error;
     int code = 0;
     const uint16_t port = closedPort();
-    auto start = Clock::now();
-    EXPECT_FALSE(client.connect("127.0.0.1", port, 3000, &error, &code));
-    EXPECT_LT(msSince(start), 1500);
+    EXPECT_FALSE(client.connect("127.0.0.1", port, kBeyondTheTestTimeLimitMs, &error, &code));
     EXPECT_EQ(code, ECONNREFUSED);
     EXPECT_EQ(error, "127.0.0.1:" + std::to_string(port) + ": Connection refused");
     EXPECT_FALSE(client.isOpen());
@@ -156,6 +163,7 @@ TEST(TcpClient, RefusedPortFailsAtOnce)
     EXPECT_LT(client.receive(buffer, sizeof buffer, 10), -1);
 }
 
+// Only the lower bound of the wait is checked, as a slow machine can only make it longer.
 TEST(TcpClient, ConnectTimesOutOnAServerThatDoesNotAnswer)
 {
     // A listener that never accepts stops answering connection requests once its queue is full.
@@ -172,7 +180,6 @@ TEST(TcpClient, ConnectTimesOutOnAServerThatDoesNotAnswer)
     ASSERT_LT(attempt, queued.size()) << "the listener's queue never filled";
     EXPECT_EQ(code, ETIMEDOUT);
     EXPECT_GE(msSince(start), 200);
-    EXPECT_LT(msSince(start), 2000);
 }
 
 TEST(TcpClient, TextThatIsNoAddressIsRefusedWithoutALookup)

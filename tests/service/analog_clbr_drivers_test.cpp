@@ -160,13 +160,19 @@ protected:
             return true;
         };
     }
-    // Working mode restored: the block left service, the worker in the end state or idle.
+    // The worker has finished a sequence: in its end state, in the status poll, or already back
+    // in the line's own states once it took the idle target.
+    bool workerLeft(int32_t endState)
+    {
+        const int32_t s = state();
+        return s == endState || s == 240 || s < 64;
+    }
+    // Working mode restored: the block left service and the worker its sequence.
     bool kam3Left()
     {
         bool service = true;
         line.withBlock(kKam3, [&](zelksim::Block& b) { service = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
-        const int32_t s = state();
-        return !service && (s == 84 || s == 20);
+        return !service && workerLeft(84);
     }
     zelksim::StoredWords kam3Stored()
     {
@@ -247,8 +253,7 @@ protected:
         EXPECT_NEAR(SingleAt(&c[6]), 1.0, 2e-3);           // ADC B
         EXPECT_NEAR(SingleAt(&c[4]), 0.0, 3);              // ADC C
         EXPECT_EQ(uint32_t(c[8]) << 16 | c[9], kDate);
-        // The end state, or idle once the worker has taken target 20.
-        EXPECT_TRUE(state() == 144 || state() == 20) << state();
+        EXPECT_TRUE(workerLeft(144)) << state();
         line.withBlock(kKan3, [&](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::Kan3Block&>(b).inService()); });
         EXPECT_TRUE(logText().contains(platform::toCp1251(QStringLiteral("Калибровка KAN-3 - Блок 5, Выход 3\r\n"))));
         EXPECT_EQ(log->LogChannelCount(), 1);

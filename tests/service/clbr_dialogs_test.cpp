@@ -79,7 +79,7 @@ TEST_F(ClbrDialog, KHT7ScansEveryEntryAndWritesTheSlopes)
         record.SetSingle(e, 1.0f);
     TKHT7Params params = TKHT7Params::Defaults();
     params.MaxScanTime = 0;  // every scan ends with its first reading
-    TFormKHT7Clbr form(nullptr, Env(params), exchange);
+    TFormKHT7Clbr form(nullptr, Env(params), worker.Exchange());
     SetRegs(10000);  // 100 ohms
     MessageRecorder messages;
     Script(form, [&] {
@@ -114,7 +114,7 @@ TEST_F(ClbrDialog, KHT7ReferenceEditedInPlaceAndExpertKey)
 {
     StandInWorker worker(exchange, Block::Answers);
     TKHT7ChanRecord record;
-    TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), exchange);
+    TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), worker.Exchange());
     MessageRecorder messages;
     Script(form, [&] {
         QTRY_COMPARE(form.Rules().CurrentEntry(), 0);

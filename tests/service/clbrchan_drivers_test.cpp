@@ -4,17 +4,14 @@
 
 #include <QStringList>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/link/mbsharedmemory.h"
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbrchan_drivers.h"
 #include "tests/qt_printers.h"
+#include "tests/service/standin_block.h"
 
 namespace {
 
@@ -25,7 +22,6 @@ constexpr int kInStart = 40;
 uint32_t ReadC(int entry) { return 0xC0000000u | uint32_t(entry); }
 uint32_t ReadB(int entry) { return 0xB0000000u | uint32_t(entry); }
 constexpr uint32_t kBlockDate = 0x5A2B1C3Du;
-constexpr int kCyclesBetween = 20;
 
 uint32_t Payload32(const TMbSharedMemory& memory, int firstByte)
 {
@@ -40,92 +36,52 @@ struct Written {
     uint32_t c, b, date;
 };
 
+// The block's side of the calibration sequences. What it went through is read by the driver's
+// thread between the stand-in's turns.
 class StandInBlock {
 public:
     StandInBlock(TChanExchange& exchange, int indexBits, int32_t leaveAnswer = kClbrLeft)
-        : exchange_(exchange), indexMask_((1 << indexBits) - 1), leaveAnswer_(leaveAnswer),
-          seenTarget_(exchange.Memory->Target)
+        : indexMask_((1 << indexBits) - 1), leaveAnswer_(leaveAnswer),
+          thread_(exchange, [this](TMbSharedMemory& m) { return React(m); })
     {
-        thread_ = std::thread([this] { Run(); });
     }
-    ~StandInBlock()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<Written> Writes()
-    {
-        std::lock_guard guard(writesLock_);
-        return writes_;
-    }
-    std::vector<int32_t> Targets()
-    {
-        std::lock_guard guard(writesLock_);
-        return targets_;
-    }
+    platform::NamedSemaphore* Lock() const { return thread_.Lock(); }
+    const std::vector<Written>& Writes() const { return writes_; }
+    const std::vector<int32_t>& Targets() const { return targets_; }
 
 private:
-    void Run()
+    int32_t React(TMbSharedMemory& m)
     {
-        // The state the block reports a few cycles later: long enough for the driver's 5 ms
-        // checks to see the one in between, as a real exchange would take.
-        int32_t pending = -1;
-        int cycles = 0;
-        while (!stop_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            TExchangeLock lock(exchange_);
-            TMbSharedMemory& m = *exchange_.Memory;
-            if (pending >= 0) {
-                if (++cycles >= kCyclesBetween) {
-                    m.State = pending;
-                    pending = -1;
-                    cycles = 0;
-                }
-                continue;
-            }
-            if (m.Target == seenTarget_)
-                continue;
-            seenTarget_ = m.Target;
-            const int index = (m.Selection.Channel >> 2) & indexMask_;
-            {
-                std::lock_guard guard(writesLock_);
-                targets_.push_back(m.Target);
-            }
-            switch (m.Target) {
-            case kEnterClbr:
-                m.State = 162;
-                SetPair(m, 2, kBlockDate);
-                pending = kClbrReady;
-                break;
-            case kReselectInput:
-                m.State = 164;
-                pending = kClbrReady;
-                break;
-            case kReadEntryA:
-            case kReadEntryB:
-                m.State = 168;
-                SetPair(m, 2, ReadC(index));
-                SetPair(m, 4, ReadB(index));
-                pending = kEntryRead;
-                break;
-            case kWriteEntryA:
-            case kWriteEntryB: {
-                uint16_t end, start;
-                std::memcpy(&end, m.Payload + 40, 2);
-                std::memcpy(&start, m.Payload + 42, 2);
-                std::lock_guard guard(writesLock_);
-                writes_.push_back({index, start, end, Payload32(m, 2), Payload32(m, 6), Payload32(m, 10)});
-                m.State = 104;
-                pending = kEntryWritten;
-                break;
-            }
-            case kLeaveClbr:
-                m.State = kLeaveClbr;
-                pending = leaveAnswer_;
-                break;
-            default:
-                break;
-            }
+        const int index = (m.Selection.Channel >> 2) & indexMask_;
+        targets_.push_back(m.Target);
+        switch (m.Target) {
+        case kEnterClbr:
+            m.State = 162;
+            SetPair(m, 2, kBlockDate);
+            return kClbrReady;
+        case kReselectInput:
+            m.State = 164;
+            return kClbrReady;
+        case kReadEntryA:
+        case kReadEntryB:
+            m.State = 168;
+            SetPair(m, 2, ReadC(index));
+            SetPair(m, 4, ReadB(index));
+            return kEntryRead;
+        case kWriteEntryA:
+        case kWriteEntryB: {
+            uint16_t end, start;
+            std::memcpy(&end, m.Payload + 40, 2);
+            std::memcpy(&start, m.Payload + 42, 2);
+            writes_.push_back({index, start, end, Payload32(m, 2), Payload32(m, 6), Payload32(m, 10)});
+            m.State = 104;
+            return kEntryWritten;
+        }
+        case kLeaveClbr:
+            m.State = kLeaveClbr;
+            return leaveAnswer_;
+        default:
+            return -1;
         }
     }
     static void SetPair(TMbSharedMemory& m, int k, uint32_t value)
@@ -134,15 +90,11 @@ private:
         m.Regs[kInStart + k + 1] = HostToWire(uint16_t(value));
     }
 
-    TChanExchange& exchange_;
     int indexMask_;
     int32_t leaveAnswer_;
-    int32_t seenTarget_;
-    std::atomic<bool> stop_{false};
-    std::mutex writesLock_;
     std::vector<Written> writes_;
     std::vector<int32_t> targets_;
-    std::thread thread_;
+    StandInThread thread_;  // last: it starts on the members above and is stopped first
 };
 
 class ClbrDriver : public testing::Test {
@@ -156,10 +108,10 @@ protected:
         memory.State = memory.Target = 48;
         memory.Selection.Channel = 2 | 0x40;  // channel 2 and a bit above the index bits
     }
-    TChanLink Driver(int t = 1, int i = 300)
+    TChanLink Driver(platform::NamedSemaphore* lock, int t = 1, int i = 300)
     {
         TChanLink link;
-        link.Semaphore = exchange.Semaphore.get();
+        link.Semaphore = lock;
         link.Mutex = mutex.get();
         link.TimeUnit = t;
         link.TimerInterval = i;
@@ -192,7 +144,7 @@ protected:
 TEST_F(ClbrDriver, KHT7ReadsTwelveEntriesAndWritesTheConfirmedOnes)
 {
     StandInBlock block(exchange, kKHT7IndexBits);
-    TChanLink driver = Driver();
+    TChanLink driver = Driver(block.Lock());
     int logged = 0;
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(),
@@ -237,7 +189,7 @@ TEST_F(ClbrDriver, KHT7ReadsTwelveEntriesAndWritesTheConfirmedOnes)
 TEST_F(ClbrDriver, CancelLeavesCalibrationModeWithoutWritingOrLogging)
 {
     StandInBlock block(exchange, kKHT7IndexBits);
-    TChanLink driver = Driver();
+    TChanLink driver = Driver(block.Lock());
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(), [](const _TKHT7prm&) { return false; },
         [](const TKHT7ChanRecord&, const _TKHT7prm&) { ADD_FAILURE() << "logged"; });
@@ -251,7 +203,7 @@ TEST_F(ClbrDriver, CancelLeavesCalibrationModeWithoutWritingOrLogging)
 TEST_F(ClbrDriver, KWT7ReselectsTheMainInputBeforeTheDialog)
 {
     StandInBlock block(exchange, kKWT7IndexBits);
-    TChanLink driver = Driver();
+    TChanLink driver = Driver(block.Lock());
     int logged = 0;
     const int result = ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(),
@@ -288,7 +240,7 @@ TEST_F(ClbrDriver, TimeOutForcesBlockPolling)
 {
     // The block never reports the working mode again.
     StandInBlock block(exchange, kKHT7IndexBits, 0xAB);
-    TChanLink driver = Driver(0, 0);
+    TChanLink driver = Driver(block.Lock(), 0, 0);
     const int result = ClbrChanKHT7(
         driver, Prm<_TKHT7prm>(), [](const _TKHT7prm&) { return false; }, {});
     EXPECT_EQ(result, kChanStopped);
@@ -300,7 +252,7 @@ TEST_F(ClbrDriver, TimeOutForcesBlockPolling)
 
 TEST_F(ClbrDriver, UnhealthyLinkAndLockFailure)
 {
-    TChanLink driver = Driver();
+    TChanLink driver = Driver(exchange.Semaphore.get());
     const auto dialog = [](const _TKWT7prm&) { return true; };
     memory.ErrorCount = 4;
     EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(), dialog, {}), kChanLinkFailed);

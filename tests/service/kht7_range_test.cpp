@@ -50,7 +50,7 @@ TEST_F(KHT7Range, Outcomes)
         SetUp();
         memory.State = c.state;
         StandInWorker worker(exchange, c.block);
-        EXPECT_EQ(SwitchKHT7Range(exchange, 5), c.result) << c.name;
+        EXPECT_EQ(SwitchKHT7Range(worker.Exchange(), 5), c.result) << c.name;
         EXPECT_EQ(RangeSwitchMessage(c.result), c.message) << c.name;
         // The entry goes into bits 2 to 5, the rest of the channel word is kept; the target toggles.
         EXPECT_EQ(memory.Selection.Channel, 0x42 | (5 << 2)) << c.name;

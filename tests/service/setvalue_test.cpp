@@ -3,9 +3,8 @@
 // worker has taken the write.
 #include "app/service/setvalue.h"
 #include "tests/service/chanlink_recorder.h"
+#include "tests/service/reader_lock.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -145,29 +144,32 @@ TEST_F(SetValueTest, WritesTheNewValueAndRestoresTheTarget)
 
 TEST_F(SetValueTest, ASlowWorkerTakesTheWriteBeforeTheTargetComesBack)
 {
-    // One polling cycle of this worker outlasts the fixed wait: it takes target 94 late.
+    // One polling cycle of this worker outlasts the fixed wait: it takes the target that is then
+    // active only once the action has looked at the record a few times since asking for 94.
+    constexpr int kLooksBeforeTaken = 3;
     workerTakesWrite = false;
     chanLink.TimeUnit = 300;
     MbSharedMemory.State = MbSharedMemory.Target = 54;
-    std::atomic<int32_t> targetWhenTaken{-1};
+    ReaderLock looks(semaphore);
+    chanLink.Semaphore = &looks;
+    int32_t targetWhenTaken = -1;  // read once the worker has stopped
     std::thread worker([&] {
-        for (;;) {
-            ASSERT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
-            const bool asked = MbSharedMemory.Target == 94;
+        for (int sinceAsked = 0; looks.AwaitLook(); looks.TurnTaken()) {
+            if (semaphore->wait() != platform::WaitResult::Signaled)
+                continue;
+            if (sinceAsked > 0 || MbSharedMemory.Target == 94)
+                ++sinceAsked;
+            if (sinceAsked == kLooksBeforeTaken) {
+                targetWhenTaken = MbSharedMemory.Target;
+                MbSharedMemory.State = 94;
+            }
             semaphore->release();
-            if (asked)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the rest of a slow cycle
-        ASSERT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
-        targetWhenTaken = MbSharedMemory.Target;
-        MbSharedMemory.State = 94;
-        semaphore->release();
     });
     SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
+    looks.Stop();
     worker.join();
-    EXPECT_EQ(targetWhenTaken.load(), 94);
+    EXPECT_EQ(targetWhenTaken, 94);
     EXPECT_EQ(MbSharedMemory.Target, 54);
 }
 

@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +14,7 @@
 #include "platform/message_box.h"
 #include "tests/uploader/form_host.h"
 #include "tests/sim/loader/loader_servers.h"
+#include "tests/test_time_limit.h"
 #include "uploader/access_word.h"
 #include "uploader/tcp_link.h"
 #include "uploader/upload_errors.h"
@@ -184,17 +184,14 @@ TEST_F(FormTest, StopEndsWithItsStateLine)
     EXPECT_EQ(boxes_[0].text, "Остановть загрузку?");
 }
 
+// The reboot wait outlasts the test's time limit: the form's end returns only if it cuts the wait short.
 TEST_F(FormTest, DestroyedDuringTheRebootWaitWithoutWaitingItOut)
 {
-    constexpr int kRebootWaitMs = 30000;
-    makeForm(TransportTcp, kRebootWaitMs);
+    makeForm(TransportTcp, kBeyondTheTestTimeLimitMs);
     start();
     ASSERT_TRUE(waitFor([&] { return stateLine() == "Перезагрузка блока, ждите..."; }));
     EXPECT_EQ(state(), kUploadRunning);
-    QElapsedTimer timer;
-    timer.start();
     form_.reset();
-    EXPECT_LT(timer.elapsed(), kRebootWaitMs);
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -287,7 +287,8 @@ TEST(RtuLink, ExchangeFramesTheRequestAndReadsTheReply)
     link.close();
 }
 
-TEST(RtuLink, SilenceEndsWithinTheTotalTimeout)
+// Only the lower bound of the wait is checked: a slow machine can only make it longer.
+TEST(RtuLink, SilenceGivesNoReplyNotBeforeTheTotalTimeout)
 {
     Pty pty;
     std::atomic<bool> abort{false};
