@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "app/service/chanservice_texts.h"
 
@@ -38,22 +37,12 @@ const QString kEnterTimeout =
     QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
 const QString kWriteStatus = QStringLiteral("Запись коэффициентов");
 
-void PutPayloadWord(TMbSharedMemory& m, int index, uint16_t word)
-{
-    std::memcpy(m.Payload + 2 * index, &word, sizeof word);
-}
-
-bool Unhealthy(const TMbSharedMemory& m)
-{
-    return m.ErrorCount > 3 || m.ExceptionReply != 0;
-}
-
 // A request outside the polling steps: the target set under the lock.
 int SetTarget(const TChanLink& link, int32_t target, bool linkCheck)
 {
     bool unhealthy = false;
     if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
-            unhealthy = linkCheck && Unhealthy(m);
+            unhealthy = linkCheck && LinkUnhealthy(m);
             if (!unhealthy)
                 m.Target = target;
         }))

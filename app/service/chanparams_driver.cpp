@@ -4,7 +4,6 @@
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbrlog.h"
 
-#include <cstring>
 
 namespace service {
 
@@ -29,12 +28,6 @@ constexpr int kFirstWord = 7;
 constexpr int kEndWord = 11;
 constexpr int kPayloadEndIndex = 20;
 constexpr int kPayloadStartIndex = 21;
-
-// The word as given: data words in wire order, the two indexes in host order.
-void PutPayloadWord(TMbSharedMemory& m, int index, uint16_t word)
-{
-    std::memcpy(m.Payload + 2 * index, &word, sizeof word);
-}
 
 template <typename TRecord>
 TChanStep EnterStep(const TChanLink& link, const TChanServicePrm<TRecord>& prm, int paramSlot, int dateSlot)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -42,11 +43,6 @@ int64_t SaturatedMul(int64_t a, int64_t b)
     if (__builtin_mul_overflow(a, b, &r))
         return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     return r;
-}
-
-bool Unhealthy(const TMbSharedMemory& m)
-{
-    return m.ErrorCount > kErrorCountLimit || m.ExceptionReply != 0;
 }
 
 int TimedOut(const TChanLink& link, const TChanStep& step)
@@ -99,6 +95,16 @@ QString UnknownStateText(int32_t state)
         .arg(QString::number(static_cast<uint32_t>(state), 16).toUpper().rightJustified(2, QLatin1Char('0')));
 }
 
+bool LinkUnhealthy(const TMbSharedMemory& m)
+{
+    return m.ErrorCount > kErrorCountLimit || m.ExceptionReply != 0;
+}
+
+void PutPayloadWord(TMbSharedMemory& m, int index, uint16_t word)
+{
+    std::memcpy(m.Payload + 2 * index, &word, sizeof word);
+}
+
 bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f)
 {
     if (link.Semaphore->wait() != platform::WaitResult::Signaled)
@@ -127,7 +133,7 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
 {
     bool unhealthy = false;
     if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
-            unhealthy = step.LinkCheck && Unhealthy(m);
+            unhealthy = step.LinkCheck && LinkUnhealthy(m);
             if (!unhealthy && step.Request)
                 step.Request(m);
         }))
@@ -147,7 +153,7 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
         int32_t state = 0;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
                 state = m.State;
-                unhealthy = Unhealthy(m);
+                unhealthy = LinkUnhealthy(m);
                 if (!unhealthy && awaited(state) && step.Done)
                     step.Done(m);
             }))

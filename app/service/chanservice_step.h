@@ -70,6 +70,12 @@ struct TChanStep {
 // the worker sent back to block polling), kChanLockFailed or kChanLinkFailed.
 int RunChanStep(const TChanLink& link, const TChanStep& step);
 
+// ErrorCount above 3 or an exception reply: the link is not to be asked anything more.
+bool LinkUnhealthy(const TMbSharedMemory& m);
+
+// Puts one payload word as given: data words in wire order, the end and start indexes in host order.
+void PutPayloadWord(TMbSharedMemory& m, int index, uint16_t word);
+
 // Runs f on the exchange record under MemorySemaphore; false when the wait failed.
 bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f);
 
