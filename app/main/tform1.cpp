@@ -9,6 +9,7 @@
 #include "app/main/mainimages.h"
 #include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
+#include "app/main/treecard_draw.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
 #include "platform/message_box.h"
@@ -144,6 +145,7 @@ void TForm1::BuildControls()
     // Every node has the same font and a 16-pixel image: one row's height serves all, so
     // the view need not measure each node's text whenever it lays itself out.
     TreeCard->setUniformRowHeights(true);
+    TreeCard->setItemDelegate(new TTreeCardDraw(TreeCard));
     TreeCard->setFrameShape(QFrame::NoFrame);
     TreeCard->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeCard->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -160,6 +160,8 @@ public:
     void ClbrChanExecute();
     void CfgChanExecute();
     void SetValueExecute();
+    // Shows the calibration log in the desktop's text viewer.
+    void ReportExecute();
     // Every pause of the links the window opens, and the fixed waits of the channel operations
     // (seconds long), go through this function when it is set; tests shorten them.
     using SleepFunction = std::function<void(int ms)>;

@@ -55,6 +55,7 @@ void TForm1::BuildChanServiceEvents()
     connect(Action(TMainAction::ClbrChan), &QAction::triggered, this, &TForm1::ClbrChanExecute);
     connect(Action(TMainAction::CfgChan), &QAction::triggered, this, &TForm1::CfgChanExecute);
     connect(Action(TMainAction::SetValue), &QAction::triggered, this, &TForm1::SetValueExecute);
+    connect(Action(TMainAction::Report), &QAction::triggered, this, &TForm1::ReportExecute);
     // The calibration dialogs open the exchange record's semaphore by name themselves.
     FChanDrivers.ClbrChanKHT7 = [this](service::_TKHT7prm prm) {
         const service::TChanLink link = ChanLink();
@@ -200,4 +201,9 @@ void TForm1::SetValueExecute()
                                  service::TformSetVal dialog;
                                  return dialog.Execute(current, caption, mask, valType);
                              });
+}
+
+void TForm1::ReportExecute()
+{
+    FLog->Report();
 }

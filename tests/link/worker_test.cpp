@@ -61,7 +61,9 @@ TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)
         const size_t gap = polls[k] - polls[k - 1];
         EXPECT_TRUE(gap == 1 || gap == 9) << gap;
     }
-    EXPECT_EQ(state(), 16);
+    // Idle, or in the status poll that idling makes every ninth cycle.
+    const int s = state();
+    EXPECT_TRUE(s == 16 || s == 240) << s;
 }
 
 TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)

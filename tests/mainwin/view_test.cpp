@@ -6,10 +6,13 @@
 #include "common/ex_controls.h"
 #include "tests/mainwin/window_fixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +96,30 @@ TEST_F(LineView, PositionsAndTheBlockGrid)
     TcpLinkOpen = true;
     Show({{kKno5, 0xFF}, {0, 0}, {kKan3, kOutputsFault}, {0, 1}});
     EXPECT_EQ(node(3)->text(0), "3: (Нет блока)");
+}
+
+TEST_F(LineView, EmptyPositionsAreDrawnGreyInTheTree)
+{
+    TForm1& f = *form;
+    Show({{kKno5, 0xFF}, {0, 0}, {kKan3, 0xFF}});
+    f.TreeCard->setCurrentItem(f.TreeCard->topLevelItem(0));
+    f.TreeCard->resize(240, 400);
+    const QImage shot = f.TreeCard->viewport()->grab().toImage();
+    // Text drawn in a colour is never darker than that colour, whatever its smoothing.
+    auto darkestText = [&](int position) {
+        QRect r = f.TreeCard->visualItemRect(node(position));
+        r.setLeft(r.left() + f.TreeCard->style()->pixelMetric(QStyle::PM_SmallIconSize) + 4);
+        int darkest = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right() && x < shot.width(); ++x)
+                darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+        return darkest;
+    };
+    const int grey = f.TreeCard->palette().color(QPalette::Dark).lightness();
+    EXPECT_GE(darkestText(1), grey - 2);
+    EXPECT_GE(darkestText(3), grey - 2);
+    EXPECT_LT(darkestText(0), grey / 2);
+    EXPECT_LT(darkestText(2), grey / 2);
 }
 
 TEST_F(LineView, TheChannelsOfAHealthyAndAFaultyBlock)

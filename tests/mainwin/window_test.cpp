@@ -10,6 +10,7 @@
 #include "platform/cp1251.h"
 #include "platform/named_objects.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -332,6 +334,38 @@ TEST_F(MainWindow, SupportItemFollowsTheMachineSettingAndReportsFailure)
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Не удается открыть страницу технической поддержки.\nКод ошибки 2.\n") +
                                  QString::fromLocal8Bit(std::strerror(2)) + QStringLiteral("."));
+}
+
+TEST_F(MainWindow, CalibrationLogItemMakesTheLogAndShowsItWithTheDefaultOpener)
+{
+    CopyPlugins(DeliveredPlugins());
+    TForm1& f = Start();
+    // A stand-in opener on the path notes the file it was asked to show.
+    QTemporaryDir bin;
+    const QString shown = bin.filePath(QStringLiteral("shown"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(shown).toUtf8());
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    const QString log = documents_.filePath(QStringLiteral("ZELQSetup/ZELKSetup.rep"));
+    ASSERT_FALSE(QFile::exists(log));
+
+    QAction* item = nullptr;
+    for (QAction* a : f.menuBar()->actions().first()->menu()->actions())
+        if (a->text() == QStringLiteral("&Журнал калибровки")) item = a;
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    qputenv("PATH", path);
+
+    EXPECT_TRUE(QFile::exists(log));
+    QFile answer(shown);
+    for (int i = 0; i < 3000 && !answer.exists(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(answer.readAll())).canonicalFilePath(), QFileInfo(log).canonicalFilePath());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindow, AboutBoxShowsTheVersionRecord)
