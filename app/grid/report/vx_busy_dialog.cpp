@@ -24,6 +24,7 @@ TvxBusyDialog::TvxBusyDialog(QWidget* parent, const QString& fileName) : QDialog
     setWindowTitle(TvxBusyTexts::Caption);
     setModal(true);
     text_ = new QLabel(TvxBusyRules::Text(fileName), this);
+    text_->setMinimumWidth(text_->fontMetrics().averageCharWidth() * 48);
     cancel_ = new QPushButton(TvxBusyTexts::Cancel, this);
     cancel_->setObjectName(QStringLiteral("CancelButton"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

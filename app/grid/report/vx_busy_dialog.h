@@ -13,6 +13,8 @@ class QLabel;
 class QPushButton;
 
 class TvxBusyDialog : public QDialog {
+    Q_OBJECT
+
 public:
     // Shown at once over the window in front for the file at fileName; null where the
     // program has no windows to show it in.
