@@ -13,6 +13,8 @@
 
 #include "app/grid/ex_grid_header.h"
 #include "app/grid/ex_grid_rows.h"
+#include "app/grid/report/vx_busy_dialog.h"
+#include "app/grid/report/vx_office.h"
 #include "app/main/mbreg_form.h"
 #include "common/sizegrip.h"
 #include "platform/file_dialog.h"
@@ -183,6 +185,46 @@ TEST_F(RegisterMapWindow, AFailedExportIsShownCaptionedWithTheWindow)
     EXPECT_TRUE(boxes[0].text.endsWith(QLatin1Char('.'))) << boxes[0].text.toStdString();
     EXPECT_FALSE(boxes[0].text.endsWith(QStringLiteral(".."))) << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Error);
+}
+
+TEST_F(RegisterMapWindow, AnOfficeExportRunsUnderABusyDialogThatCancelStops)
+{
+    // A converter that never finishes, saying when it has started.
+    const QString script = dir.filePath(QStringLiteral("office"));
+    const QString started = dir.filePath(QStringLiteral("started"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n: > '" + started.toUtf8() + "'\nexec sleep 30\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    answer = dir.filePath(QStringLiteral("map.xls"));
+
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    int turns = 0;
+    QWidget* busyParent = nullptr;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<TvxBusyDialog*>(QApplication::activeModalWidget());
+        if (!busy || !QFile::exists(started) || !busy->CancelButton()->isEnabled() || ++turns < 3)
+            return;
+        busyParent = busy->parentWidget();
+        QTest::mouseClick(busy->CancelButton(), Qt::LeftButton);
+    });
+    timer.start(10);
+    TvxOfficeApplication::Locator = [script] { return script; };
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    timer.stop();
+    TvxOfficeApplication::Locator = nullptr;
+
+    // Over the window, stopped by the user: no message, no file, and the window is in front.
+    EXPECT_EQ(busyParent, &window);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_EQ(QApplication::activeModalWidget(), &window);
 }
 
 TEST_F(RegisterMapWindow, PrintsWithHeaderFooterAndPageNumbers)

@@ -84,6 +84,11 @@ protected:
         int convertColumns = 0;
     };
     void Export(const QString& fileName, const Format& format, int maxColumns);
+
+private:
+    // Puts the complete file made by the office application at fileName: only then is the
+    // previous file moved to its backup name.
+    void Replace(const QString& fileName, const QString& made);
 };
 
 class TvxXLSExportFilter : public TvxOfficeExportFilter {

@@ -5,7 +5,9 @@
 #include "app/grid/report/vx_ooxml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
@@ -19,6 +21,9 @@ void writeWorkbook(const QString& fileName, const vxooxml::Table& table)
 
 // A word-processor table holds at most 63 columns.
 constexpr int kDocumentColumns = 63;
+
+// A converted file is copied to its place in pieces of this size.
+constexpr qint64 kCopyPiece = 1024 * 1024;
 
 } // namespace
 
@@ -36,7 +41,9 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
         if (office.isEmpty())
             throw EvxError(QString::fromUtf8(format.missingMessage));
     }
-    CreateBakFile(fileName);
+    // A converted file keeps the previous one in place until it is complete (Replace).
+    if (direct)
+        CreateBakFile(fileName);
 
     TvxColumns& columns = report->Columns();
     vxooxml::Table table;
@@ -73,7 +80,27 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
         throw EvxError(QStringLiteral("Не удается создать временную папку: %1").arg(work.errorString()));
     const QString source = work.filePath(QStringLiteral("report.") + QLatin1String(format.directExtension));
     format.write(source, table);
-    TvxOfficeApplication::Convert(office, source, QLatin1String(format.convertFilter), fileName);
+    Replace(fileName, TvxOfficeApplication::Convert(office, source, QLatin1String(format.convertFilter), fileName));
+}
+
+void TvxOfficeExportFilter::Replace(const QString& fileName, const QString& made)
+{
+    QFile from(made);
+    if (!from.open(QIODevice::ReadOnly))
+        throw EvxError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(made, from.errorString()));
+    // The whole file is written beside the target first: a failure leaves the previous one
+    // as it was, and no part of the new one.
+    QSaveFile to(fileName);
+    if (!to.open(QIODevice::WriteOnly))
+        throw vxWriteError(to);
+    while (!from.atEnd()) {
+        const QByteArray piece = from.read(kCopyPiece);
+        if (piece.isEmpty() || to.write(piece) != piece.size())
+            throw vxWriteError(to);
+    }
+    CreateBakFile(fileName);
+    if (!to.commit())
+        throw vxWriteError(to);
 }
 
 void TvxXLSExportFilter::ExportReport(const QString& fileName)

@@ -1,8 +1,7 @@
 // Spreadsheet and word-processor exports: read back by independent readers (openpyxl and
 // python-docx), and the office application's conversion through a stand-in program.
-#include "report_fixture.h"
+#include "report_office_fixture.h"
 
-#include "app/grid/report/vx_office.h"
 #include "app/grid/report/vx_ooxml.h"
 
 #include <QDeadlineTimer>
@@ -41,25 +40,6 @@ vxooxml::Table EmptyRows(int columns, qsizetype rows)
     };
     return table;
 }
-
-// Restores the office application's finder and time limit after a test that changes them.
-struct OfficeFixture : ReportFixture {
-    ~OfficeFixture() override
-    {
-        TvxOfficeApplication::Locator = nullptr;
-        TvxOfficeApplication::TimeLimitMs = 120000;
-    }
-
-    // A stand-in for the office application: records its arguments, then runs body.
-    QString FakeOffice(const QByteArray& body)
-    {
-        const QString script = path(QStringLiteral("fake-office"));
-        WriteAll(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path(QStringLiteral("args")).toUtf8() + "'\n" + body);
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        TvxOfficeApplication::Locator = [script] { return script; };
-        return script;
-    }
-};
 
 TEST_F(OfficeFixture, WorkbookShowsTitleBordersFillsWidthsAndNumbers)
 {
@@ -249,30 +229,6 @@ TEST_F(OfficeFixture, OlderSpreadsheetFormatRefusesWhatItsSheetWouldDrop)
 
     EXPECT_NO_THROW(vxooxml::CheckSheetSize(EmptyRows(1, 65534), 65536, 256));
     EXPECT_THROW(vxooxml::CheckSheetSize(EmptyRows(1, 65535), 65536, 256), EvxError);
-}
-
-TEST_F(OfficeFixture, OfficeApplicationFailuresAndHangsAreReported)
-{
-    FillSample(data);
-    FakeOffice("echo 'source file could not be loaded'\nexit 1\n");
-    EXPECT_FALSE(report.ExportReport(path("bad.xls")));
-    FakeOffice("exec sleep 30\n");
-    TvxOfficeApplication::TimeLimitMs = 300;
-    EXPECT_FALSE(report.ExportReport(path("slow.doc")));
-    ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Офисное приложение не смогло сохранить файл")));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("could not be loaded")));
-    EXPECT_EQ(errors[1], QStringLiteral("Офисное приложение не ответило за 1 с"));
-}
-
-// Gone, or a zombie no one has reaped yet.
-bool ProcessEnded(const QString& pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 TEST_F(OfficeFixture, HungOfficeApplicationIsStoppedWithTheProcessesItStarted)
