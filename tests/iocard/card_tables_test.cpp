@@ -107,7 +107,7 @@ TEST(CardTables, EveryLeadingBlockModelHasItsBlock)
         EXPECT_EQ(p.ChanCount + p.InChanCount + p.OutChanCount + p.InRegCount + p.OutRegCount, 0);
         EXPECT_TRUE(table->chans.empty());
     }
-    // No I/O block claims the leading role.
+    // Only the leading blocks claim the leading role.
     int leading = 0;
     for (const CardTable* table : allCardTables()) leading += table->params.Role == kRoleLeading;
     EXPECT_EQ(leading, 5);
