@@ -4,9 +4,10 @@
 
 std::span<const CardTable* const> allCardTables()
 {
-    static const std::array<const CardTable*, 10> tables = {
-        &cardTableKNO5(), &cardTableKDV31(), &cardTableKHT7(), &cardTableKDV9(), &cardTableKFA2(),
-        &cardTableKAN3(), &cardTableKRS3(), &cardTableKRS3_5(), &cardTableKAM3(), &cardTableKWT7(),
+    static const std::array<const CardTable*, 14> tables = {
+        &cardTableKNO5(),  &cardTableKSM3_6(), &cardTableKSM8(), &cardTableKLR27(), &cardTableKLRN6(),
+        &cardTableKDV31(), &cardTableKHT7(),   &cardTableKDV9(), &cardTableKFA2(),  &cardTableKAN3(),
+        &cardTableKRS3(),  &cardTableKRS3_5(), &cardTableKAM3(), &cardTableKWT7(),
     };
     return tables;
 }

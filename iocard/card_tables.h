@@ -33,7 +33,13 @@ struct CardTable {
 };
 
 // One function per block type; the plug-in of that type names its own.
+// The leading blocks, one per leading-block model:
 const CardTable& cardTableKNO5();
+const CardTable& cardTableKSM3_6();
+const CardTable& cardTableKSM8();
+const CardTable& cardTableKLR27();
+const CardTable& cardTableKLRN6();
+// The I/O blocks:
 const CardTable& cardTableKDV31();
 const CardTable& cardTableKHT7();
 const CardTable& cardTableKDV9();

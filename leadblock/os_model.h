@@ -6,6 +6,7 @@
 
 struct OsModel {
     uint8_t code;                      // N of OsCode 00 N 00 00
+    std::string_view blockName;        // the leading block the model runs on, as the line shows it
     std::string_view osName;
     std::string_view description;      // UTF-8; Windows-1251 in the record
     std::vector<uint16_t> types;

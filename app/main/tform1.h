@@ -24,6 +24,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -90,10 +91,14 @@ public:
     // tform1_link.cpp
     void TransStartExecute();
     void TransStopExecute();
-    // The connect sequence; a user request runs the connection dialog first.
+    // The connect sequence; a user request runs the connection dialog first, a reconnect
+    // (after the configuration was written) goes to the leading block's new addresses.
     void Connect(bool userRequest);
     bool OpenCom(const char* comName, uint8_t baudCode);
-    void ConnectTcp();
+    // Tries each address in turn until one answers; the message only when none does.
+    void ConnectTcp(const QStringList& addresses);
+    // The address the TCP link goes to, with the connection text and the caption.
+    void UseIpAddr(const QString& address);
     // The commands follow the link's state once the window is idle again, as after any message.
     void StopLink()
     {

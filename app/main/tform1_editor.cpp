@@ -210,17 +210,7 @@ bool TForm1::LeaveEditMode(bool afterWrite)
     FMode = 0;
     SetTreeDragging(false);
     if (FReconnect) {
-        const QStringList addresses = FEditor.ReconnectAddresses();
-        if (!TprnFormRules::isTcp(FLinkType) || addresses.isEmpty()) {
-            Connect(false);
-        } else {
-            // The block answers on its new addresses: interface 1 first, then interface 2.
-            for (const QString& address : addresses) {
-                std::strncpy(FIpAddr, address.toLatin1().constData(), sizeof FIpAddr - 1);
-                Connect(false);
-                if (LinkControlTimer->isActive()) break;
-            }
-        }
+        Connect(false);
     } else {
         EmptyLine();
         StatPanels[0]->clear();

@@ -107,6 +107,9 @@ void TForm1::TransStopExecute()
 
 void TForm1::Connect(bool userRequest)
 {
+    // A reconnect finds the leading block at the addresses just written into it: interface 1,
+    // then interface 2. They are read before the line is emptied.
+    QStringList tcpAddresses;
     if (userRequest) {
         if (!FileCloseConfigExecute(false)) return;
         EmptyLine();
@@ -116,7 +119,11 @@ void TForm1::Connect(bool userRequest)
             Tprn_form dialog(this);
             chosenLinkType_ = dialog.Execute(FComName, &FBaudCode, FLinkType, FIpAddr, &FRtuAddr);
         }
+    } else {
+        tcpAddresses = FEditor.ReconnectAddresses();
     }
+    // A user's connection, and a block whose plug-in knows no addresses, use the address given.
+    if (tcpAddresses.isEmpty()) tcpAddresses << QString::fromLatin1(FIpAddr);
     FMode = 0;
     FModified = false;
     EmptyLine();
@@ -128,22 +135,32 @@ void TForm1::Connect(bool userRequest)
     FLinkType = chosenLinkType_;
     FRootNode->setText(0, MainTexts::RootNode);
     std::memset(&MbSharedMemory.Selection, 0, sizeof MbSharedMemory.Selection);
-    FConnectionText = ConnectionText();
-    const QString linkName = TprnFormRules::isTcp(FLinkType) ? QString::fromLatin1(FIpAddr)
-                                                             : QString::fromLatin1(FComName);
-    setWindowTitle(linkName + QStringLiteral(" - ") + MainTexts::AppTitle);
+    const bool tcp = TprnFormRules::isTcp(FLinkType);
+    if (tcp) {
+        UseIpAddr(tcpAddresses.first());
+    } else {
+        FConnectionText = ConnectionText();
+        setWindowTitle(QString::fromLatin1(FComName) + QStringLiteral(" - ") + MainTexts::AppTitle);
+    }
     MbSharedMemory.State = 0;
     MbSharedMemory.Target = 0;
     FLineStatus = {};
     FSlotState.fill(0xFF);
     for (int i = 0; i < kLinePositions; ++i) qDeleteAll(PositionNode(i)->takeChildren());
 
-    if (TprnFormRules::isTcp(FLinkType)) {
-        ConnectTcp();
+    if (tcp) {
+        ConnectTcp(tcpAddresses);
         return;
     }
     ComLinkOpen = OpenCom(FComName, FBaudCode);
     if (ComLinkOpen) FLink->LinkOpened();
+}
+
+void TForm1::UseIpAddr(const QString& address)
+{
+    std::strncpy(FIpAddr, address.toLatin1().constData(), sizeof FIpAddr - 1);
+    FConnectionText = ConnectionText();
+    setWindowTitle(address + QStringLiteral(" - ") + MainTexts::AppTitle);
 }
 
 bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
@@ -162,16 +179,21 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
     return true;
 }
 
-void TForm1::ConnectTcp()
+void TForm1::ConnectTcp(const QStringList& addresses)
 {
     SetBusyCursor(true);
     Action(TMainAction::TransStart)->setEnabled(false);
     FLink->SetLinkStateText(MainTexts::Connecting);
-    FConnectionText = ConnectionText();
     StatPanels[1]->setText(FConnectionText);
     TcpLinkOpen = true;
-    TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
-    if (!TcpThread->Connect()) {
+    // One connect tries every address in turn; only when none answers is that reported.
+    for (qsizetype k = 0; k < addresses.size(); ++k) {
+        if (k > 0) {
+            UseIpAddr(addresses[k]);
+            StatPanels[1]->setText(FConnectionText);
+        }
+        TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
+        if (TcpThread->Connect()) break;
         delete TcpThread;
         TcpThread = nullptr;
     }

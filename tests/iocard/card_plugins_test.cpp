@@ -23,6 +23,10 @@ struct Expected {
 
 const Expected kExpected[] = {
     {"ovkCard_KNO5", 4, kRoleLeading, "KNO-5", 0, 0, 0, 0, 0},
+    {"ovkCard_KSM3_6", 5, kRoleLeading, "KSM-3-6", 0, 0, 0, 0, 0},
+    {"ovkCard_KSM8", 6, kRoleLeading, "KSM-8", 0, 0, 0, 0, 0},
+    {"ovkCard_KLR27", 48, kRoleLeading, "KLR-27", 0, 0, 0, 0, 0},
+    {"ovkCard_KLRN6", 11, kRoleLeading, "KLR-N6", 0, 0, 0, 0, 0},
     {"ovkCard_KDV31", 64, kRoleIo, "KDV-31", 14, 0, 14, 0, 1},
     {"ovkCard_KHT7", 42, kRoleIo, "KHT-7", 6, 4, 2, 8, 2},
     {"ovkCard_KDV9", 69, kRoleIo, "KDV-9", 7, 0, 7, 0, 1},

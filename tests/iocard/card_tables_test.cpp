@@ -4,6 +4,7 @@
 #include <set>
 
 #include "iocard/card_tables.h"
+#include "leadblock/os_model.h"
 #include "platform/cp1251.h"
 
 namespace {
@@ -82,9 +83,34 @@ TEST(CardTables, LookUpByTypeCode)
         EXPECT_EQ(cardTableByType(table->params.Type), table);
         EXPECT_EQ(table->params.Chans, table->chans.data());
     }
-    EXPECT_EQ(types, (std::set<uint16_t>{4, 34, 38, 40, 42, 64, 65, 67, 68, 69}));
+    EXPECT_EQ(types, (std::set<uint16_t>{4, 5, 6, 11, 34, 38, 40, 42, 48, 64, 65, 67, 68, 69}));
     EXPECT_EQ(cardTableByType(0), nullptr);
     EXPECT_EQ(cardTableByType(99), nullptr);
+}
+
+// Every leading-block model has a block description of its type code: the block's name and
+// (but for KNO-5) the model's description, with no channels or registers.
+TEST(CardTables, EveryLeadingBlockModelHasItsBlock)
+{
+    const OsModel* models[] = {&osModelKsm3_6(), &osModelKsm8(), &osModelKno5(), &osModelKlr27(), &osModelKlrN6()};
+    for (const OsModel* model : models) {
+        SCOPED_TRACE(std::string(model->blockName));
+        ASSERT_EQ(model->types.size(), 1u);
+        const CardTable* table = cardTableByType(model->types.front());
+        ASSERT_NE(table, nullptr);
+        const TCardParams& p = table->params;
+        EXPECT_EQ(p.Role, kRoleLeading);
+        EXPECT_EQ(platform::cp1251ToUtf8(p.Name), model->blockName);
+        if (p.Type != 4) {
+            EXPECT_EQ(platform::cp1251ToUtf8(p.Description), model->description);
+        }
+        EXPECT_EQ(p.ChanCount + p.InChanCount + p.OutChanCount + p.InRegCount + p.OutRegCount, 0);
+        EXPECT_TRUE(table->chans.empty());
+    }
+    // Only the leading blocks claim the leading role.
+    int leading = 0;
+    for (const CardTable* table : allCardTables()) leading += table->params.Role == kRoleLeading;
+    EXPECT_EQ(leading, 5);
 }
 
 // The channel service selects a channel by the low bits of Number and reads the

@@ -66,7 +66,6 @@ protected:
         setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
         MbSharedMemory = {};
         CopyPlugins(DeliveredPlugins());
-        CopyPlugins({"ovkCard_test_KSM3_6", "ovkCard_test_KSM8"}, ZELK_TESTLIB_DIR);
         Start();
         rtuParamForm_ = std::make_unique<TKsm8RtuParamForm>(form.get());
         Ksm8RtuParamForm = rtuParamForm_.get();
@@ -245,7 +244,7 @@ TEST_F(ConfigRoad, EditingTheConnectedLineAndLeavingItWithItsQuestions)
 // A write of the edited connected line: the leading block and the link it is connected over,
 // the addresses typed into its TCP/IP dialog (interface 1, then 2; none: it has no dialog), the
 // Modbus address typed into its Modbus RTU dialog (0: it has none), and where the window
-// connects again afterwards.
+// connects again afterwards over Modbus TCP (none: no address answers, which is reported once).
 struct WriteCase {
     const char* name;
     int32_t linkType;  // 100 Modbus RTU over COM1, 300 Modbus TCP
@@ -254,20 +253,21 @@ struct WriteCase {
     std::vector<const char*> interfaces;
     uint8_t rtuAddr;
     const char* reconnectAt;  // over Modbus TCP
-    std::vector<QString> reconnectBoxes;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-// An address the namespace does not hold: a connection to it fails at once.
+// Addresses the namespace does not hold: a connection to them fails at once.
 constexpr const char* kUnreachable = "10.78.0.1";
+constexpr const char* kUnreachable2 = "10.78.0.2";
 
 const WriteCase kWriteCases[] = {
-    {"Ksm8OverTcp", 300, 6, "KSM-8", {netns::kSecondInterface}, 17, netns::kSecondInterface, {}},
+    {"Ksm8OverTcp", 300, 6, "KSM-8", {netns::kSecondInterface}, 17, netns::kSecondInterface},
     {"Ksm3_6OverTcpReachedAtInterface2", 300, 5, "KSM-3-6", {kUnreachable, netns::kSecondInterface}, 0,
-     netns::kSecondInterface, {MainTexts::CannotConnect}},
-    {"Ksm8OverAPseudoTerminal", 100, 6, "KSM-8", {netns::kLeadingBlock}, 33, nullptr, {}},
-    {"Kno5OverAPseudoTerminal", 100, 4, "KNO-5", {}, 0, nullptr, {}},
+     netns::kSecondInterface},
+    {"Ksm3_6OverTcpReachedAtNoInterface", 300, 5, "KSM-3-6", {kUnreachable, kUnreachable2}, 0, nullptr},
+    {"Ksm8OverAPseudoTerminal", 100, 6, "KSM-8", {netns::kLeadingBlock}, 33, nullptr},
+    {"Kno5OverAPseudoTerminal", 100, 4, "KNO-5", {}, 0, nullptr},
 };
 
 std::array<uint8_t, 4> Octets(const char* dotted)
@@ -344,7 +344,9 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
     EXPECT_TRUE(offeredTheLink);
     EXPECT_EQ(loader_.completed(), before + 1);
     EXPECT_EQ(TakePluginTexts(), std::vector<QString>{"Запись конфигурация успешно завершена."});
-    EXPECT_EQ(TakeTexts(), c.reconnectBoxes);
+    // The reconnect tries every address before anything is said, and says it once.
+    const bool reconnects = !tcp || c.reconnectAt;
+    EXPECT_EQ(TakeTexts(), reconnects ? std::vector<QString>{} : std::vector<QString>{MainTexts::CannotConnect});
     EXPECT_EQ(f.FMode, 0);
     EXPECT_FALSE(f.FModified);
 
@@ -360,11 +362,19 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
     EXPECT_EQ(line_.rtuAddress(), rtuAddr);
     EXPECT_EQ(f.FRtuAddr, rtuAddr);
 
+    if (!reconnects) {
+        EXPECT_FALSE(f.LinkControlTimer->isActive());
+        EXPECT_EQ(f.windowTitle(), "Настройка блоков ZELK");
+        EXPECT_EQ(QString::fromLatin1(f.FIpAddr), c.interfaces.back());
+        EXPECT_TRUE(f.Action(TMainAction::TransStart)->isEnabled());
+        return;
+    }
     // The window is connected to the block at its new address and shows the line it holds.
     ASSERT_TRUE(WaitForSession());
     EXPECT_EQ(f.windowTitle(), QString::fromLatin1(tcp ? c.reconnectAt : "COM1") + " - Настройка блоков ZELK");
     if (tcp) {
         EXPECT_EQ(QString::fromLatin1(f.FIpAddr), c.reconnectAt);
+        EXPECT_EQ(f.FConnectionText, QStringLiteral("TCP/IP, ") + c.reconnectAt);
     }
     for (int p = 0; p < zelksim::kPositions; ++p) {
         const char* names[] = {c.leaderName, "KDV-31", "KDV-9", nullptr, nullptr, nullptr, "KHT-7"};
