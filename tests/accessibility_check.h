@@ -3,9 +3,12 @@
 // accessibility interfaces, and the ones it could not announce by their purpose.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QLabel>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+
+#include "common/accessible_names.h"
 
 namespace a11y {
 
@@ -36,6 +39,15 @@ inline bool IsComposite(QAccessible::Role role)
            || role == QAccessible::Tree || role == QAccessible::List;
 }
 
+// A widget the user can tab to is a control whatever its role (a custom grid, say), unless it
+// hands the focus on to a part of its own (a page control to its tabs).
+inline bool TakesFocus(QAccessibleInterface* iface)
+{
+    const auto* widget = qobject_cast<const QWidget*>(iface->object());
+    return widget != nullptr && (widget->focusPolicy() & Qt::TabFocus) && widget->focusProxy() == nullptr
+           && iface->role() != QAccessible::PageTabList;
+}
+
 inline QString Describe(QAccessibleInterface* iface)
 {
     const QObject* object = iface->object();
@@ -51,7 +63,7 @@ inline void CollectFaults(QAccessibleInterface* iface, const QString& path, QStr
         return;
     const QAccessible::Role role = iface->role();
     const QString here = path + QStringLiteral(" / ") + Describe(iface);
-    if (depth > 0 && IsControlRole(role)) {
+    if (depth > 0 && (IsControlRole(role) || TakesFocus(iface))) {
         const QString name = iface->text(QAccessible::Name).trimmed();
         if (name.isEmpty())
             faults << here + QStringLiteral(": no name");
@@ -64,14 +76,40 @@ inline void CollectFaults(QAccessibleInterface* iface, const QString& path, QStr
         CollectFaults(iface->child(i), here, faults, depth + 1);
 }
 
+// A label's text as the name it gives: without the accelerator marker and the closing colon.
+inline QString LabelText(const QString& text)
+{
+    QString name = LabelName(text).trimmed();
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// Every field a label points to is announced with the label's text (a field may say more, as
+// an edit of a table names its row and its column).
+inline void CollectMislabelled(QWidget* window, QStringList& faults)
+{
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        QWidget* field = label->buddy();
+        const QString text = LabelText(label->text());
+        if (field == nullptr || text.isEmpty())
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+        const QString name = iface != nullptr ? iface->text(QAccessible::Name) : QString();
+        if (!name.contains(text))
+            faults << Describe(iface) + QStringLiteral(": labelled \"%1\" but named \"%2\"").arg(text, name);
+    }
+}
+
 // Every control below window that a screen reader could not announce by its purpose: one
-// with no name, or a field named by what it holds. Hidden controls count too (a page or a
+// with no name, a field named by what it holds, or a field named other than by its label. Hidden controls count too (a page or a
 // field another choice shows), so that one walk covers every state of the window.
 inline QStringList UnnamedControls(QWidget* window)
 {
     QStringList faults;
     CollectFaults(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(window->metaObject()->className()),
                   faults, 0);
+    CollectMislabelled(window, faults);
     return faults;
 }
 

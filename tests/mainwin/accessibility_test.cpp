@@ -109,6 +109,7 @@ protected:
 TEST_F(Accessibility, MainWindowWithABlockHasEveryControlNamed)
 {
     TForm1& f = Start();
+    f.Action(TMainAction::FileNewConfig)->trigger();
     PutBlock(0, "KNO-5");
     PutBlock(3, "KHT-7");
     EXPECT_EQ(a11y::UnnamedControls(&f), QStringList());
@@ -124,8 +125,9 @@ TEST_F(Accessibility, UploadDialogsHaveEveryControlNamed)
     ExpectEveryControlNamed(UploadDialogs());
 }
 
-// The checker itself: a field with no label, and a box named by what it shows, are found.
-TEST(AccessibilityCheck, FindsUnnamedFieldsAndFieldsNamedByTheirValue)
+// The checker itself: a field with no label, a field named by what it shows, and a field named
+// other than its label says, are found.
+TEST(AccessibilityCheck, FindsUnnamedMisnamedAndMislabelledFields)
 {
     QDialog dialog;
     auto* named = new QLineEdit(&dialog);
@@ -136,10 +138,15 @@ TEST(AccessibilityCheck, FindsUnnamedFieldsAndFieldsNamedByTheirValue)
     auto* byValue = new QLineEdit(QStringLiteral("9600"), &dialog);
     byValue->setObjectName(QStringLiteral("byValue"));
     byValue->setAccessibleName(QStringLiteral("9600"));
+    auto* otherName = new QLineEdit(&dialog);
+    otherName->setObjectName(QStringLiteral("otherName"));
+    otherName->setAccessibleName(QStringLiteral("Порт"));
+    (new QLabel(QStringLiteral("&Скорость:"), &dialog))->setBuddy(otherName);
     const QStringList faults = a11y::UnnamedControls(&dialog);
-    ASSERT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(faults.size(), 3) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(faults[0].contains(QStringLiteral("bare")) && faults[0].endsWith(QStringLiteral("no name")));
     EXPECT_TRUE(faults[1].contains(QStringLiteral("byValue")) && faults[1].contains(QStringLiteral("by its value")));
+    EXPECT_TRUE(faults[2].contains(QStringLiteral("otherName")) && faults[2].contains(QStringLiteral("\"Скорость\"")));
 }
 
 } // namespace
