@@ -1,11 +1,11 @@
 #include "common/accessible_names.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 
 QString LabelName(const QString& labelText)
 {
