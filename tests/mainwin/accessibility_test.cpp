@@ -4,7 +4,6 @@
 #include "tests/mainwin/window_fixture.h"
 #include "tests/qt_printers.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
