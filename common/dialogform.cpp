@@ -1,5 +1,7 @@
 #include "common/dialogform.h"
 
+#include "common/accessible_names.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +19,7 @@ void CenterOnScreen(QWidget* form)
 QLabel* AddLabelledRow(QGridLayout* grid, int row, const QString& text, QWidget* field, QWidget* buddy)
 {
     auto* label = new QLabel(text, grid->parentWidget());
-    label->setBuddy(buddy != nullptr ? buddy : field);
+    NameByLabel(label, buddy != nullptr ? buddy : field);
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     return label;

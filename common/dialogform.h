@@ -14,7 +14,8 @@ class QWidget;
 void CenterOnScreen(QWidget* form);
 
 // A row of a form's grid: the label in column 0 and the field in column 1. The label's
-// accelerator focuses buddy, the field itself unless the field is a composite.
+// accelerator focuses buddy, the field itself unless the field is a composite, and buddy is
+// named by the label's text.
 QLabel* AddLabelledRow(QGridLayout* grid, int row, const QString& text, QWidget* field, QWidget* buddy = nullptr);
 
 // "OK" (the default button; the caller connects what it does) and "Отмена" (closes the form with

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/accessible_names.h"
 #include "common/ex_controls.h"
 #include "leadblock/tcpip_params.h"
 #include "platform/message_box.h"
@@ -27,7 +28,7 @@ TThemedGroupBox* addressGroup(const QString& title, const QStringList& labels, Q
         edits[k] = new QLineEdit(box);
         edits[k]->setObjectName(QString::fromLatin1(names[k]) + namePrefix);
         auto* label = new QLabel(labels[k], box);
-        label->setBuddy(edits[k]);
+        NameByLabel(label, edits[k]);
         grid->addWidget(label, k, 0);
         grid->addWidget(edits[k], k, 1);
     }

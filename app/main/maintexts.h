@@ -69,6 +69,9 @@ inline const QString ColBit = QStringLiteral("Бит");
 inline const QString NoBlocksHint = QStringLiteral("Нет блоков");
 inline const QString NoChannelsHint = QStringLiteral("Нет каналов");
 
+// The tool bar's button for the buttons a narrow window has no room for, as a screen reader reads it.
+inline const QString ToolBarMoreName = QStringLiteral("Другие кнопки");
+
 // Menus and menu items that are not actions.
 inline const QString MenuFile = QStringLiteral("&Файл");
 inline const QString MenuLine = QStringLiteral("&Линейка");

@@ -10,6 +10,7 @@
 #include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
 #include "app/main/treecard_draw.h"
+#include "common/accessible_names.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
 #include "platform/message_box.h"
@@ -89,6 +90,8 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(MainTexts::AppTitle);
+    // Before any field exists: every combo box of the program and its plug-ins is read by its label.
+    InstallAccessibleComboBoxes();
     std::strcpy(FComName, "COM1");
     FBaudCode = 9;
     ComThread = nullptr;

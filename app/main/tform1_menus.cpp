@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <map>
 
 namespace {
@@ -153,6 +154,9 @@ void TForm1::BuildToolBar()
             ToolBar1->widgetForAction(Action(a))->setAccessibleName(ShortHintOf(Action(a)->statusTip()));
         }
     }
+    // Qt's own button that opens the buttons left out shows only an arrow.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(MainTexts::ToolBarMoreName);
 }
 
 void TForm1::ScheduleActionUpdate()

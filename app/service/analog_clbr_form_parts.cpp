@@ -17,6 +17,7 @@
 #include "app/service/analog_clbr_texts.h"
 #include "app/service/clbr_form.h"
 #include "app/service/clbr_texts.h"
+#include "common/accessible_names.h"
 #include "platform/message_box.h"
 
 namespace service {
@@ -61,7 +62,7 @@ QLineEdit* AddLabeledEdit(QGridLayout* layout, int row, const QString& label, co
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(readOnly);
     auto* caption = new QLabel(label, parent);
-    caption->setBuddy(edit);
+    NameByLabel(caption, edit);
     layout->addWidget(caption, row, 0);
     layout->addWidget(edit, row, 1);
     return edit;
@@ -88,7 +89,7 @@ QComboBox* AddLabeledCombo(QGridLayout* layout, int row, const QString& label, c
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
     auto* caption = new QLabel(label, parent);
-    caption->setBuddy(combo);
+    NameByLabel(caption, combo);
     layout->addWidget(caption, row, 0);
     layout->addWidget(combo, row, 1);
     return combo;

@@ -17,6 +17,7 @@
 #include "app/service/clbr_numbers.h"
 #include "app/service/clbr_texts.h"
 #include "app/service/kht7_range.h"
+#include "common/accessible_names.h"
 
 namespace service {
 
@@ -41,7 +42,7 @@ void TFormKHT7Clbr::BuildForm()
     for (auto [text, edit] : {std::pair{T::Direct, DirectValEdit}, std::pair{T::Converted, ConvertValEdit}}) {
         edit->setReadOnly(true);
         auto* label = new QLabel(text, current);
-        label->setBuddy(edit);
+        NameByLabel(label, edit);
         currentLayout->addWidget(label);
         currentLayout->addWidget(edit);
     }
@@ -67,7 +68,7 @@ void TFormKHT7Clbr::BuildForm()
     CofCombo->setObjectName(QStringLiteral("CofCombo"));
     CofCombo->addItems({T::ViewCurrent, T::ViewNew});
     auto* viewLabel = new QLabel(T::View, clbr);
-    viewLabel->setBuddy(CofCombo);
+    NameByLabel(viewLabel, CofCombo);
     scanRow->addWidget(viewLabel);
     scanRow->addWidget(CofCombo);
     clbrLayout->addLayout(scanRow);
