@@ -115,14 +115,14 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
         object->setObjectName(name);
     setObjectName("fLoader");
 
-    // Each field is reached by its label's accelerator and read by its label's text; the
-    // address's up-down belongs to the same label.
+    // Each field is reached by its label's accelerator and read by its label's text.
+    const auto labelText = [](const QLabel* label) { return QString(label->text()).remove('&'); };
     for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{L_TCP_Addr, edTCP_Addr}, {L_RTU_COM, cbRTU_Com},
-                                       {L_RTU_Baud, cbRTU_Baud}, {L_RTU_Addr, edRTU_Addr}, {L_RTU_Addr, UpDown1}}) {
-        if (field != UpDown1)
-            label->setBuddy(field);
-        field->setAccessibleName(QString(label->text()).remove('&'));
+                                       {L_RTU_Baud, cbRTU_Baud}, {L_RTU_Addr, edRTU_Addr}}) {
+        label->setBuddy(field);
+        field->setAccessibleName(labelText(label));
     }
+    UpDown1->setAccessibleName(labelText(L_RTU_Addr)); // the address's up-down
 
     for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
         edit->installEventFilter(this);
