@@ -2,6 +2,7 @@
 
 #include "platform/poll_wait.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -40,11 +41,30 @@ bool resolve(const std::string& host, uint16_t port, sockaddr_in& address, std::
     return false;
 }
 
+// Waits for a connect under way as pollFor does, in short slices while a stop flag is given:
+// -ECANCELED once it is set.
+int waitConnected(int fd, int timeoutMs, const std::atomic<bool>* stop)
+{
+    if (stop == nullptr)
+        return pollFor(fd, POLLOUT, timeoutMs);
+    constexpr int kSliceMs = 10;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (*stop)
+            return -ECANCELED;
+        const int left = remainingMs(deadline);
+        const int events = pollFor(fd, POLLOUT, std::min(left, kSliceMs));
+        if (events != 0 || left <= kSliceMs)
+            return events;
+    }
+}
+
 } // namespace
 
 TcpClient::~TcpClient() { close(); }
 
-bool TcpClient::connect(const std::string& host, uint16_t port, int timeoutMs, std::string* error, int* errorCode)
+bool TcpClient::connect(const std::string& host, uint16_t port, int timeoutMs, std::string* error, int* errorCode,
+                        const std::atomic<bool>* stop)
 {
     close();
     sockaddr_in address{};
@@ -62,7 +82,7 @@ bool TcpClient::connect(const std::string& host, uint16_t port, int timeoutMs, s
             ::close(fd);
             return fail(error, errorCode, code, peer);
         }
-        int events = pollFor(fd, POLLOUT, timeoutMs);
+        int events = waitConnected(fd, timeoutMs, stop);
         if (events <= 0) {
             ::close(fd);
             return fail(error, errorCode, events == 0 ? ETIMEDOUT : -events, peer);

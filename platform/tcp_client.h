@@ -1,5 +1,6 @@
 #pragma once
 // Blocking TCP client with time-outs on every step.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,8 +15,11 @@ public:
     TcpClient& operator=(const TcpClient&) = delete;
 
     // IPv4 address in dotted form (as inet_addr reads it). False with the reason in *error; *errorCode gets errno.
+    // When stop is given, setting it ends a connect still under way (ECANCELED) within a few
+    // milliseconds instead of at its time-out.
     bool connect(const std::string& host, uint16_t port, int timeoutMs,
-                 std::string* error = nullptr, int* errorCode = nullptr);
+                 std::string* error = nullptr, int* errorCode = nullptr,
+                 const std::atomic<bool>* stop = nullptr);
     // Shuts the sending side down and closes.
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -1,5 +1,7 @@
 #include "uploader/block_programmer.h"
 
+#include "uploader/upload_errors.h"
+
 namespace uploader {
 
 namespace {
@@ -126,7 +128,7 @@ int32_t BlockProgrammer::ProgramBlock(const TUploadParams& params, uint16_t expe
     }
 
     if (Abort)
-        Result = 20;
+        Result = kStoppedByUser;
     link.close();
     link_ = nullptr;
     return Result;

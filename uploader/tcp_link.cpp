@@ -11,7 +11,6 @@ namespace uploader {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 3000;
 constexpr int kIoTimeoutMs = 1001; // one second and a half millisecond, rounded up
 constexpr size_t kMaxReply = 1024;
 constexpr size_t kMaxHost = 253;
@@ -29,8 +28,10 @@ int32_t TcpLink::connect()
 {
     client_.close();
     int error = 0;
-    if (!client_.connect(host_, port_, kConnectTimeoutMs, nullptr, &error))
-        return systemError(error);
+    // A stop ends a connect under way: the user need not sit out the time-out of an
+    // unreachable block, and the form's end does not wait for it.
+    if (!client_.connect(host_, port_, connectTimeoutMs_, nullptr, &error, abort_))
+        return abort_ && *abort_ ? kStoppedByUser : systemError(error);
     return 0;
 }
 

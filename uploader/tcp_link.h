@@ -8,10 +8,12 @@
 namespace uploader {
 
 inline constexpr uint16_t kLoaderTcpPort = 16452;
+inline constexpr int kLoaderConnectTimeoutMs = 3000;
 
 class TcpLink final : public BlockTransport {
 public:
-    explicit TcpLink(uint16_t port = kLoaderTcpPort) : port_(port) {}
+    explicit TcpLink(uint16_t port = kLoaderTcpPort, int connectTimeoutMs = kLoaderConnectTimeoutMs)
+        : port_(port), connectTimeoutMs_(connectTimeoutMs) {}
 
     LinkKind kind() const override { return LinkKind::Tcp; }
     int32_t open(const TUploadParams& params, const std::atomic<bool>& abort) override;
@@ -24,6 +26,7 @@ private:
     int32_t connect();
 
     const uint16_t port_;
+    const int connectTimeoutMs_;
     platform::TcpClient client_;
     std::string host_;
     uint16_t transaction_ = 0; // runs on from one upload to the next

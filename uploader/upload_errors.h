@@ -5,6 +5,9 @@
 
 namespace uploader {
 
+// The result of a run stopped by the user (0 is success; every other code a failure).
+inline constexpr int32_t kStoppedByUser = 20;
+
 // System errors of the TCP link are reported above this base (base + errno).
 inline constexpr int32_t kSystemErrorBase = 10000;
 

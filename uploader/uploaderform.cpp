@@ -66,21 +66,17 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
     gbTCP = placed(new TThemedGroupBox(" Параметры ", Panel1), 12, 4, 281, 113);
     edTCP_Addr = placed(new QLineEdit(gbTCP), 120, 20, 145, 21);
     L_TCP_Addr = placed(new QLabel("IP-&адрес:", gbTCP), 16, 24);
-    L_TCP_Addr->setBuddy(edTCP_Addr);
 
     gbRTU = placed(new TThemedGroupBox(" Параметры ", Panel1), 12, 4, 281, 113);
     cbRTU_Com = placed(new QComboBox(gbRTU), 120, 20, 145, 21);
     cbRTU_Com->setMaxVisibleItems(4);
     L_RTU_COM = placed(new QLabel("СОМ-&порт:", gbRTU), 16, 24);
-    L_RTU_COM->setBuddy(cbRTU_Com);
     cbRTU_Baud = placed(new QComboBox(gbRTU), 120, 48, 145, 21);
     cbRTU_Baud->addItems({"1200", "38400"});
     L_RTU_Baud = placed(new QLabel("&Скорость:", gbRTU), 16, 52);
-    L_RTU_Baud->setBuddy(cbRTU_Baud);
     edRTU_Addr = placed(new QLineEdit("1", gbRTU), 120, 76, 127, 21);
     edRTU_Addr->setMaxLength(3);
     L_RTU_Addr = placed(new QLabel("&Адрес:", gbRTU), 16, 80);
-    L_RTU_Addr->setBuddy(edRTU_Addr);
     UpDown1 = placed(new QSpinBox(gbRTU), 247, 76, 18, 21);
     UpDown1->setRange(1, 247);
     UpDown1->setWrapping(false);
@@ -118,6 +114,15 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
     for (const auto& [object, name] : names)
         object->setObjectName(name);
     setObjectName("fLoader");
+
+    // Each field is reached by its label's accelerator and read by its label's text.
+    const auto labelText = [](const QLabel* label) { return QString(label->text()).remove('&'); };
+    for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{L_TCP_Addr, edTCP_Addr}, {L_RTU_COM, cbRTU_Com},
+                                       {L_RTU_Baud, cbRTU_Baud}, {L_RTU_Addr, edRTU_Addr}}) {
+        label->setBuddy(field);
+        field->setAccessibleName(labelText(label));
+    }
+    UpDown1->setAccessibleName(labelText(L_RTU_Addr)); // the address's up-down
 
     for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
         edit->installEventFilter(this);
@@ -159,6 +164,7 @@ void TfLoader::prepareCommon(int transport)
     gbRTU->move(12, 4);
     gbTCP->move(12, 4);
     L_State->clear();
+    FSucceeded = false;
     btStart->setEnabled(true);
     btStop->setEnabled(false);
 }
@@ -358,6 +364,8 @@ void TfLoader::btStartClick()
         std::memset(params_.DeviceIp, 0, sizeof params_.DeviceIp);
         std::memcpy(params_.DeviceIp, ip.constData(), std::min<size_t>(ip.size(), sizeof params_.DeviceIp - 1));
     }
+    FRunning = true;
+    FSucceeded = false;
     btStart->setEnabled(false);
     btClose->setEnabled(false);
     ProgressBar->setValue(0);
@@ -426,9 +434,11 @@ void TfLoader::TimerTimer()
     if (FBusy || UploadResult < 0)
         return;
     const int32_t result = UploadResult;
+    FRunning = false;
+    FSucceeded = result == 0;
     if (result == 0) {
         L_State->setText(" ");
-    } else if (result == 20) {
+    } else if (result == kStoppedByUser) {
         L_State->setText("Запись прервана пользователем");
     } else {
         L_State->setText("Ошибка записи");
@@ -449,10 +459,11 @@ void TfLoader::btStopClick()
         return;
     if (!FBusy)
         return;
-    backend_.engine->AbortUpload();
     btStop->setEnabled(false);
-    // The worker may itself be waiting for this thread (progress): serve it meanwhile.
+    // The worker may itself be waiting for this thread (progress): serve it meanwhile. The stop
+    // is repeated: a run that is only starting clears the stop flag once.
     for (int round = 0; round < kStopWaitRounds && FBusy; ++round) {
+        backend_.engine->AbortUpload();
         channel_.runWaitingCalls();
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitStepMs));
     }
@@ -481,9 +492,9 @@ void TfLoader::WMUploadProgress(int32_t position)
 
 int TfLoader::WMUploadState() const
 {
-    if (!btStart->isEnabled())
+    if (FRunning)
         return kUploadRunning;
-    return L_State->text() == " " ? kUploadSucceeded : kUploadReady;
+    return FSucceeded ? kUploadSucceeded : kUploadReady;
 }
 
 bool TfLoader::event(QEvent* e)
@@ -510,7 +521,7 @@ void TfLoader::showEvent(QShowEvent* e)
 
 void TfLoader::closeEvent(QCloseEvent* e)
 {
-    if (btClose->isEnabled())
+    if (!UploadRunning())
         QDialog::closeEvent(e);
     else
         e->ignore();
@@ -518,7 +529,7 @@ void TfLoader::closeEvent(QCloseEvent* e)
 
 void TfLoader::reject()
 {
-    if (btClose->isEnabled())
+    if (!UploadRunning())
         QDialog::reject();
 }
 

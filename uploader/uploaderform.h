@@ -45,6 +45,9 @@ public:
     static bool IsValidIp(const QString& text);
 
     QWidget* panel() const { return Panel1; }
+    // From Start until the end of the upload has been handled (its reboot wait and success
+    // box included): the form must not be closed or freed meanwhile.
+    bool UploadRunning() const { return FRunning; }
 
     const TConfigDump* UploadDump = nullptr;
     uint16_t ExpectedType = kNoTypeCheck;
@@ -84,6 +87,10 @@ private:
     QWidget* FocusEdit = nullptr;
     std::atomic<uint8_t> FBusy{0};
     int32_t FKind = KindConfiguration;
+    // The form's upload state, kept in the user-interface thread: the host asks it through
+    // WM_UPLOAD_STATE.
+    bool FRunning = false;
+    bool FSucceeded = false; // the last upload ended with success
 
     QLabel* Label1;
     QLabel* lbProtocol;

@@ -76,53 +76,73 @@ bool TUploader::Execute(const TUploaderTable& table, const TConfigDump* dump, ui
         FreeForms();
         return false;
     }
-    for (auto [panel, button] : {std::pair{FTcpPanel.data(), RBTcp}, std::pair{FComPanel.data(), RBCom}}) {
-        button->setEnabled(panel != nullptr);
+    for (QWidget* panel : {FTcpPanel.data(), FComPanel.data()}) {
         if (panel == nullptr) continue;
         panel->setParent(this);  // keeps the place the form gave it, below the group box
         panel->hide();
     }
     // Modbus TCP comes first when both are offered.
-    const bool tcp = RBTcp->isEnabled();
-    RBTcp->setChecked(tcp);
-    RBCom->setChecked(!tcp);
-    if (QWidget* shown = tcp ? FTcpPanel.data() : FComPanel.data()) shown->show();
+    FTcpShown = !FTcpPanel.isNull();
+    RBTcp->setChecked(FTcpShown);
+    RBCom->setChecked(!FTcpShown);
+    if (QWidget* shown = FTcpShown ? FTcpPanel.data() : FComPanel.data()) shown->show();
     CenterOnScreen(this);
+    TimerTimer();  // the connection types offered
     Timer->start();
     const int result = exec();
     Timer->stop();
     return result == QDialog::Accepted;
 }
 
+void TUploader::ShowPanel(bool tcp)
+{
+    // A choice made while an upload runs (before the buttons followed) is taken back: the
+    // running upload's panel stays in front.
+    if (!UploadRunning()) {
+        FTcpShown = tcp;
+        if (QWidget* hidden = tcp ? FComPanel.data() : FTcpPanel.data()) hidden->hide();
+        if (QWidget* shown = tcp ? FTcpPanel.data() : FComPanel.data()) shown->show();
+    }
+    RBTcp->setChecked(FTcpShown);
+    RBCom->setChecked(!FTcpShown);
+}
+
 void TUploader::RBTcpClick()
 {
-    if (FComPanel) FComPanel->hide();
-    if (FTcpPanel) FTcpPanel->show();
+    ShowPanel(true);
 }
 
 void TUploader::RBComClick()
 {
-    if (FTcpPanel) FTcpPanel->hide();
-    if (FComPanel) FComPanel->show();
+    ShowPanel(false);
 }
 
-int TUploader::ShownFormState() const
+int TUploader::FormState(QWidget* form)
 {
-    QWidget* form = RBTcp->isChecked() ? FTcpForm : FComForm;
     if (form == nullptr) return uploader::kUploadReady;
     uploader::UploadStateEvent event;
     QCoreApplication::sendEvent(form, &event);
     return event.answer();
 }
 
+bool TUploader::UploadRunning() const
+{
+    return TUploaderRules::Running({FormState(FTcpForm), FormState(FComForm)});
+}
+
 void TUploader::TimerTimer()
 {
-    Button1->setEnabled(TUploaderRules::CloseEnabled(ShownFormState()));
+    const TUploaderRules::TControls controls =
+        TUploaderRules::Controls(!FTcpPanel.isNull(), !FComPanel.isNull(), UploadRunning());
+    RBTcp->setEnabled(controls.Tcp);
+    RBCom->setEnabled(controls.Com);
+    Button1->setEnabled(controls.Close);
 }
 
 void TUploader::done(int)
 {
-    switch (TUploaderRules::OnClose(ShownFormState())) {
+    const int shown = FormState(FTcpShown ? FTcpForm : FComForm);
+    switch (TUploaderRules::OnClose(UploadRunning(), shown)) {
     case TUploaderRules::TClose::Stay: return;
     case TUploaderRules::TClose::Ok:
         FreeForms();

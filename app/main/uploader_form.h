@@ -1,7 +1,7 @@
 #pragma once
 // The upload dialog: the forms of the usable uploader plug-ins embedded one at a time, chosen
-// by the connection type, with the Close button usable only while no upload runs. Made by the
-// main window for one configuration write.
+// by the connection type; neither the connection type nor the dialog can be left while an
+// upload runs. Made by the main window for one configuration write.
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
@@ -36,11 +36,15 @@ public:
     void RBComClick();
     void TimerTimer();
 
-    // Every way of closing (Close, Escape, the close box) asks the shown form first.
+    // Whether an upload runs in any of the forms made, as the forms themselves answer.
+    bool UploadRunning() const;
+
+    // Every way of closing (Close, Escape, the close box) asks the forms first.
     void done(int result) override;
 
 private:
-    int ShownFormState() const;
+    static int FormState(QWidget* form);
+    void ShowPanel(bool tcp);
     void FreeForms();
 
     const TUploaderTable* FTable = nullptr;
@@ -52,4 +56,5 @@ private:
     QWidget* FComForm = nullptr;
     int32_t FTcpIndex = -1;
     int32_t FComIndex = -1;
+    bool FTcpShown = true; // whose panel is shown, and whose answer closing takes
 };

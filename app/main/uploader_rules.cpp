@@ -2,6 +2,8 @@
 
 #include "uploader/upload_messages.h"
 
+#include <algorithm>
+
 TUploaderRules::TForms TUploaderRules::FormsToMake(const TUploaderTable& table, uint32_t mask)
 {
     TForms forms;
@@ -12,13 +14,18 @@ TUploaderRules::TForms TUploaderRules::FormsToMake(const TUploaderTable& table, 
     return forms;
 }
 
-bool TUploaderRules::CloseEnabled(int answer)
+bool TUploaderRules::Running(std::initializer_list<int> answers)
 {
-    return answer != uploader::kUploadRunning;
+    return std::find(answers.begin(), answers.end(), uploader::kUploadRunning) != answers.end();
 }
 
-TUploaderRules::TClose TUploaderRules::OnClose(int answer)
+TUploaderRules::TControls TUploaderRules::Controls(bool tcpOffered, bool comOffered, bool running)
 {
-    if (answer == uploader::kUploadRunning) return TClose::Stay;
-    return (answer & 2) != 0 ? TClose::Ok : TClose::Cancel;
+    return {tcpOffered && !running, comOffered && !running, !running};
+}
+
+TUploaderRules::TClose TUploaderRules::OnClose(bool running, int shownAnswer)
+{
+    if (running) return TClose::Stay;
+    return (shownAnswer & 2) != 0 ? TClose::Ok : TClose::Cancel;
 }

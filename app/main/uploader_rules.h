@@ -3,6 +3,7 @@
 // the shown form's state answer means for its Close button and for closing.
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 #include "app/main/plugin_host.h"
 
@@ -19,12 +20,23 @@ struct TUploaderRules {
     };
     static TForms FormsToMake(const TUploaderTable& table, uint32_t mask);
 
-    // The Close button is usable while no upload runs.
-    static bool CloseEnabled(int answer);
+    // An upload runs while any form made answers WM_UPLOAD_STATE with 0: from its Start until
+    // its end has been handled, the reboot wait included.
+    static bool Running(std::initializer_list<int> answers);
+
+    // The dialog's controls: an offered connection type can be chosen, and the dialog closed,
+    // only while no upload runs; a running upload keeps its panel in front.
+    struct TControls {
+        bool Tcp = false;
+        bool Com = false;
+        bool Close = false;
+    };
+    static TControls Controls(bool tcpOffered, bool comOffered, bool running);
+
     enum class TClose { Stay, Ok, Cancel };
-    // Closing with the shown form's answer: it stays open while an upload runs, and closes
-    // with OK only after a successful one.
-    static TClose OnClose(int answer);
+    // Closing: the dialog stays open while an upload runs, and closes with OK only when the
+    // shown form's last upload succeeded.
+    static TClose OnClose(bool running, int shownAnswer);
 };
 
 namespace UploaderTexts {

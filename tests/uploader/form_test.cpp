@@ -8,7 +8,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "leadblock/ovkos.h"
 #include "platform/message_box.h"
@@ -40,6 +47,41 @@ TEST(IsValidIp, Table)
 
 struct Box {
     QString caption, text;
+};
+
+// A block that never answers a connect: the one place of its listening queue is taken, so
+// the SYNs of further connects are dropped. In the test's own network namespace the system
+// retries them for longer than the test's time limit, so only a stop ends such a connect.
+class SilentBlock {
+public:
+    bool start(std::string* error)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        std::ofstream retries("/proc/sys/net/ipv4/tcp_syn_retries");
+        if (!(retries << 10 << std::flush))
+            return *error = "tcp_syn_retries", false;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return *error = std::strerror(errno), false;
+        port_ = ntohs(address.sin_port);
+        if (::connect(queued_, reinterpret_cast<sockaddr*>(&address), size) != 0)
+            return *error = std::strerror(errno), false;
+        return true;
+    }
+    ~SilentBlock()
+    {
+        ::close(queued_);
+        ::close(listener_);
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    int listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int queued_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    uint16_t port_ = 0;
 };
 
 class FormTest : public ::testing::Test {
@@ -88,10 +130,23 @@ protected:
         return waitFor([&] { return child<QProgressBar>("ProgressBar")->value() >= 5; });
     }
 
+    // A TCP upload to a block that never answers; the form's connect time-out outlasts the
+    // test's time limit. True once the upload runs.
+    bool startConnectingToASilentBlock()
+    {
+        std::string error;
+        EXPECT_TRUE(silent_.start(&error)) << error;
+        link_ = std::make_unique<TcpLink>(silent_.port(), kBeyondTheTestTimeLimitMs);
+        makeForm(TransportTcp);
+        start();
+        return waitFor([&] { return child<QPushButton>("btStop")->isEnabled(); });
+    }
+
     zelksim::Line line_;
     zelksim::Loader loader_{line_};
     zelksim::LoaderTcpServer server_{loader_};
     BlockProgrammer engine_{accessWord()};
+    SilentBlock silent_;
     std::unique_ptr<TcpLink> link_;
     OneBankDump dump_;
     std::unique_ptr<TfLoader> form_;
@@ -193,6 +248,38 @@ TEST_F(FormTest, DestroyedDuringTheRebootWaitWithoutWaitingItOut)
     EXPECT_EQ(state(), kUploadRunning);
     form_.reset();
     EXPECT_TRUE(boxes_.empty());
+}
+
+// The user gives up on a block that does not answer: the stop ends the connect.
+TEST_F(FormTest, StopWhileConnecting)
+{
+    ASSERT_TRUE(startConnectingToASilentBlock());
+    EXPECT_EQ(state(), kUploadRunning);
+    child<QPushButton>("btStop")->click();
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    EXPECT_EQ(stateLine(), "Запись прервана пользователем");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Остановть загрузку?");
+}
+
+// The form's end (its plug-in frees it) returns without waiting for the connect to time out.
+TEST_F(FormTest, DestroyedWhileConnecting)
+{
+    ASSERT_TRUE(startConnectingToASilentBlock());
+    form_.reset();
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The form's own answer, whatever its controls show.
+TEST_F(FormTest, TheStateIsTheFormsOwn)
+{
+    makeForm(TransportTcp);
+    start();
+    child<QPushButton>("btStart")->setEnabled(true);
+    EXPECT_EQ(state(), kUploadRunning);
+    ASSERT_TRUE(waitFor([&] { return state() != kUploadRunning; }));
+    child<QLabel>("L_State")->setText("x");
+    EXPECT_EQ(state(), kUploadSucceeded);
 }
 
 TEST_F(FormTest, DestroyedWhileUploading)

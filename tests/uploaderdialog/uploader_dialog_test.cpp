@@ -4,13 +4,19 @@
 // simulated loader on the leading block's address inside a private network namespace.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "app/main/uploader_form.h"
 #include "app/main/uploader_rules.h"
@@ -52,14 +58,28 @@ TEST(UploaderRules, FormsToMake)
     }
 }
 
-TEST(UploaderRules, Closing)
+TEST(UploaderRules, ControlsAndClosing)
 {
-    using C = TUploaderRules::TClose;
-    struct Case { int answer; bool enabled; C close; };
-    for (const Case& c : {Case{0, false, C::Stay}, Case{1, true, C::Cancel}, Case{3, true, C::Ok}}) {
-        EXPECT_EQ(TUploaderRules::CloseEnabled(c.answer), c.enabled);
-        EXPECT_EQ(TUploaderRules::OnClose(c.answer), c.close);
+    // Any form made that answers 0 runs an upload, the one not shown as well.
+    EXPECT_FALSE(TUploaderRules::Running({1, 3}));
+    EXPECT_TRUE(TUploaderRules::Running({3, 0}));
+    EXPECT_TRUE(TUploaderRules::Running({0, 1}));
+
+    using Controls = TUploaderRules::TControls;
+    struct Case { bool tcp, com, running; Controls controls; };
+    for (const Case& c : {Case{true, true, false, {true, true, true}}, Case{true, true, true, {false, false, false}},
+                          Case{false, true, false, {false, true, true}}, Case{true, false, true, {false, false, false}}}) {
+        const Controls controls = TUploaderRules::Controls(c.tcp, c.com, c.running);
+        EXPECT_EQ(controls.Tcp, c.controls.Tcp);
+        EXPECT_EQ(controls.Com, c.controls.Com);
+        EXPECT_EQ(controls.Close, c.controls.Close);
     }
+
+    using C = TUploaderRules::TClose;
+    struct Closing { bool running; int shown; C close; };
+    for (const Closing& c : {Closing{true, 3, C::Stay}, Closing{true, 1, C::Stay}, Closing{false, 1, C::Cancel},
+                             Closing{false, 3, C::Ok}})
+        EXPECT_EQ(TUploaderRules::OnClose(c.running, c.shown), c.close);
 }
 
 class UploaderDialog : public ::testing::Test {
@@ -90,6 +110,31 @@ protected:
         std::vector<uint8_t> image(288);
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7);
         dump_.set(image);
+    }
+    void TearDown() override { loader().setKnobs({}); }
+
+    // A full bank without busy answers: an upload that lasts long enough to try things meanwhile.
+    void SetLongDump()
+    {
+        std::vector<uint8_t> image(65471);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 11 + 3);
+        dump_.set(image);
+        zelksim::Loader::Knobs knobs;
+        knobs.busyEvery = 0;
+        loader().setKnobs(knobs);
+    }
+    // What a user does to leave the upload: the other connection type, Close, Escape and the
+    // close box. The dialog must stay as it is.
+    static void TryToLeave(TUploader& dialog)
+    {
+        QTest::mouseClick(dialog.RBCom, Qt::LeftButton);
+        dialog.Button1->click();
+        dialog.reject();  // Escape
+        EXPECT_FALSE(dialog.close());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.RBTcp->isChecked());
+        EXPECT_FALSE(dialog.RBCom->isChecked());
+        EXPECT_NE(Panel(dialog, "gbTCP"), nullptr);
     }
 
     // Runs the dialog; `user` acts once it is shown.
@@ -158,6 +203,84 @@ TEST_F(UploaderDialog, UploadOverTcpHoldsTheDialogUntilItEnds)
     EXPECT_EQ(loader().bytes(0, 288), dump_.bank);
     EXPECT_EQ(boxes_, std::vector<QString>{"Запись конфигурация успешно завершена."});
     EXPECT_TRUE(FormsFreed());
+}
+
+// Both uploaders offered, a TCP upload running: neither the other connection type nor Close
+// takes the user away from it until the block holds the whole image.
+TEST_F(UploaderDialog, AnUploadKeepsItsConnectionTypeAndTheDialogUntilTheBlockHoldsTheImage)
+{
+    SetLongDump();
+    const int before = loader().completed();
+    int refused = 0;
+    const bool written = Run(kUploadMaskTcp | kUploadMaskRtu, [&](TUploader& dialog) {
+        Panel(dialog, "gbTCP")->findChild<QPushButton*>("btStart")->click();
+        // At once, before the dialog's buttons have followed the start.
+        TryToLeave(dialog);
+        ASSERT_TRUE(waitFor([&] { return !dialog.RBCom->isEnabled() && !dialog.Button1->isEnabled(); }));
+        auto* user = new QTimer(&dialog);
+        QObject::connect(user, &QTimer::timeout, [&] {
+            // Nothing of the form can end before this thread has handled it: while the block
+            // lacks part of the image, the upload runs.
+            if (loader().completed() == before) {
+                TryToLeave(dialog);
+                ++refused;
+            } else if (dialog.Button1->isEnabled()) {
+                dialog.Button1->click();
+            }
+        });
+        user->start(20);
+    });
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(loader().completed(), before + 1);
+    EXPECT_EQ(loader().bytes(0, dump_.bank.size()), dump_.bank);
+    EXPECT_EQ(boxes_, std::vector<QString>{"Запись конфигурация успешно завершена."});
+    EXPECT_TRUE(FormsFreed());
+}
+
+// The block holds the image and restarts: what the user does meanwhile does not turn the write
+// into one that did not happen.
+TEST_F(UploaderDialog, LeavingDuringTheRebootWaitKeepsTheWrite)
+{
+    const int before = loader().completed();
+    const bool written = Run(kUploadMaskTcp | kUploadMaskRtu, [&](TUploader& dialog) {
+        QWidget* panel = Panel(dialog, "gbTCP");
+        panel->findChild<QPushButton*>("btStart")->click();
+        auto* state = panel->findChild<QLabel*>("L_State");
+        ASSERT_TRUE(waitFor([&] { return state->text() == "Перезагрузка блока, ждите..."; }));
+        EXPECT_EQ(loader().completed(), before + 1);
+        TryToLeave(dialog);
+        ASSERT_TRUE(waitFor([&] { return dialog.Button1->isEnabled(); }));
+        dialog.Button1->click();
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(boxes_, std::vector<QString>{"Запись конфигурация успешно завершена."});
+    EXPECT_TRUE(FormsFreed());
+}
+
+TEST_F(UploaderDialog, FieldsAreNamedByTheirLabels)
+{
+    const std::map<QString, QString> expected = {
+        {"edTCP_Addr", "IP-адрес:"}, {"cbRTU_Com", "СОМ-порт:"}, {"cbRTU_Baud", "Скорость:"},
+        {"edRTU_Addr", "Адрес:"}, {"UpDown1", "Адрес:"},
+    };
+    std::map<QString, QString> named;
+    Run(kUploadMaskTcp | kUploadMaskRtu, [&](TUploader& dialog) {
+        for (QWidget* field : dialog.findChildren<QWidget*>()) {
+            const bool input = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                               qobject_cast<QAbstractSpinBox*>(field);
+            if (input && !qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+                named[field->objectName()] = field->accessibleName();
+        }
+        // A label's accelerator reaches its field.
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().contains('&')) {
+                ASSERT_NE(label->buddy(), nullptr) << label->text().toStdString();
+                EXPECT_EQ(label->buddy()->accessibleName(), QString(label->text()).remove('&'));
+            }
+        dialog.Button1->click();
+    });
+    EXPECT_EQ(named, expected);
 }
 
 TEST_F(UploaderDialog, OnlyTheShownFormsLastUploadCounts)
