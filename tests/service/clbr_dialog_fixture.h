@@ -17,7 +17,10 @@ protected:
     {
         service::TClbrDialogEnv<TParams> env;
         env.Load = [params](const QString&) { return params; };
-        env.Save = [this](const QString& fileName, const TParams&) { saves << fileName; };
+        env.Save = [this](const QString& fileName, const TParams&) {
+            saves << fileName;
+            return true;
+        };
         env.EditParams = [](QWidget*, int&, double&) {};
         env.OpenParamFile = env.SaveParamFile = [](QWidget*) { return QString(); };
         return env;
