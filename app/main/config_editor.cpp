@@ -381,8 +381,8 @@ TConfigFileData TConfigEditor::ConnectedLineData(int32_t linkType, const QByteAr
     if (j < 0) return data;
     const TOSParams& os = *host_.FOSParams[j];
     if (os.ExtSize <= 0) return data;
-    // Of the leading block's settings the program knows only the address it is connected to;
-    // the rest stays zero, so that a write from the file first asks for them.
+    // Of the leading block's settings the program knows only the address it is connected to:
+    // the rest is written as zero, not as whatever an earlier file left in the plug-in's block.
     data.Ext.assign(size_t(os.ExtSize), 0);
     if (linkType >= kLinkTypeTcp && (host_.FOSMBType[j] & (kMbTypeTcpIp1 | kMbTypeTcpIp2))) {
         TMBData addresses{};

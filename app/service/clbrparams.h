@@ -40,7 +40,7 @@ public:
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteFloat(const QString& section, const QString& key, double value);
     // Writes the file (keys not written are kept, a missing file is made) or the settings;
-    // false when that failed, which the dialogs ignore.
+    // false when that failed.
     bool Save();
 
 private:

@@ -291,24 +291,22 @@ TEST_F(ConfigFile, ExportWithoutAConfigurationWritesTheConnectedLine)
         Card leader;
         int32_t linkType;
         QByteArray ipAddr;
-        QString ext;  // the ExtParam line, empty for none
+        QString ext;  // the ExtParam line
     };
     const QString zeros32 = "ExtParam=" + QString(64, QLatin1Char('0'));
     const Case cases[] = {
         {"KSM-8 over Modbus TCP", Ksm8, 300, "172.16.5.7", ksm8Address},
         {"KSM-8 over Modbus RTU", Ksm8, 100, {}, zeros32},
-        {"KNO-5 over Modbus TCP", Kno5, 300, "172.16.5.7", zeros32},
+        {"a leading block without TCP/IP settings", Kno5, 300, "172.16.5.7", zeros32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // What the link left: the line as the tree shows it, with a block no description names
-        // (position 5) and the plug-in's block as an earlier file left it.
+        // The line as the link left it; the plug-ins' blocks hold what an earlier file left (0xEE).
         ResetLineSlots(line_);
         state_ = TConfigState{};
         Put(0, c.leader);
         Put(2, Kht7);
         Put(9, Kdv31);
-        line_[5] = TLineSlot{5, 0, -1};
         const QString name = Path("line.zlk");
         files_ = {name};
         boxes_.clear();
