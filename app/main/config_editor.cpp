@@ -65,10 +65,23 @@ platform::FileDialogOptions ConfigDialog(platform::FileDialogKind kind, const QS
     options.kind = kind;
     options.filter = MainTexts::FileFilter;
     options.fileName = fileName;
+    // The dialog adds the extension before it asks about replacing a file: the question
+    // concerns the file that is then written.
+    options.defaultExt = MainTexts::FileDefaultExt;
     options.overwritePrompt = kind == platform::FileDialogKind::Save;
     options.pathMustExist = true;
     options.fileMustExist = kind == platform::FileDialogKind::Open;
     return options;
+}
+
+// Over Modbus TCP the block answers on the address of its interface 1, with the mask of the
+// address's class.
+void PutLinkAddress(TMBData& data, const QByteArray& ipAddr)
+{
+    const QList<QByteArray> parts = ipAddr.trimmed().split('.');
+    for (qsizetype i = 0; i < 4 && parts.size() == 4; ++i) data.Ip1[i] = uint8_t(parts[i].toInt());
+    const std::array<uint8_t, 4> mask = SubnetMaskOf(ipAddr);
+    std::memcpy(data.Mask1, mask.data(), 4);
 }
 
 } // namespace
@@ -310,10 +323,7 @@ void TConfigEditor::EnterDeviceMode(int32_t linkType, const QByteArray& ipAddr)
 {
     s_.FReconnect = true;
     if (linkType >= kLinkTypeTcp && s_.FOSIndex >= 0 && s_.FOSIndex < host_.FOSLibCount) {
-        const QList<QByteArray> parts = ipAddr.trimmed().split('.');
-        for (qsizetype i = 0; i < 4 && parts.size() == 4; ++i) s_.FMBData.Ip1[i] = uint8_t(parts[i].toInt());
-        const std::array<uint8_t, 4> mask = SubnetMaskOf(ipAddr);
-        std::memcpy(s_.FMBData.Mask1, mask.data(), 4);
+        PutLinkAddress(s_.FMBData, ipAddr);
         const TOSParams& os = *host_.FOSParams[s_.FOSIndex];
         host_.FOSMBDataToExtData[s_.FOSIndex](os.ExtParams, os.ExtSize, &s_.FMBData);
     }
@@ -351,7 +361,44 @@ QString TConfigEditor::CaptionName() const
     return s_.FFileName.isEmpty() ? MainTexts::Unnamed : QFileInfo(s_.FFileName).fileName();
 }
 
+TConfigFileData TConfigEditor::EditedData() const
+{
+    TConfigFileData data;
+    for (int i = 0; i < kLinePositions; ++i) data.Device[size_t(i)] = HasBlock(i) ? line_[i].Type : 0;
+    if (s_.FOSIndex >= 0 && s_.FOSIndex < host_.FOSLibCount) {
+        const TOSParams& os = *host_.FOSParams[s_.FOSIndex];
+        if (os.ExtSize > 0) data.Ext.assign(os.ExtParams, os.ExtParams + os.ExtSize);
+    }
+    return data;
+}
+
+TConfigFileData TConfigEditor::ConnectedLineData(int32_t linkType, const QByteArray& ipAddr) const
+{
+    TConfigFileData data;
+    // The line as its tree shows it: a block no description names has no type to write.
+    for (int i = 0; i < kLinePositions; ++i) data.Device[size_t(i)] = line_[i].Type;
+    const int32_t j = host_.FindOSLib(line_[0], false).Index;
+    if (j < 0) return data;
+    const TOSParams& os = *host_.FOSParams[j];
+    if (os.ExtSize <= 0) return data;
+    // Of the leading block's settings the program knows only the address it is connected to:
+    // the rest is written as zero, not as whatever an earlier file left in the plug-in's block.
+    data.Ext.assign(size_t(os.ExtSize), 0);
+    if (linkType >= kLinkTypeTcp && (host_.FOSMBType[j] & (kMbTypeTcpIp1 | kMbTypeTcpIp2))) {
+        TMBData addresses{};
+        addresses.Size = sizeof(TMBData);
+        PutLinkAddress(addresses, ipAddr);
+        host_.FOSMBDataToExtData[j](data.Ext.data(), os.ExtSize, &addresses);
+    }
+    return data;
+}
+
 int TConfigEditor::WriteConfigFile(const QString& fileName)
+{
+    return WriteConfigData(fileName, EditedData());
+}
+
+int TConfigEditor::WriteConfigData(const QString& fileName, const TConfigFileData& data)
 {
     const auto fail = [&] {
         Show(MainTexts::CannotOpen + (fileName.isEmpty() ? MainTexts::NullName : fileName) + QLatin1Char('.'),
@@ -362,12 +409,6 @@ int TConfigEditor::WriteConfigFile(const QString& fileName)
     // What else the file holds stays, as the profile functions keep it.
     common::TIniFile ini;
     if (QFileInfo::exists(fileName) && !common::ReadIniFile(fileName, ini)) return fail();
-    TConfigFileData data;
-    for (int i = 0; i < kLinePositions; ++i) data.Device[size_t(i)] = HasBlock(i) ? line_[i].Type : 0;
-    if (s_.FOSIndex >= 0 && s_.FOSIndex < host_.FOSLibCount) {
-        const TOSParams& os = *host_.FOSParams[s_.FOSIndex];
-        if (os.ExtSize > 0) data.Ext.assign(os.ExtParams, os.ExtParams + os.ExtSize);
-    }
     PutConfig(ini, Header(Clock()), data);
     if (!common::WriteIniFile(fileName, ini)) return fail();
     s_.FFileName = fileName;
@@ -444,9 +485,7 @@ void TConfigEditor::TakeLeaderSettings(const TConfigFileData& data, bool import)
 
 QString TConfigEditor::ChooseSaveName(const QString& initial) const
 {
-    QString name = platform::fileDialog(owner_, ConfigDialog(platform::FileDialogKind::Save, initial));
-    if (!name.isEmpty() && !name.contains(MainTexts::FileExt)) name += MainTexts::FileExt;
-    return name;
+    return platform::fileDialog(owner_, ConfigDialog(platform::FileDialogKind::Save, initial));
 }
 
 bool TConfigEditor::SaveFile()
@@ -471,14 +510,15 @@ bool TConfigEditor::ImportConfig()
     return true;
 }
 
-bool TConfigEditor::ExportConfig()
+bool TConfigEditor::ExportConfig(int32_t linkType, const QByteArray& ipAddr)
 {
-    const QString name = platform::fileDialog(owner_, ConfigDialog(platform::FileDialogKind::Save, QString()));
+    const QString name = ChooseSaveName(QString());
     if (name.isEmpty()) return false;
     // The configuration stays the one being edited, and so do its unsaved changes.
     const QString kept = s_.FFileName;
     const bool modified = s_.FModified;
-    const int written = WriteConfigFile(name);
+    const int written =
+        WriteConfigData(name, s_.FMode == 0 ? ConnectedLineData(linkType, ipAddr) : EditedData());
     s_.FFileName = kept;
     s_.FModified = modified;
     return written == 1;

@@ -115,7 +115,10 @@ public:
     bool SaveFile();
     bool SaveAs();
     bool ImportConfig();
-    bool ExportConfig();
+    // Modes 1 and 2 export the configuration being edited; mode 0 the connected line as its tree
+    // shows it, with what the link (linkType, ipAddr as in EnterDeviceMode) tells of the
+    // leading block's settings.
+    bool ExportConfig(int32_t linkType, const QByteArray& ipAddr);
     // The question about unsaved changes of mode 1 or 2 with the given buttons; a Yes whose
     // save fails, or whose write does not happen, becomes Cancel. Any other mode: Cancel.
     int AskSaveChanges(int mode, platform::MsgButtons buttons, const std::function<int()>& upload);
@@ -138,6 +141,9 @@ private:
     bool Ask(const QString& text) const;
     void Show(const QString& text, platform::MsgIcon icon) const;
     QString ChooseSaveName(const QString& initial) const;
+    TConfigFileData EditedData() const;
+    TConfigFileData ConnectedLineData(int32_t linkType, const QByteArray& ipAddr) const;
+    int WriteConfigData(const QString& fileName, const TConfigFileData& data);
     void TakeLeaderSettings(const TConfigFileData& data, bool import);
 
     TConfigState& s_;

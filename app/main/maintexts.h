@@ -97,7 +97,7 @@ inline const QString Unnamed = QStringLiteral("Безымянный");
 inline const QString CaptionSuffix = QStringLiteral(" - Настройка блоков ZELK");
 inline const QString Configuring = QStringLiteral("Конфигурирование");
 inline const QString FileFilter = QStringLiteral("Файлы конфигурации ZELK (*.zlk)|*.zlk|Все файлы (*.*)|*.*");
-inline const QString FileExt = QStringLiteral(".zlk");
+inline const QString FileDefaultExt = QStringLiteral("zlk");
 inline const QString ConfigType = QStringLiteral("ZELKConfig");
 
 inline const QString CannotOpen = QStringLiteral("Не удается открыть файл ");

@@ -120,7 +120,7 @@ void TForm1::ImportConfigExecute()
 
 void TForm1::ExportConfigExecute()
 {
-    FEditor.ExportConfig();
+    FEditor.ExportConfig(FLinkType, QByteArray(FIpAddr));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -62,11 +62,8 @@ void BindPointActions(const TPointTable<TRules, TParams>& t)
         t.Rules->SetCommon(scanTime, delta);
         t.ShowState();
     });
-    QObject::connect(a.SaveParam, &QAction::triggered, t.Form, [t] {
-        const QString fileName = t.Env->SaveParamFile(t.Form);
-        if (!fileName.isEmpty())
-            t.Env->Save(fileName, t.Rules->Params());
-    });
+    QObject::connect(a.SaveParam, &QAction::triggered, t.Form,
+                     [t] { SaveParamsToChosenFile(t.Form, *t.Env, t.Rules->Params()); });
     QObject::connect(a.PreviousClbDate, &QAction::triggered, t.Form,
                      [t] { ShowClbrMessage(t.Form, t.Rules->PrevDateText(), false); });
 }

@@ -13,8 +13,8 @@ template <typename TParams>
 struct TClbrDialogEnv {
     // The settings (empty name) or a parameter file; the defaults when the load fails.
     std::function<TParams(const QString& fileName)> Load;
-    // A failed save changes nothing and is not reported.
-    std::function<void(const QString& fileName, const TParams& params)> Save;
+    // False when the save failed, which changed nothing.
+    std::function<bool(const QString& fileName, const TParams& params)> Save;
     // The calibration parameters dialog on the maximum scan time (ms) and the permitted error (%).
     std::function<void(QWidget* owner, int& maxScanTime, double& maxDelta)> EditParams;
     // The chosen parameter file, empty when the user cancelled.
@@ -32,7 +32,7 @@ TClbrDialogEnv<TParams> ProgramClbrDialogEnv(TParams defaults)
         return LoadClbrParams(fileName, defaults, [](TClbrParamStore& store, TParams& params) { params.Read(store); });
     };
     env.Save = [](const QString& fileName, const TParams& params) {
-        SaveClbrParams(fileName, [&params](TClbrParamStore& store) { params.Write(store); });
+        return SaveClbrParams(fileName, [&params](TClbrParamStore& store) { params.Write(store); });
     };
     env.EditParams = [](QWidget* owner, int& maxScanTime, double& maxDelta) {
         TParamClbr dialog(owner);
@@ -43,6 +43,17 @@ TClbrDialogEnv<TParams> ProgramClbrDialogEnv(TParams defaults)
     env.OpenParamFile = &OpenClbrParamFile;
     env.SaveParamFile = &SaveClbrParamFile;
     return env;
+}
+
+// SaveParam: the parameters into a file the user picks. The user chose that file and would take
+// silence for success, so a file that cannot be written is reported; the dialogs' own saves
+// into the settings stay silent.
+template <typename TParams>
+void SaveParamsToChosenFile(QWidget* owner, const TClbrDialogEnv<TParams>& env, const TParams& params)
+{
+    const QString fileName = env.SaveParamFile(owner);
+    if (!fileName.isEmpty() && !env.Save(fileName, params))
+        ShowParamFileNotWritten(owner, fileName);
 }
 
 } // namespace service

@@ -96,11 +96,8 @@ void TClbrForm::ConnectParamActions(const TClbrDialogEnv<TParams>& env, TRules& 
         rules.SetParams(env.Load(fileName));
         afterLoad();
     });
-    connect(SaveParam, &QAction::triggered, this, [this, &env, &rules] {
-        const QString fileName = env.SaveParamFile(this);
-        if (!fileName.isEmpty())
-            env.Save(fileName, rules.Params());
-    });
+    connect(SaveParam, &QAction::triggered, this,
+            [this, &env, &rules] { SaveParamsToChosenFile(this, env, rules.Params()); });
 }
 
 uint32_t FileDateOfNow();

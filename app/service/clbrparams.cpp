@@ -1,10 +1,12 @@
 #include "app/service/clbrparams.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
 
 #include "platform/file_dialog.h"
+#include "platform/message_box.h"
 #include "platform/settings_store.h"
 
 namespace service {
@@ -14,6 +16,7 @@ const QString kKeyMaxDelta = QStringLiteral("MaxDelta");
 const QString kKeyMaxScanTime = QStringLiteral("MaxScanTime");
 const QString kFileFilter = QStringLiteral("Файлы конфигурации (*.cfg)|*.cfg|Все файлы (*.*)|*.*");
 const QString kFileExt = QStringLiteral("cfg");
+const QString kCannotOpen = QStringLiteral("Не удается открыть файл ");
 
 QLocale numberLocale()
 {
@@ -133,9 +136,9 @@ TClbrCommonParams TClbrCommonParams::Load(const QString& fileName, const QString
                           [&](TClbrParamStore& store, TClbrCommonParams& params) { params.Read(store, section); });
 }
 
-void TClbrCommonParams::Save(const QString& fileName, const QString& section) const
+bool TClbrCommonParams::Save(const QString& fileName, const QString& section) const
 {
-    SaveClbrParams(fileName, [&](TClbrParamStore& store) { Write(store, section); });
+    return SaveClbrParams(fileName, [&](TClbrParamStore& store) { Write(store, section); });
 }
 
 QString OpenClbrParamFile(QWidget* parent)
@@ -146,6 +149,12 @@ QString OpenClbrParamFile(QWidget* parent)
 QString SaveClbrParamFile(QWidget* parent)
 {
     return platform::fileDialog(parent, paramFileOptions(platform::FileDialogKind::Save));
+}
+
+void ShowParamFileNotWritten(QWidget* parent, const QString& fileName)
+{
+    platform::messageBox(parent, QApplication::applicationName(), kCannotOpen + fileName + QLatin1Char('.'),
+                         platform::MsgIcon::Error);
 }
 
 } // namespace service

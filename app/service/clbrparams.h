@@ -40,7 +40,7 @@ public:
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteFloat(const QString& section, const QString& key, double value);
     // Writes the file (keys not written are kept, a missing file is made) or the settings;
-    // false when that failed, which the dialogs ignore.
+    // false when that failed.
     bool Save();
 
 private:
@@ -67,13 +67,13 @@ TParams LoadClbrParams(const QString& fileName, const TParams& defaults, TRead r
     return store.LoadOk() ? params : defaults;
 }
 
-// A dialog's save; a failure changes nothing and is not reported.
+// A dialog's save; false when it failed, which changed nothing.
 template <typename TWrite>
-void SaveClbrParams(const QString& fileName, TWrite write)
+bool SaveClbrParams(const QString& fileName, TWrite write)
 {
     TClbrParamStore store(fileName);
     write(store);
-    store.Save();
+    return store.Save();
 }
 
 // MaxDelta (permitted relative error, %) and MaxScanTime (ms), with the defaults of a section.
@@ -91,12 +91,14 @@ struct TClbrCommonParams {
 
     // The load and save of a section holding only these two keys.
     static TClbrCommonParams Load(const QString& fileName, const QString& section);
-    void Save(const QString& fileName, const QString& section) const;
+    bool Save(const QString& fileName, const QString& section) const;
 };
 
 // The file dialogs of the calibration dialogs' LoadParam and SaveParam actions: the chosen
 // parameter file, or an empty text when the user cancelled.
 QString OpenClbrParamFile(QWidget* parent);
 QString SaveClbrParamFile(QWidget* parent);
+// "Не удается открыть файл " with the name and ".", as the configuration files say it.
+void ShowParamFileNotWritten(QWidget* parent, const QString& fileName);
 
 } // namespace service

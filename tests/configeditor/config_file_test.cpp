@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace cfgtest {
 namespace {
@@ -228,40 +229,103 @@ TEST_F(ConfigFile, AFailedSaveKeepsTheOldFileAndTheChanges)
     EXPECT_EQ(Texts(), std::vector<QString>{"Не удается открыть файл NULL."});
 }
 
-TEST_F(ConfigFile, SavingAnUnnamedConfigurationAppendsTheExtension)
+// The save dialogs add the extension to a name typed without one before they ask about
+// replacing a file, so the name they answer is the file written, whatever its extension.
+TEST_F(ConfigFile, SaveDialogsCarryTheExtensionAndTheChosenNameIsWritten)
 {
     Put(1, Kdv31);
     editor_.RebuildEditTree();
-    struct Case { QString chosen; QString written; };
+    struct Case {
+        const char* chosen;
+        std::function<bool()> save;
+    };
     const Case cases[] = {
-        {Path("plain"), Path("plain.zlk")},
-        {Path("with.zlk.bak"), Path("with.zlk.bak")},
-        {Path("done.zlk"), Path("done.zlk")},
+        {"unnamed.txt", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
+        {"as.zlk.bak", [&] { return editor_.SaveAs(); }},
+        {"exported.txt", [&] { return editor_.ExportConfig(0, {}); }},
     };
     for (const Case& c : cases) {
-        state_.FFileName.clear();
-        files_ = {c.chosen};
-        EXPECT_TRUE(editor_.SaveFile());
-        EXPECT_EQ(state_.FFileName, c.written);
-        EXPECT_TRUE(QFile::exists(c.written));
+        SCOPED_TRACE(c.chosen);
+        dialogs_.clear();
+        files_ = {Path(c.chosen)};
+        EXPECT_TRUE(c.save());
+        ASSERT_EQ(dialogs_.size(), 1u);
+        EXPECT_EQ(dialogs_[0].kind, platform::FileDialogKind::Save);
+        EXPECT_EQ(dialogs_[0].defaultExt, "zlk");
+        EXPECT_TRUE(dialogs_[0].overwritePrompt);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{c.chosen});
+        QFile::remove(Path(c.chosen));
+        // Cancel saves nothing.
+        EXPECT_FALSE(c.save());
+        EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
     }
-    // Cancel saves nothing.
-    state_.FFileName.clear();
-    EXPECT_FALSE(editor_.SaveFile());
+    editor_.ReadConfigFile(QString(), false);
+    EXPECT_EQ(dialogs_.back().kind, platform::FileDialogKind::Open);
+    EXPECT_EQ(dialogs_.back().defaultExt, "zlk");
 }
 
 TEST_F(ConfigFile, ExportKeepsTheConfigurationAndItsUnsavedChanges)
 {
     Put(1, Kdv31);
     editor_.RebuildEditTree();
+    state_.FMode = 1;
     state_.FFileName = Path("current.zlk");
     state_.FModified = true;
     files_ = {Path("exported.zlk")};
-    EXPECT_TRUE(editor_.ExportConfig());
+    EXPECT_TRUE(editor_.ExportConfig(0, {}));
     EXPECT_TRUE(QFile::exists(Path("exported.zlk")));
     EXPECT_EQ(state_.FFileName, Path("current.zlk"));
     EXPECT_TRUE(state_.FModified);
     EXPECT_EQ(dialogs_.back().fileName, QString());
+}
+
+// Without a configuration open, the export writes the connected line as the tree of mode 0
+// shows it (the editor's own nodes are those of modes 1 and 2). Of the leading block's settings
+// the program has only the address a Modbus TCP link reached it at.
+TEST_F(ConfigFile, ExportWithoutAConfigurationWritesTheConnectedLine)
+{
+    // Interface 1 as little-endian words: 172.16.5.7, the class mask 255.255.0.0, no gateway.
+    const QString ksm8Address = "ExtParam=AC00100005000700" "FF00FF0000000000" + QString(32, QLatin1Char('0'));
+    struct Case {
+        const char* what;
+        Card leader;
+        int32_t linkType;
+        QByteArray ipAddr;
+        QString ext;  // the ExtParam line
+    };
+    const QString zeros32 = "ExtParam=" + QString(64, QLatin1Char('0'));
+    const Case cases[] = {
+        {"KSM-8 over Modbus TCP", Ksm8, 300, "172.16.5.7", ksm8Address},
+        {"KSM-8 over Modbus RTU", Ksm8, 100, {}, zeros32},
+        {"a leading block without TCP/IP settings", Kno5, 300, "172.16.5.7", zeros32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The line as the link left it; the plug-ins' blocks hold what an earlier file left (0xEE).
+        ResetLineSlots(line_);
+        state_ = TConfigState{};
+        Put(0, c.leader);
+        Put(2, Kht7);
+        Put(9, Kdv31);
+        const QString name = Path("line.zlk");
+        files_ = {name};
+        boxes_.clear();
+        ASSERT_TRUE(editor_.ExportConfig(c.linkType, c.ipAddr));
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_EQ(state_.FMode, 0);
+        EXPECT_TRUE(state_.FFileName.isEmpty());
+
+        common::TIniFile ini;
+        ASSERT_TRUE(common::ReadIniFile(name, ini));
+        TConfigFileData data;
+        ASSERT_TRUE(TakeConfig(ini, data));
+        std::vector<int> types(data.Device.begin(), data.Device.end());
+        EXPECT_EQ(types, (std::vector<int>{host_.FCardParams[c.leader]->Type, 0, 42, 0, 0, 0, 0, 0, 0, 64, 0, 0,
+                                            0, 0, 0, 0}));
+        const QString text = platform::fromCp1251(ReadAll(name));
+        EXPECT_TRUE(text.contains(c.ext + "\r\n")) << text.toStdString();
+        QFile::remove(name);
+    }
 }
 
 TEST_F(ConfigFile, ImportIntoTheConnectedLine)

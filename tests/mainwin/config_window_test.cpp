@@ -8,8 +8,10 @@
 #include "app/main/uploader_form.h"
 #include "common/ex_controls.h"
 #include "platform/file_dialog.h"
+#include "tests/file_dialog_script.h"
 #include "tests/qt_printers.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QDropEvent>
 #include <QMimeData>
@@ -119,8 +121,8 @@ TEST_F(ConfigWindow, NewConfigurationEditedSavedClosedAndOpenedAgain)
     EXPECT_EQ(Texts(), std::vector<QString>{"Сохранить изменения в Безымянный?"});
     EXPECT_EQ(f.FMode, 1);
 
-    // Saved under a name without extension.
-    chosen_ = {Path("line")};
+    // Saved (the dialog adds the extension to a typed name, as the last test shows).
+    chosen_ = {Path("line.zlk")};
     Trigger(TMainAction::FileSaveConfig);
     EXPECT_TRUE(QFile::exists(Path("line.zlk")));
     EXPECT_FALSE(f.FModified);
@@ -235,7 +237,7 @@ TEST_F(ConfigWindow, ImportKeepsTheFileNameAndMarksTheChange)
     TForm1& f = Start();
     Trigger(TMainAction::FileNewConfig);
     PutBlock(0, "KNO-5");
-    chosen_ = {Path("mine")};
+    chosen_ = {Path("mine.zlk")};
     Trigger(TMainAction::FileSaveAs);
     ASSERT_EQ(f.FFileName, Path("mine.zlk"));
     chosen_ = {other};
@@ -273,6 +275,43 @@ TEST_F(ConfigWindow, ACancelledUploadKeepsTheConfigurationAndItsChanges)
     EXPECT_TRUE(offered);
     EXPECT_EQ(f.FMode, 1);
     EXPECT_TRUE(f.FModified);
+}
+
+// The name a user types into the real save dialogs: the dialog adds the extension before it asks
+// about replacing a file, so the question concerns the file that is then written, and No writes
+// nothing, for Export, Save and Save As alike.
+TEST_F(ConfigWindow, ATypedNameAsksBeforeReplacingTheFileWritten)
+{
+    platform::setFileDialogHook({});
+    TForm1& f = Start();
+    Trigger(TMainAction::FileNewConfig);
+    PutBlock(1, "KDV-31");
+    const QByteArray old = "[Old]\r\nk=v\r\n";
+    const auto contents = [&] {
+        QFile file(Path("x.zlk"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Export leaves the configuration unnamed, so Save asks for a name; Save As then proposes it.
+    for (TMainAction action : {TMainAction::ExportConfig, TMainAction::FileSaveConfig, TMainAction::FileSaveAs}) {
+        SCOPED_TRACE(int(action));
+        WriteFile("x.zlk", old.constData());
+        for (int answer : {int(platform::IdNo), int(platform::IdYes)}) {
+            boxes.clear();
+            answers_ = {answer};
+            const auto dialog = typeIntoNextFileDialog(files_.path(), QStringLiteral("x"));
+            Trigger(action);
+            EXPECT_TRUE(dialog->Shown);
+            EXPECT_EQ(dialog->StayedOpen, answer == platform::IdNo);
+            EXPECT_EQ(Texts(), std::vector<QString>{"x.zlk уже существует.\nЗаменить?"});
+            EXPECT_EQ(QDir(files_.path()).entryList(QDir::Files), QStringList{"x.zlk"});
+            if (answer == platform::IdNo)
+                EXPECT_EQ(contents(), old);
+            else
+                EXPECT_TRUE(contents().contains("Device1=64\r\n")) << contents().toStdString();
+        }
+    }
+    EXPECT_EQ(f.FFileName, Path("x.zlk"));
+    EXPECT_EQ(f.windowTitle(), "x.zlk" + kSuffix);
 }
 
 } // namespace

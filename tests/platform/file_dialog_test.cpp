@@ -136,9 +136,10 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile existing(dir.filePath("old.zlk"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.close();
+    for (const char* name : {"old.zlk", "bare"}) {
+        QFile existing(dir.filePath(name));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
 
     struct Case {
         const char* what;
@@ -158,6 +159,8 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         {"replace refused, then accepted", "old", {}, true, true, {IdNo, IdYes}, "old.zlk",
          {"old.zlk уже существует.\nЗаменить?", "old.zlk уже существует.\nЗаменить?"}},
         {"replace without asking", "old.zlk", {}, false, true, {}, "old.zlk", {}},
+        // The question concerns the file written: the typed name's own file is not replaced.
+        {"typed name exists without the extension", "bare", {}, true, true, {}, "bare.zlk", {}},
         {"missing folder refused", missing + "/line", {}, true, true, {IdOk, IdOk}, {},
          {missing + "\nПуть не найден.\nПроверьте правильность пути.",
           missing + "\nПуть не найден.\nПроверьте правильность пути."}},

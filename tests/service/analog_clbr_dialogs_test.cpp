@@ -129,6 +129,9 @@ TEST_F(AnalogClbrDialog, KAM3RefusedWriteAndExpertKey)
         QTest::keyClick(form.ValGr, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(form.Rules().Expert());
         EXPECT_FALSE(form.CalcBEdit->isReadOnly());
+        // A parameter file the user chose that cannot be written is named.
+        paramFile = QStringLiteral("/data/kam3.cfg");
+        form.Actions.SaveParam->trigger();
         form.PageControl1->setCurrentIndex(1);
         QTest::keyClicks(form.CalcBEdit, "1e39");
         QTest::keyClicks(form.CalcCEdit, "0");
@@ -139,7 +142,9 @@ TEST_F(AnalogClbrDialog, KAM3RefusedWriteAndExpertKey)
         QTest::mouseClick(form.OKButton, Qt::LeftButton);
     });
     EXPECT_FALSE(form.Execute(QStringLiteral("Блок 1, Вход 1"), kReg, &record, 1));
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Записать коэффициенты в канал блока?")});
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Не удается открыть файл /data/kam3.cfg."),
+                                          QStringLiteral("Записать коэффициенты в канал блока?")}));
+    EXPECT_EQ(saves, (QStringList{QStringLiteral("/data/kam3.cfg"), QString()}));
     EXPECT_EQ(memory.Payload[2], 0);
 }
 

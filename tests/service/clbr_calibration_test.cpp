@@ -54,7 +54,7 @@ protected:
         params.MaxScanTime = scanTime;
         TClbrDialogEnv<TParams> env;
         env.Load = [params](const QString&) { return params; };
-        env.Save = [](const QString&, const TParams&) {};
+        env.Save = [](const QString&, const TParams&) { return true; };
         return env;
     }
     void SetSource(int position, int channel, zelksim::AnalogSource source)

@@ -17,9 +17,14 @@ protected:
     {
         service::TClbrDialogEnv<TParams> env;
         env.Load = [params](const QString&) { return params; };
-        env.Save = [this](const QString& fileName, const TParams&) { saves << fileName; };
+        // The settings take every save; parameter files cannot be written here.
+        env.Save = [this](const QString& fileName, const TParams&) {
+            saves << fileName;
+            return fileName.isEmpty();
+        };
         env.EditParams = [](QWidget*, int&, double&) {};
-        env.OpenParamFile = env.SaveParamFile = [](QWidget*) { return QString(); };
+        env.OpenParamFile = [](QWidget*) { return QString(); };
+        env.SaveParamFile = [this](QWidget*) { return paramFile; };
         return env;
     }
     // Runs once the dialog is up; a script stopped by a failed assertion still closes it.
@@ -35,4 +40,5 @@ protected:
     TMbSharedMemory memory{};
     service::TChanExchange exchange;
     QStringList saves;
+    QString paramFile;  // the save dialog's answer, empty for Cancel
 };

@@ -140,11 +140,17 @@ TEST_F(ClbrDialog, KHT7ReferenceEditedInPlaceAndExpertKey)
         QTest::keyClick(form.ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(form.Rules().Expert());
         EXPECT_FALSE(b1->isReadOnly());
+
+        // A parameter file the user chose that cannot be written is named.
+        paramFile = "/data/kht7.cfg";
+        form.SaveParam->trigger();
+        EXPECT_EQ(messages.texts(), QStringList{"Не удается открыть файл /data/kht7.cfg."});
         form.CancelBtn->trigger();
     });
     EXPECT_FALSE(form.Execute(Prm<_TKHT7prm>(record)));
     EXPECT_EQ(record.Word(49), 0u);
-    EXPECT_EQ(saves, QStringList{""});
+    EXPECT_EQ(saves, (QStringList{"/data/kht7.cfg", ""}));
+    EXPECT_EQ(messages.texts().size(), 1);
 }
 
 TEST_F(ClbrDialog, KHT7WithoutSemaphoreRefuses)

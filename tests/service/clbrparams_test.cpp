@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "app/service/clbr_dialog_env.h"
 #include "app/service/paramcalibr.h"
 #include "app/service/paramcalibr_rules.h"
 #include "platform/file_dialog.h"
 #include "platform/settings_store.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/file_dialog_script.h"
 
 using namespace service;
 
@@ -173,6 +176,63 @@ TEST_F(ClbrParamsTest, FileDialogsAskForParameterFiles)
     EXPECT_EQ(asked[1].kind, platform::FileDialogKind::Save);
     EXPECT_TRUE(asked[1].overwritePrompt);
     EXPECT_FALSE(asked[1].fileMustExist);
+}
+
+namespace {
+
+// A dialog's parameters of the two common keys alone.
+struct CommonOnly {
+    TClbrCommonParams Common;
+    void Read(TClbrParamStore& store) { Common.Read(store, "KHT-7"); }
+    void Write(TClbrParamStore& store) const { Common.Write(store, "KHT-7"); }
+};
+
+} // namespace
+
+// SaveParam writes into the file whose name the user types into the save dialog. One that cannot
+// be written is named: the user chose it and would take silence for success. The dialogs' own
+// saves into the settings stay silent.
+TEST_F(ClbrParamsTest, SaveParamNamesAChosenFileThatCannotBeWritten)
+{
+    const TClbrDialogEnv<CommonOnly> env = ProgramClbrDialogEnv(CommonOnly{});
+    const CommonOnly params{{0.5, 7000}};
+    const QString saved = root.filePath("kht7.cfg");
+    const QString missing = root.filePath("missing/kht7.cfg");
+    const QByteArray written = "[KHT-7]\r\nMaxDelta=0,5\r\nMaxScanTime=7000\r\n";
+    struct Case {
+        const char* typed;
+        int answer;           // to the question about replacing a file
+        QStringList messages;
+        bool stayedOpen;
+        QByteArray file;      // what kht7.cfg holds afterwards
+    };
+    const Case cases[] = {
+        {"kht7", platform::IdYes, {}, false, written},
+        {"missing/kht7", platform::IdYes, {"Не удается открыть файл " + missing + "."}, false, written},
+        // The question concerns the file the typed name stands for; No keeps it.
+        {"kht7", platform::IdNo, {"kht7.cfg уже существует.\nЗаменить?"}, true, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.file == "kept")
+            writeFile("kht7.cfg", "kept");
+        MessageRecorder messages(c.answer);
+        const auto dialog = typeIntoNextFileDialog(root.path(), QString::fromUtf8(c.typed));
+        SaveParamsToChosenFile(nullptr, env, params);
+        EXPECT_TRUE(dialog->Shown);
+        EXPECT_EQ(dialog->StayedOpen, c.stayedOpen);
+        EXPECT_EQ(messages.texts(), c.messages);
+        for (const MessageRecorder::Message& message : messages.shown)
+            EXPECT_EQ(message.icon, c.stayedOpen ? platform::MsgIcon::Warning : platform::MsgIcon::Error);
+        EXPECT_EQ(readFile(saved), c.file);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // Settings that cannot be written: the save fails without a word.
+    platform::setSettingsRoot(saved + "/settings");
+    MessageRecorder messages;
+    EXPECT_FALSE(env.Save(QString(), params));
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 // ---- the calibration parameters dialog ----
