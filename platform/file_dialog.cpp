@@ -62,6 +62,14 @@ QString qtPatterns(const QStringList& patterns)
     return result.join(QLatin1Char(' '));
 }
 
+QString withRequiredExt(const QString& fileName, const FileDialogOptions& options)
+{
+    const QString ext = QLatin1Char('.') + options.requiredExt;
+    if (fileName.isEmpty() || options.requiredExt.isEmpty() || fileName.contains(ext))
+        return fileName;
+    return fileName + ext;
+}
+
 // Qt's own file dialog, with the checks the Windows dialog makes before it closes.
 class CheckedFileDialog : public QFileDialog {
 public:
@@ -88,7 +96,7 @@ public:
     {
         const QStringList files = selectedFiles();
         if (acceptMode() == QFileDialog::AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
-            const QFileInfo chosen(files.first());
+            const QFileInfo chosen(withRequiredExt(files.first(), options_));
             if (options_.pathMustExist && !QFileInfo(chosen.absolutePath()).isDir()) {
                 messageBox(this, windowTitle(), kPathMissing.arg(QDir::toNativeSeparators(chosen.absolutePath())),
                            MsgIcon::Warning);
@@ -126,11 +134,11 @@ QStringList qtNameFilters(const QString& windowsFilter)
 QString fileDialog(QWidget* parent, const FileDialogOptions& options)
 {
     if (g_fileHook)
-        return g_fileHook(options);
+        return withRequiredExt(g_fileHook(options), options);
     CheckedFileDialog dialog(parent, options);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    return withRequiredExt(dialog.selectedFiles().first(), options);
 }
 
 void setFileDialogHook(FileDialogHook hook)

@@ -24,6 +24,10 @@ struct FileDialogOptions {
     QString filter;          // in the Windows form
     QString fileName;        // the name proposed, with or without a folder
     QString defaultExt;      // without the dot; added to a name typed without an extension
+    // Without the dot: added to a chosen name that does not hold "." + it anywhere, so that
+    // "x.txt" becomes "x.txt.zlk" as a name without an extension becomes "x.zlk". The
+    // question about replacing a file concerns the name with it.
+    QString requiredExt;
     bool overwritePrompt = false;
     bool pathMustExist = false;
     bool fileMustExist = false;

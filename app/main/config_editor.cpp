@@ -483,14 +483,17 @@ void TConfigEditor::TakeLeaderSettings(const TConfigFileData& data, bool import)
     }
 }
 
-QString TConfigEditor::ChooseSaveName(const QString& initial) const
+QString TConfigEditor::ChooseSaveName(const QString& initial, bool requireExt) const
 {
-    return platform::fileDialog(owner_, ConfigDialog(platform::FileDialogKind::Save, initial));
+    platform::FileDialogOptions options = ConfigDialog(platform::FileDialogKind::Save, initial);
+    if (requireExt) options.requiredExt = MainTexts::FileDefaultExt;
+    return platform::fileDialog(owner_, options);
 }
 
 bool TConfigEditor::SaveFile()
 {
-    const QString name = s_.FFileName.isEmpty() ? ChooseSaveName(QString()) : s_.FFileName;
+    // Saving before a question's answer takes the configuration's extension whatever was typed.
+    const QString name = s_.FFileName.isEmpty() ? ChooseSaveName(QString(), true) : s_.FFileName;
     return !name.isEmpty() && WriteConfigFile(name) == 1;
 }
 

@@ -140,7 +140,8 @@ private:
     void ResetLeaderSettings();
     bool Ask(const QString& text) const;
     void Show(const QString& text, platform::MsgIcon icon) const;
-    QString ChooseSaveName(const QString& initial) const;
+    // requireExt: a name without ".zlk" anywhere gets it, "x.txt" too.
+    QString ChooseSaveName(const QString& initial, bool requireExt = false) const;
     TConfigFileData EditedData() const;
     TConfigFileData ConnectedLineData(int32_t linkType, const QByteArray& ipAddr) const;
     int WriteConfigData(const QString& fileName, const TConfigFileData& data);

@@ -230,19 +230,23 @@ TEST_F(ConfigFile, AFailedSaveKeepsTheOldFileAndTheChanges)
 }
 
 // The save dialogs add the extension to a name typed without one before they ask about
-// replacing a file, so the name they answer is the file written, whatever its extension.
+// replacing a file, so the name they answer is the file written. Saving an unnamed
+// configuration (before a question's answer) also gives another extension ".zlk".
 TEST_F(ConfigFile, SaveDialogsCarryTheExtensionAndTheChosenNameIsWritten)
 {
     Put(1, Kdv31);
     editor_.RebuildEditTree();
     struct Case {
         const char* chosen;
+        const char* written;
+        const char* requiredExt;
         std::function<bool()> save;
     };
     const Case cases[] = {
-        {"unnamed.txt", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
-        {"as.zlk.bak", [&] { return editor_.SaveAs(); }},
-        {"exported.txt", [&] { return editor_.ExportConfig(0, {}); }},
+        {"unnamed.txt", "unnamed.txt.zlk", "zlk", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
+        {"unnamed.zlk.bak", "unnamed.zlk.bak", "zlk", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
+        {"as.txt", "as.txt", "", [&] { return editor_.SaveAs(); }},
+        {"exported.txt", "exported.txt", "", [&] { return editor_.ExportConfig(0, {}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -252,9 +256,10 @@ TEST_F(ConfigFile, SaveDialogsCarryTheExtensionAndTheChosenNameIsWritten)
         ASSERT_EQ(dialogs_.size(), 1u);
         EXPECT_EQ(dialogs_[0].kind, platform::FileDialogKind::Save);
         EXPECT_EQ(dialogs_[0].defaultExt, "zlk");
+        EXPECT_EQ(dialogs_[0].requiredExt, c.requiredExt);
         EXPECT_TRUE(dialogs_[0].overwritePrompt);
-        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{c.chosen});
-        QFile::remove(Path(c.chosen));
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{c.written});
+        QFile::remove(Path(c.written));
         // Cancel saves nothing.
         EXPECT_FALSE(c.save());
         EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());

@@ -136,7 +136,7 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"old.zlk", "bare"}) {
+    for (const char* name : {"old.zlk", "bare", "doc.txt.zlk"}) {
         QFile existing(dir.filePath(name));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
@@ -150,6 +150,7 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         QList<int> answers;   // to the message boxes, in turn
         QString chosen;       // relative to the folder; empty for Cancel
         QStringList messages;
+        QString requiredExt = {};
     };
     const QString missing = dir.filePath("missing");
     const Case cases[] = {
@@ -165,6 +166,10 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
          {missing + "\nПуть не найден.\nПроверьте правильность пути.",
           missing + "\nПуть не найден.\nПроверьте правильность пути."}},
         {"missing folder allowed", missing + "/line", {}, true, false, {}, "missing/line.zlk", {}},
+        {"required extension added after another", "line.txt", {}, true, true, {}, "line.txt.zlk", {}, "zlk"},
+        {"required extension anywhere in the name", "line.zlk.old", {}, true, true, {}, "line.zlk.old", {}, "zlk"},
+        {"replace question for the name with the required extension", "doc.txt", {}, true, true, {IdYes},
+         "doc.txt.zlk", {"doc.txt.zlk уже существует.\nЗаменить?"}, "zlk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +194,7 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         options.filter = kZlkFilter;
         options.fileName = c.proposed;
         options.defaultExt = "zlk";
+        options.requiredExt = c.requiredExt;
         options.overwritePrompt = c.overwritePrompt;
         options.pathMustExist = c.pathMustExist;
         const QString chosen = fileDialog(nullptr, options);
