@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/accessible_names.h"
 #include "common/ex_controls.h"
 #include "leadblock/ovkos.h"
 #include "platform/message_box.h"
@@ -116,13 +117,10 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
     setObjectName("fLoader");
 
     // Each field is reached by its label's accelerator and read by its label's text.
-    const auto labelText = [](const QLabel* label) { return QString(label->text()).remove('&'); };
     for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{L_TCP_Addr, edTCP_Addr}, {L_RTU_COM, cbRTU_Com},
-                                       {L_RTU_Baud, cbRTU_Baud}, {L_RTU_Addr, edRTU_Addr}}) {
-        label->setBuddy(field);
-        field->setAccessibleName(labelText(label));
-    }
-    UpDown1->setAccessibleName(labelText(L_RTU_Addr)); // the address's up-down
+                                       {L_RTU_Baud, cbRTU_Baud}, {L_RTU_Addr, edRTU_Addr}})
+        NameByLabel(label, field);
+    UpDown1->setAccessibleName(LabelName(L_RTU_Addr->text())); // the address's up-down
 
     for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
         edit->installEventFilter(this);
