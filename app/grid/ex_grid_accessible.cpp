@@ -12,13 +12,6 @@
 
 namespace {
 
-// Where a grid column stands among the shown ones; -1 when hidden or out of range.
-int ShownIndex(const std::vector<int>& shown, int col)
-{
-    const auto it = std::find(shown.begin(), shown.end(), col);
-    return it == shown.end() ? -1 : int(it - shown.begin());
-}
-
 int HeaderCellCount(const TCustomGridView& grid, int shownCount) { return grid.ShowHeader() ? shownCount : 0; }
 
 } // namespace
@@ -34,6 +27,12 @@ std::vector<int> ShownColumns(const TCustomGridView& grid)
     return shown;
 }
 
+int ShownIndex(const std::vector<int>& shown, int col)
+{
+    const auto it = std::find(shown.begin(), shown.end(), col);
+    return it == shown.end() ? -1 : int(it - shown.begin());
+}
+
 int ChildIndex(const TCustomGridView& grid, const TGridCell& cell)
 {
     const std::vector<int> shown = ShownColumns(grid);
@@ -47,6 +46,7 @@ int ChildIndex(const TCustomGridView& grid, const TGridCell& cell)
 namespace {
 
 using GridAccessible::ShownColumns;
+using GridAccessible::ShownIndex;
 
 bool IsCellSelected(const TCustomGridView& grid, const TGridCell& cell)
 {

@@ -20,6 +20,8 @@ void InstallFactory();
 
 // The grid columns a reader sees, in order: hidden columns are left out.
 std::vector<int> ShownColumns(const TCustomGridView& grid);
+// Where a grid column stands among the shown ones; -1 when hidden or out of range.
+int ShownIndex(const std::vector<int>& shown, int col);
 
 // The child index of a cell among the table's children (the header cells first, then the
 // cells row by row); -1 for a cell the reader does not see.

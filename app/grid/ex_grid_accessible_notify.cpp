@@ -27,11 +27,13 @@ TGridAccessibleWatch::TGridAccessibleWatch(TCustomGridView& grid) : grid_(grid) 
 // focus, the focus on it: what Qt's own item views tell of a current-item change.
 void TGridAccessibleWatch::CursorMoved()
 {
-    const int before = selected_ ? ChildIndex(grid_, cursor_) : -1;
-    const int now = ChildIndex(grid_, grid_.CellFocused());
+    const TGridCell old = cursor_;
+    const bool wasSelected = selected_;
     cursor_ = grid_.CellFocused();
     selected_ = grid_.CellSelected();
     if (!QAccessible::isActive()) return;
+    const int before = wasSelected ? ChildIndex(grid_, old) : -1;
+    const int now = ChildIndex(grid_, cursor_);
     if (before >= 0 && (before != now || !selected_)) Notify(grid_, QAccessible::SelectionRemove, before);
     if (now < 0) return;
     if (selected_) Notify(grid_, QAccessible::Selection, now);
@@ -95,16 +97,14 @@ void TGridAccessibleWatch::CompareShown()
     if (changed.empty()) return;
 
     const std::vector<int> shownColumns = GridAccessible::ShownColumns(grid_);
-    auto accessibleColumn = [&](int col) {
-        return int(std::find(shownColumns.begin(), shownColumns.end(), col) - shownColumns.begin());
-    };
     int firstRow = INT_MAX, lastRow = -1, firstColumn = INT_MAX, lastColumn = -1;
     for (const TGridCell& cell : changed) {
         Notify(grid_, QAccessible::NameChanged, ChildIndex(grid_, cell));
         firstRow = std::min(firstRow, cell.Row);
         lastRow = std::max(lastRow, cell.Row);
-        firstColumn = std::min(firstColumn, accessibleColumn(cell.Col));
-        lastColumn = std::max(lastColumn, accessibleColumn(cell.Col));
+        const int column = GridAccessible::ShownIndex(shownColumns, cell.Col);
+        firstColumn = std::min(firstColumn, column);
+        lastColumn = std::max(lastColumn, column);
     }
     QAccessibleTableModelChangeEvent event(&grid_, QAccessibleTableModelChangeEvent::DataChanged);
     event.setFirstRow(firstRow);
