@@ -2,6 +2,7 @@
 // TGridView: the owner-data grid of every data window. It keeps no cell data: texts,
 // colours, images and checks come from virtual operations that compute a default and then
 // raise an optional event; cursor moves, clicks and edits go back through events.
+#include "app/grid/ex_grid_accessible.h"
 #include "app/grid/ex_grid_columns.h"
 #include "app/grid/ex_grid_header.h"
 #include "app/grid/ex_grid_images.h"
@@ -765,6 +766,8 @@ private:
     bool defaultHeaderMenu_ = false;
     TColor color_ = clWindow;
     bool loading_ = false;
+    // Tells assistive technology of cursor moves, shown values and row or column changes.
+    TGridAccessibleWatch accessibleWatch_{*this};
 };
 
 class TGridView : public TCustomGridView {

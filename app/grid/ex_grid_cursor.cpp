@@ -148,6 +148,7 @@ void TCustomGridView::SetCursor(TGridCell cell, bool selected, bool visible)
             ShowCursor();
         }
     }
+    accessibleWatch_.CursorMoved();
     Change(cellFocused_, cellSelected_);
 }
 

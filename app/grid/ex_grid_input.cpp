@@ -336,6 +336,7 @@ void TCustomGridView::wheelEvent(QWheelEvent* event)
 void TCustomGridView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    accessibleWatch_.FocusEntered();
     Guarded([&] { GridEnter(); });
     if (Rows()->Count() > 0 && !(edit_ && edit_->Defocusing())) {
         InvalidateFocus();

@@ -94,6 +94,7 @@ std::unique_ptr<TGridScrollBar> TCustomGridView::CreateScrollBar(TScrollBarKind 
 
 void TCustomGridView::ColumnsChange()
 {
+    accessibleWatch_.ModelChanged();
     if (!loading_) {
         UpdateFixed();
         UpdateHeader();
@@ -109,6 +110,7 @@ void TCustomGridView::ColumnsChange()
 
 void TCustomGridView::RowsChange()
 {
+    accessibleWatch_.ModelChanged();
     CancelCellTips();
     UpdateScrollBars();
     UpdateVisOriginSize();
