@@ -2,6 +2,7 @@
 // Real message boxes as a user meets them: the box that is up in front of the other windows,
 // and whether it stands over a given window (owned by it, directly or through other boxes,
 // so that the window manager keeps it above that window).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
