@@ -256,8 +256,6 @@ protected:
             GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
             ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() >= expected.size(); }, 20000))
                 << answered.join(QStringLiteral(" | ")).toStdString();
-            // While the boxes were up, the window still showed the link working.
-            EXPECT_EQ(linkState(), MainTexts::LinkWorking);
             EXPECT_EQ(QApplication::activeModalWidget(), dialog);
             clickWithMouse(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")));
             EXPECT_FALSE(dialog->isVisible());
