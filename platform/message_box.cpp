@@ -93,7 +93,8 @@ QWidget* boxOwner(QWidget* parent)
 }
 
 // The width a box needs for its whole caption in the title bar: the caption in the bold face
-// window managers use for titles, and room for the window icon and the title-bar buttons.
+// window managers use for titles, and room for the window icon and three title-bar buttons,
+// each about as wide as two lines of that face are high.
 int captionWidth(const QWidget& box)
 {
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
