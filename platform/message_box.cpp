@@ -1,9 +1,14 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -68,6 +73,65 @@ QMessageBox::StandardButton buttonOf(int answer)
     return QMessageBox::NoButton;
 }
 
+// The window a box is shown over. A box under a stay-on-top or another modal window could
+// neither be seen nor answered, and that window could not be used either: a box therefore
+// belongs to the window in front unless the asking window is that one or lies above it.
+QWidget* boxOwner(QWidget* parent)
+{
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = QApplication::activeWindow();
+    if (!parent || !parent->isVisible())
+        return front;
+    if (!front)
+        return parent;
+    for (const QWidget* window = parent->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == front)
+            return parent;
+    return front;
+}
+
+// The width a box needs for its whole caption in the title bar: the caption in the bold face
+// window managers use for titles, and room for the window icon and three title-bar buttons,
+// each about as wide as two lines of that face are high.
+int captionWidth(const QWidget& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    const QScreen* screen = box.screen();
+    return screen ? std::min(width, screen->availableGeometry().width()) : width;
+}
+
+// Qt sizes a box to its text and gives the caption only a little room: a short text under the
+// program's title would cut the title. The box is widened after each of its own sizings.
+class CaptionedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool result = QMessageBox::event(event);
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            widenForCaption();
+        return result;
+    }
+
+private:
+    void widenForCaption()
+    {
+        const int width = captionWidth(*this);
+        if (this->width() >= width || !layout())
+            return;
+        layout()->activate();
+        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                          : layout()->totalMinimumSize().height());
+    }
+};
+
 } // namespace
 
 int messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -89,7 +153,7 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
             app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons, defaultAnswer); }, Qt::BlockingQueuedConnection);
         return answer;
     }
-    QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), parent);
+    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
     if (defaultAnswer != 0)
         box.setDefaultButton(buttonOf(defaultAnswer));
     return answerOf(box.exec());

@@ -16,11 +16,14 @@ enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5,
 // Modal box in the user-interface thread; returns the button pressed. Called from another
 // thread, that thread waits while the user-interface thread shows the box. defaultAnswer names
 // the preselected button by its answer (IdNo, ...); 0 leaves the first one preselected.
+// The box comes up over the window in front (a modal or stay-on-top window opened above the
+// parent, or the active window when there is no parent), so that it can be seen and answered,
+// and at least as wide as its caption needs.
 int messageBox(QWidget* parent, const QString& caption, const QString& text,
                MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok, int defaultAnswer = 0);
 
 // From any thread: queues a box for the user-interface thread and returns at once
-// (a worker must never block on the user-interface thread). Shown without an owner.
+// (a worker must never block on the user-interface thread). Shown over the window in front.
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None);
 
 // Tests replace the dialog: the hook gets what would be shown and returns the answer.

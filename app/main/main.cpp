@@ -1,6 +1,7 @@
 // The program entry: the application with its title, the main window, the message loop.
 #include "app/main/ksm8rtuparam.h"
 #include "app/main/maintexts.h"
+#include "app/main/qt_language.h"
 #include "app/main/tform1.h"
 #include "platform/dynamic_library.h"
 #include "platform/message_box.h"
@@ -36,6 +37,7 @@ public:
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    LoadQtTranslations();
     QApplication::setApplicationName(MainTexts::AppTitle);
     try {
         TForm1 form(QString::fromStdString(platform::programDirectory()));

@@ -6,19 +6,24 @@
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/clbrlog_format.h"
+#include "app/service/clbr_texts.h"
 #include "app/service/clbrparams.h"
 #include "app/service/kam3clbr_form.h"
 #include "app/service/kan3_out_in.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/front_box.h"
 #include "tests/mainwin/road_fixture.h"
 #include "tests/sim/service_blocks.h"
 
 #include <QApplication>
 #include <QtEndian>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <bit>
 #include <cmath>
 
@@ -66,9 +71,9 @@ protected:
             return state == 52 || state == 54;
         }, 10000);
     }
-    // Runs the calibration of the row; the script plays the dialog once it is up, and a dialog
+    // Opens the calibration of the row; the script plays the dialog once it is up, and a dialog
     // a failed script leaves open is closed.
-    void Calibrate(int position, int row, std::function<void()> script)
+    void OpenCalibration(int position, int row, std::function<void()> script)
     {
         form->TreeCard->setCurrentItem(node(position));
         form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
@@ -83,6 +88,11 @@ protected:
         dialogSeen = false;
         form->Action(TMainAction::ClbrChan)->trigger();
         EXPECT_TRUE(dialogSeen) << QStringList(texts.begin(), texts.end()).join(QStringLiteral(" | ")).toStdString();
+    }
+    // Runs the calibration of the row, after which the window watches the line again.
+    void Calibrate(int position, int row, std::function<void()> script)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenCalibration(position, row, std::move(script)));
         EXPECT_TRUE(form->LinkControlTimer->isActive());
         EXPECT_FALSE(form->FChannelBusy);
         EXPECT_TRUE(blockPolled());
@@ -208,6 +218,76 @@ TEST_P(AnalogClbrRoad, Kan3ThroughTheHandshakeThenDirectly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AnalogClbrRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// The line goes away while a calibration dialog, which stays on top, is up. The boxes that
+// follow (the dialog's read error, the worker's lost connection) are shown for real: each comes
+// up in front of the dialog and is answered with the mouse. The dialog's Cancel then closes it,
+// and the window shows the link ended.
+class LinkLostUnderDialog : public AnalogClbrRoad {
+protected:
+    void SetUp() override
+    {
+        AnalogClbrRoad::SetUp();
+        platform::setMessageBoxHook({});
+        // Each box that comes up in front is noted and answered, from the loop the box runs.
+        QObject::connect(&answerer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+            if (!box || !box->isVisible() || box->button(QMessageBox::Ok) == nullptr) return;
+            answered.push_back(box->text());
+            overDialog.push_back(dialog && standsOver(box, dialog));
+            clickBoxButton(box, QMessageBox::Ok);
+        });
+        answerer.start(20);
+    }
+    void Run(int position, int row)
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        const QStringList expected = GetParam() == Link::Tcp
+            ? QStringList{service::ClbrTexts::ReadError,
+                          QStringLiteral("Ошибка соединения с ведущим блоком %1. "
+                                         "Возможно, режим ведущего блока не является рабочим.")
+                              .arg(QString::fromStdString(address))}
+            : QStringList{service::ClbrTexts::ReadError, QStringLiteral("COMPORT error, terminate")};
+        ASSERT_NO_FATAL_FAILURE(OpenCalibration(position, row, [&] {
+            dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(qobject_cast<QDialog*>(dialog));
+            dialogSeen = true;
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+            GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() >= expected.size(); }, 20000))
+                << answered.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+            clickWithMouse(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")));
+            EXPECT_FALSE(dialog->isVisible());
+        }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000)) << linkState().toStdString();
+        EXPECT_TRUE(form->StatPanels[0]->text().isEmpty());
+        EXPECT_FALSE(form->FChannelBusy);
+        QStringList sorted = answered;
+        sorted.sort();
+        QStringList want = expected;
+        want.sort();
+        EXPECT_EQ(sorted, want);
+        EXPECT_EQ(overDialog, std::vector<bool>(answered.size(), true));
+    }
+
+    QTimer answerer;
+    QPointer<QWidget> dialog;
+    QStringList answered;
+    std::vector<bool> overDialog;
+};
+
+TEST_P(LinkLostUnderDialog, Kam3)
+{
+    Run(kKam3, kKam3Row);
+}
+
+TEST_P(LinkLostUnderDialog, Kan3)
+{
+    Run(kKan3, kKan3Row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkLostUnderDialog, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
 
 // Over the pseudo-terminal at 38400 baud, the worker pausing as long as it asks: the KAN-3
 // deadlines cover the pauses.

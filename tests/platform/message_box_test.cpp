@@ -4,13 +4,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include "tests/front_box.h"
+#include "tests/qt_printers.h"
 
 using namespace platform;
 
@@ -155,4 +161,119 @@ TEST_F(MessageBoxTest, WorkerAskingWaitsForTheAnswerFromTheInterfaceThread)
     worker.join();
     EXPECT_EQ(answer, IdRetry);
     EXPECT_EQ(shown.text, "Повторить?");
+}
+
+namespace {
+
+// A window behind, and a stay-on-top dialog opened over it as the calibration dialogs are.
+class FrontBoxTest : public ::testing::Test {
+protected:
+    FrontBoxTest() : dialog(&behind)
+    {
+        behind.resize(400, 300);
+        behind.show();
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+        auto* layout = new QVBoxLayout(&dialog);
+        cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+        layout->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    }
+    // Runs the script while the dialog is up, then cancels it with the mouse: the dialog must
+    // close, the box having let go of the mouse.
+    void whileDialogUp(const std::function<void()>& script)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            script();
+            ran = true;
+            clickWithMouse(cancel);
+        });
+        QTimer::singleShot(30000, &dialog, &QDialog::accept); // a test that went wrong ends
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_TRUE(ran);
+    }
+    // The box that came up stands in front of the dialog and takes the mouse: a click on the
+    // dialog does nothing while it is up, a click on its button answers it.
+    void answerInFront(QMessageBox::StandardButton button)
+    {
+        QMessageBox* box = waitForFrontBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(standsOver(box, &dialog));
+        clickWithMouse(cancel);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(box->isVisible());
+        clickBoxButton(box, button);
+    }
+
+    QWidget behind;
+    QDialog dialog;
+    QPushButton* cancel = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrontBoxTest, BoxAskedByAnyWindowComesUpOverTheStayOnTopDialog)
+{
+    // No owner, the window behind, or a window that is hidden: the box is over the dialog.
+    QWidget hidden;
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &behind, &hidden}) {
+        int answer = 0;
+        whileDialogUp([&] {
+            QTimer::singleShot(0, [&] { answerInFront(QMessageBox::No); });
+            answer = messageBox(parent, "ZELKSetup", "Записать?", MsgIcon::Question, MsgButtons::YesNo);
+        });
+        EXPECT_EQ(answer, IdNo);
+    }
+}
+
+TEST_F(FrontBoxTest, BoxOfTheDialogItselfAndOfAWorkerComeUpInFront)
+{
+    whileDialogUp([&] {
+        // A worker's box arrives while the dialog's own box is up: it comes over that box.
+        QTimer::singleShot(0, [&] {
+            QMessageBox* first = waitForFrontBox();
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->parentWidget(), &dialog);
+            std::thread([] { postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning); }).join();
+            QTimer::singleShot(0, [&] {
+                QMessageBox* second = waitForFrontBox(first);
+                ASSERT_TRUE(second);
+                EXPECT_EQ(second->text(), "Ошибка соединения");
+                EXPECT_TRUE(standsOver(second, first));
+                clickBoxButton(second, QMessageBox::Ok);
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 10000));
+            answerInFront(QMessageBox::Ok);
+        });
+        EXPECT_EQ(messageBox(&dialog, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error), IdOk);
+    });
+}
+
+TEST_F(MessageBoxTest, BoxIsWideEnoughForItsWholeCaption)
+{
+    // Room beside the caption for the window icon and three title-bar buttons, each as wide as
+    // a title bar one and a half lines high; the text keeps all the room it needs.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const QString longText = QString("Обрыв связи с ведущим блоком. ").repeated(4);
+    for (const QString& text : {QString("OK"), QString("Semaphoe TimeOut"), longText}) {
+        for (const QString& caption : {QString("Настройка блоков ZELK"), QString("Сохранить как")}) {
+            int width = 0;
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = waitForFrontBox();
+                ASSERT_TRUE(box);
+                width = box->width();
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text() == text) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                        EXPECT_GE(label->width(), label->wordWrap() ? 0 : label->sizeHint().width());
+                    }
+                clickBoxButton(box, QMessageBox::Ok);
+            });
+            messageBox(nullptr, caption, text, MsgIcon::Error);
+            EXPECT_GE(width, title.horizontalAdvance(caption) + 4 * 3 * title.height() / 2)
+                << caption.toStdString() << " / " << text.toStdString();
+        }
+    }
 }
