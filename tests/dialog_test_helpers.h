@@ -3,6 +3,7 @@
 // it raised, and the check that every field is named by its label.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QList>
 #include <QTimer>
@@ -16,6 +17,20 @@
 inline void whenShown(std::function<void()> script)
 {
     QTimer::singleShot(0, std::move(script));
+}
+
+// Runs the script on the next dialog of the kind that is shown, looking again shortly until one is.
+template <typename Dialog>
+void onOpenDialog(const std::function<void(Dialog*)>& script)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<Dialog*>(widget);
+        if (dialog && dialog->isVisible()) {
+            script(dialog);
+            return;
+        }
+    }
+    QTimer::singleShot(10, [script] { onOpenDialog(script); });
 }
 
 // Records the message boxes shown while it lives and answers each with answer.

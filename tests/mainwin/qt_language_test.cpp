@@ -5,6 +5,7 @@
 
 #include "app/main/qt_language.h"
 #include "platform/file_dialog.h"
+#include "tests/dialog_test_helpers.h"
 #include "tests/front_box.h"
 #include "tests/qt_printers.h"
 
@@ -36,15 +37,10 @@ QStringList shownTexts(const QWidget* dialog)
 template <typename Dialog>
 void onShownDialog(const std::function<void(Dialog*)>& script)
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<Dialog*>(widget);
-        if (dialog && dialog->isVisible()) {
-            script(dialog);
-            dialog->reject();
-            return;
-        }
-    }
-    QTimer::singleShot(10, [script] { onShownDialog(script); });
+    onOpenDialog<Dialog>([script](Dialog* dialog) {
+        script(dialog);
+        dialog->reject();
+    });
 }
 
 class QtLanguage : public WindowFixture {

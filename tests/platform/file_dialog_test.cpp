@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/message_box.h"
+#include "tests/dialog_test_helpers.h"
 #include "tests/qt_printers.h"
 
 using namespace platform;
@@ -20,20 +21,6 @@ using namespace platform;
 namespace {
 
 const QString kZlkFilter = QStringLiteral("Файлы конфигурации ZELK (*.zlk)|*.zlk|Все файлы (*.*)|*.*");
-
-// Runs the script on the next dialog of the kind that opens, looking again shortly until one is open.
-template <typename Dialog>
-void onOpenDialog(const std::function<void(Dialog*)>& script)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<Dialog*>(widget);
-        if (dialog && dialog->isVisible()) {
-            script(dialog);
-            return;
-        }
-    }
-    QTimer::singleShot(10, [script] { onOpenDialog(script); });
-}
 
 void onOpenFileDialog(const std::function<void(QFileDialog*)>& script)
 {
