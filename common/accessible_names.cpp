@@ -23,6 +23,9 @@ void NameByLabel(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
     field->setAccessibleName(LabelName(label->text()));
+    // An editable combo box's caret is in its edit, which the reader announces on its own.
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(field->accessibleName());
 }
 
 namespace {

@@ -76,6 +76,8 @@ TEST(AccessibleNames, ComboBoxIsNamedByItsLabelAndShowsItsItemAsValue)
     ASSERT_EQ(editable->childCount(), 2);
     EXPECT_EQ(editable->child(1)->object(), address->lineEdit());
     EXPECT_EQ(editable->focusChild(), editable->child(1));
+    // The edit, where the caret is, is announced by the label too, not by the address typed.
+    EXPECT_EQ(editable->child(1)->text(QAccessible::Name), "IP-адрес:");
 
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name), "Вид:");
 
