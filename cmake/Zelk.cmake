@@ -52,10 +52,18 @@ function(zelk_test_plugin name)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZELK_TESTLIB_DIR})
 endfunction()
 
+# The code of a test is mostly Qt's and GoogleTest's headers to parse and glue that waits on
+# the simulated line: optimising it costs a quarter of the build and buys nothing. The code
+# under test keeps the build type's optimisation.
+function(zelk_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+endfunction()
+
 # A shared test main, compiled once for every test that uses it.
 function(zelk_test_main target source)
   if(NOT TARGET ${target})
     add_library(${target} OBJECT ${source})
+    zelk_test_code(${target})
     target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     zelk_warnings(${target})
@@ -77,6 +85,7 @@ function(zelk_test name)
     list(APPEND A_LIBS zelk_qt_test_main Qt6::Widgets)
   endif()
   add_executable(${name} ${A_SOURCES})
+  zelk_test_code(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest Threads::Threads)
   if(A_GTEST_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
