@@ -362,7 +362,8 @@ TEST_F(MainWindow, CalibrationLogItemMakesTheLogAndShowsItWithTheDefaultOpener)
 
     EXPECT_TRUE(QFile::exists(log));
     QFile answer(shown);
-    for (int i = 0; i < 3000 && !answer.exists(); ++i) QTest::qWait(10);
+    // The opener runs as a process of its own: its note is waited for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.exists(); }, 30000));
     ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
     EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(answer.readAll())).canonicalFilePath(), QFileInfo(log).canonicalFilePath());
     EXPECT_TRUE(boxes.empty());
