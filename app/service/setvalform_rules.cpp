@@ -28,8 +28,12 @@ std::optional<uint16_t> TformSetValRules::Parse(Kind kind, const QString& text)
             return uint16_t(text == QLatin1String("1"));
         return std::nullopt;
     }
+    // A word goes to the physical output as typed: only what one register holds, read as
+    // signed or unsigned, is taken; anything wider would reach the output as another number.
     const std::optional<int32_t> value = StrToIntSyntax(text);
-    return value ? std::optional<uint16_t>(uint16_t(uint32_t(*value) & 0xFFFF)) : std::nullopt;
+    if (!value || *value < -32768 || *value > 65535)
+        return std::nullopt;
+    return uint16_t(uint32_t(*value) & 0xFFFF);
 }
 
 uint16_t TformSetValRules::Result(Kind kind, uint16_t current, uint16_t mask, uint16_t newValue)

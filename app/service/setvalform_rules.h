@@ -14,8 +14,9 @@ struct TformSetValRules {
     static Kind KindOf(int32_t valType);
 
     static uint16_t ShownValue(Kind kind, uint16_t current, uint16_t mask);
-    // The new value a typed text gives: "0" or "1" for a discrete channel, the low 16 bits of
-    // an integer for a word channel; empty when the text is refused (shown red).
+    // The new value a typed text gives: "0" or "1" for a discrete channel, an integer from
+    // -32768 to 65535 for a word channel (negative ones in two's complement); empty when the
+    // text is refused (shown red).
     static std::optional<uint16_t> Parse(Kind kind, const QString& text);
     // The register value to write: for a discrete channel only the channel's bits change.
     static uint16_t Result(Kind kind, uint16_t current, uint16_t mask, uint16_t newValue);

@@ -34,7 +34,9 @@ TEST(SetValRulesTest, TypedTextsAndTheRegisterWritten)
     const Case cases[] = {
         {Kind::Discrete, "0", 0},       {Kind::Discrete, "1", 1},       {Kind::Discrete, "2", std::nullopt},
         {Kind::Discrete, " 1", std::nullopt}, {Kind::Discrete, "", std::nullopt},
-        {Kind::Word, "1234", 1234},     {Kind::Word, "-1", 65535},      {Kind::Word, "65536", 0},
+        {Kind::Word, "1234", 1234},     {Kind::Word, "-1", 65535},      {Kind::Word, "65535", 65535},
+        {Kind::Word, "-32768", 32768},  {Kind::Word, "65536", std::nullopt}, {Kind::Word, "99999", std::nullopt},
+        {Kind::Word, "-32769", std::nullopt}, {Kind::Word, "$10000", std::nullopt},
         {Kind::Word, "$FF", 255},       {Kind::Word, "0x10", 16},       {Kind::Word, "12a", std::nullopt},
         {Kind::Word, "", std::nullopt},
     };
@@ -78,11 +80,19 @@ TEST(SetValFormTest, WordChannelKeepsTheLastValidValueAndCancelGivesTheCurrentOn
         form.Edit2->setText("300");
         form.Edit2->setText("300x"); // red; 300 stays the new value
         form.Button1->click();
+        // Wider than a register: refused as well, not cut to another number on the output.
+        for (const char* tooWide : {"99999", "65536"}) {
+            form.Edit2->selectAll();
+            QTest::keyClicks(form.Edit2, tooWide);
+            EXPECT_EQ(form.Edit2->palette().color(QPalette::Text), QColor(Qt::red)) << tooWide;
+            form.Button1->click();
+            EXPECT_TRUE(form.isVisible()) << tooWide;
+        }
         form.Edit2->setText("-1");
         form.Button1->click();
     });
     EXPECT_EQ(form.Execute(5, "Блок 1, AOUT1", 0, 2), 65535);
-    EXPECT_EQ(messages.texts(), QStringList({"Введено недопустимое значение."}));
+    EXPECT_EQ(messages.texts(), QStringList(3, "Введено недопустимое значение."));
 
     TformSetVal cancelled;
     whenShown([&] {
