@@ -5,8 +5,9 @@
 #include "platform/text.h"
 
 #include <QCursor>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <cerrno>
 
 const char* const vxHomeUrl = "https://www.vexolant.com";
@@ -56,6 +57,37 @@ void TvxExportFilter::CreateBakFile(const QString& fileName)
     throw EvxError(QStringLiteral("Не удается создать резервную копию файла.\rОшибка %1.\r%2")
                        .arg(code)
                        .arg(common::GetSystemErrorStr(code, {fileName})));
+}
+
+namespace {
+
+// The file a name stands for: symbolic links are followed to the file they point to, which
+// need not exist yet. Links that point round in a circle end the search.
+QString linkTarget(const QString& fileName)
+{
+    QFileInfo info(fileName);
+    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+} // namespace
+
+void TvxExportFilter::PutFile(const QString& fileName, const std::function<void(QFileDevice& file)>& write)
+{
+    // The link is followed once, here, and the file it names is both written and kept as the
+    // backup: the link stays, and the previous file lies beside the one it points to.
+    const QString target = linkTarget(fileName);
+    // The new file is made beside the target (so the folder's permissions apply) and takes its
+    // place only when complete: a failure until then leaves the previous file as it was, and
+    // no part of the new one.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw vxWriteError(file);
+    write(file);
+    CreateBakFile(target);
+    if (!file.commit())
+        throw vxWriteError(file);
 }
 
 void TvxExportFilter::ForEachRecord(const std::function<void()>& row, bool progress)
@@ -130,20 +162,7 @@ constexpr qsizetype kLineChunk = 64 * 1024;
 
 } // namespace
 
-TvxLineWriter::TvxLineWriter(const QString& fileName) : file_(fileName)
-{
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vxWriteError(file_);
-    pending_.reserve(kLineChunk + 1024);
-}
-
-TvxLineWriter::~TvxLineWriter()
-{
-    if (finished_)
-        return;
-    file_.close();
-    file_.remove();
-}
+TvxLineWriter::TvxLineWriter(QFileDevice& file) : file_(file) { pending_.reserve(kLineChunk + 1024); }
 
 void TvxLineWriter::Line(const QString& line)
 {
@@ -165,8 +184,6 @@ void TvxLineWriter::Finish()
     flush();
     if (!file_.flush())
         throw vxWriteError(file_);
-    file_.close();
-    finished_ = true;
 }
 
 QString vxColorHex(TColor color)

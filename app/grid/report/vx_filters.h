@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QChar>
-#include <QFile>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +26,9 @@ public:
     virtual void ExportReport(const QString& /*fileName*/) {}
 
 protected:
+    // Puts the file that write makes at fileName, keeping the previous one as its backup.
+    // Every format writes its files this way.
+    void PutFile(const QString& fileName, const std::function<void(QFileDevice& file)>& write);
     // Calls row for every record from the first, reporting progress after each unless told not
     // to (a pass that only reads ahead of the one that writes).
     void ForEachRecord(const std::function<void()>& row, bool progress = true);
@@ -77,18 +80,13 @@ protected:
         const char* directExtension;   // written without the office application
         const char* convertFilter;     // the office application's filter for the older format
         const char* missingMessage;    // no office application to convert with
-        void (*write)(const QString& fileName, const vxooxml::Table& table);
+        void (*write)(QFileDevice& file, const vxooxml::Table& table);
         // The sheet of the older format (0: not a sheet); the office application would drop
         // whatever lies beyond it without a word.
         int convertRows = 0;
         int convertColumns = 0;
     };
     void Export(const QString& fileName, const Format& format, int maxColumns);
-
-private:
-    // Puts the complete file made by the office application at fileName: only then is the
-    // previous file moved to its backup name.
-    void Replace(const QString& fileName, const QString& made);
 };
 
 class TvxXLSExportFilter : public TvxOfficeExportFilter {
@@ -140,15 +138,11 @@ private:
     bool shown_ = false;
 };
 
-// Lines written to a file in Windows-1251 as they are made, each ended with CR LF, under the
-// busy cursor. A writer destroyed before Finish (an export that failed half-way) removes its
-// file rather than leave part of one. Failures raise EvxError.
+// Lines written to an open file in Windows-1251 as they are made, each ended with CR LF,
+// under the busy cursor. Failures raise EvxError.
 class TvxLineWriter {
 public:
-    explicit TvxLineWriter(const QString& fileName);
-    ~TvxLineWriter();
-    TvxLineWriter(const TvxLineWriter&) = delete;
-    TvxLineWriter& operator=(const TvxLineWriter&) = delete;
+    explicit TvxLineWriter(QFileDevice& file);
 
     void Line(const QString& line);
     void Finish();
@@ -157,9 +151,8 @@ private:
     void flush();
 
     TvxBusyCursor busy_;
-    QFile file_;
+    QFileDevice& file_;
     QByteArray pending_;
-    bool finished_ = false;
 };
 // RRGGBB of a colour, upper-case hexadecimal.
 QString vxColorHex(TColor color);

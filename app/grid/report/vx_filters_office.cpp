@@ -7,16 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-void writeWorkbook(const QString& fileName, const vxooxml::Table& table)
+void writeWorkbook(QFileDevice& file, const vxooxml::Table& table)
 {
-    vxooxml::WriteWorkbook(fileName, table, ReportDecimalSeparator);
+    vxooxml::WriteWorkbook(file, table, ReportDecimalSeparator);
 }
 
 // A word-processor table holds at most 63 columns.
@@ -41,10 +40,6 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
         if (office.isEmpty())
             throw EvxError(QString::fromUtf8(format.missingMessage));
     }
-    // A converted file keeps the previous one in place until it is complete (Replace).
-    if (direct)
-        CreateBakFile(fileName);
-
     TvxColumns& columns = report->Columns();
     vxooxml::Table table;
     table.Header = report->Header().Text;
@@ -70,7 +65,7 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
     };
 
     if (direct) {
-        format.write(fileName, table);
+        PutFile(fileName, [&](QFileDevice& file) { format.write(file, table); });
         return;
     }
     if (format.convertRows > 0)
@@ -78,29 +73,21 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelk-export-XXXXXX"));
     if (!work.isValid())
         throw EvxError(QStringLiteral("Не удается создать временную папку: %1").arg(work.errorString()));
-    const QString source = work.filePath(QStringLiteral("report.") + QLatin1String(format.directExtension));
+    QFile source(work.filePath(QStringLiteral("report.") + QLatin1String(format.directExtension)));
+    if (!source.open(QIODevice::WriteOnly))
+        throw vxWriteError(source);
     format.write(source, table);
-    Replace(fileName, TvxOfficeApplication::Convert(office, source, QLatin1String(format.convertFilter), fileName));
-}
-
-void TvxOfficeExportFilter::Replace(const QString& fileName, const QString& made)
-{
-    QFile from(made);
-    if (!from.open(QIODevice::ReadOnly))
-        throw EvxError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(made, from.errorString()));
-    // The whole file is written beside the target first: a failure leaves the previous one
-    // as it was, and no part of the new one.
-    QSaveFile to(fileName);
-    if (!to.open(QIODevice::WriteOnly))
-        throw vxWriteError(to);
-    while (!from.atEnd()) {
-        const QByteArray piece = from.read(kCopyPiece);
-        if (piece.isEmpty() || to.write(piece) != piece.size())
-            throw vxWriteError(to);
-    }
-    CreateBakFile(fileName);
-    if (!to.commit())
-        throw vxWriteError(to);
+    source.close();
+    QFile made(TvxOfficeApplication::Convert(office, source.fileName(), QLatin1String(format.convertFilter), fileName));
+    if (!made.open(QIODevice::ReadOnly))
+        throw EvxError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(made.fileName(), made.errorString()));
+    PutFile(fileName, [&](QFileDevice& file) {
+        while (!made.atEnd()) {
+            const QByteArray piece = made.read(kCopyPiece);
+            if (piece.isEmpty() || file.write(piece) != piece.size())
+                throw vxWriteError(file);
+        }
+    });
 }
 
 void TvxXLSExportFilter::ExportReport(const QString& fileName)

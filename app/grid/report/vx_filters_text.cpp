@@ -10,12 +10,13 @@ void TvxTXTExportFilter::ExportReport(const QString& fileName)
     TvxReport* report = Report();
     if (!report->DataSet())
         return;
-    CreateBakFile(fileName);
-    TvxLineWriter out(fileName);
-    if (report->ShowHeader)
-        out.Line(MaskedTitles().join(Separator));
-    ForEachRecord([&] { out.Line(RecordTexts().join(Separator)); });
-    out.Finish();
+    PutFile(fileName, [&](QFileDevice& file) {
+        TvxLineWriter out(file);
+        if (report->ShowHeader)
+            out.Line(MaskedTitles().join(Separator));
+        ForEachRecord([&] { out.Line(RecordTexts().join(Separator)); });
+        out.Finish();
+    });
 }
 
 QString TvxCSVExportFilter::MaskCellText(const QString& text)
@@ -72,57 +73,58 @@ void TvxHTMLExportFilter::ExportReport(const QString& fileName)
     TvxReport* report = Report();
     if (!report->DataSet())
         return;
-    CreateBakFile(fileName);
     TvxColumns& columns = report->Columns();
-    TvxLineWriter out(fileName);
-    for (const QString& line : QStringList{
-        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">"),
-        QString(),
-        QStringLiteral("<html>"),
-        QString(),
-        QStringLiteral("<head>"),
-        QString(),
-        // The header text usually comes from a file name: it is escaped like the cells.
-        QStringLiteral("<title>") + escapeMarkup(report->Header().Text, false) + QStringLiteral("</title>"),
-        QString(),
-        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"),
-        QStringLiteral("<meta name=\"Generator\" content=\"Vexolant HTML Export Filter, v 3.11\">"),
-        QStringLiteral("<meta name=\"home-url\" content=\"%1\">").arg(QLatin1String(vxHomeUrl)),
-        QString(),
-        QStringLiteral("</head>"),
-        QString(),
-        QStringLiteral("<body>"),
-        QString(),
-        QStringLiteral("<table cellpadding=\"1\" cellspacing=\"1\" width=\"100%\" bgcolor=\"#000000\">"),
-         })
-        out.Line(line);
-    if (report->ShowHeader) {
-        out.Line(QStringLiteral("  <tr bgcolor=\"#C0C0C0\">"));
-        for (const QString& title : MaskedTitles())
-            out.Line(QStringLiteral("    <th>") + title + QStringLiteral("</th>"));
-        out.Line(QStringLiteral("  </tr>"));
-    }
-    ForEachRecord([&] {
-        bool rowColored = columns.Count() > 0;
-        const TColor first = columns.Count() > 0 ? CellColor(0) : clWhite;
-        for (int i = 1; i < columns.Count() && rowColored; ++i)
-            rowColored = CellColor(i) == first;
-        out.Line(rowColored ? QStringLiteral("  <tr bgcolor=\"#") + vxColorHex(first) + QStringLiteral("\">")
-                            : QStringLiteral("  <tr>"));
-        for (int i = 0; i < columns.Count(); ++i) {
-            QString cell = QStringLiteral("    <td");
-            if (!rowColored)
-                cell += QStringLiteral(" bgcolor=\"#") + vxColorHex(CellColor(i)) + QStringLiteral("\"");
-            cell += QLatin1Char('>') + MaskCellText(report->DataSet()->GetColumnCell(i, columns[i])) +
-                    QStringLiteral("</td>");
-            out.Line(cell);
+    PutFile(fileName, [&](QFileDevice& file) {
+        TvxLineWriter out(file);
+        for (const QString& line : QStringList{
+            QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">"),
+            QString(),
+            QStringLiteral("<html>"),
+            QString(),
+            QStringLiteral("<head>"),
+            QString(),
+            // The header text usually comes from a file name: it is escaped like the cells.
+            QStringLiteral("<title>") + escapeMarkup(report->Header().Text, false) + QStringLiteral("</title>"),
+            QString(),
+            QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"),
+            QStringLiteral("<meta name=\"Generator\" content=\"Vexolant HTML Export Filter, v 3.11\">"),
+            QStringLiteral("<meta name=\"home-url\" content=\"%1\">").arg(QLatin1String(vxHomeUrl)),
+            QString(),
+            QStringLiteral("</head>"),
+            QString(),
+            QStringLiteral("<body>"),
+            QString(),
+            QStringLiteral("<table cellpadding=\"1\" cellspacing=\"1\" width=\"100%\" bgcolor=\"#000000\">"),
+             })
+            out.Line(line);
+        if (report->ShowHeader) {
+            out.Line(QStringLiteral("  <tr bgcolor=\"#C0C0C0\">"));
+            for (const QString& title : MaskedTitles())
+                out.Line(QStringLiteral("    <th>") + title + QStringLiteral("</th>"));
+            out.Line(QStringLiteral("  </tr>"));
         }
-        out.Line(QStringLiteral("  </tr>"));
+        ForEachRecord([&] {
+            bool rowColored = columns.Count() > 0;
+            const TColor first = columns.Count() > 0 ? CellColor(0) : clWhite;
+            for (int i = 1; i < columns.Count() && rowColored; ++i)
+                rowColored = CellColor(i) == first;
+            out.Line(rowColored ? QStringLiteral("  <tr bgcolor=\"#") + vxColorHex(first) + QStringLiteral("\">")
+                                : QStringLiteral("  <tr>"));
+            for (int i = 0; i < columns.Count(); ++i) {
+                QString cell = QStringLiteral("    <td");
+                if (!rowColored)
+                    cell += QStringLiteral(" bgcolor=\"#") + vxColorHex(CellColor(i)) + QStringLiteral("\"");
+                cell += QLatin1Char('>') + MaskCellText(report->DataSet()->GetColumnCell(i, columns[i])) +
+                        QStringLiteral("</td>");
+                out.Line(cell);
+            }
+            out.Line(QStringLiteral("  </tr>"));
+        });
+        for (const QString& line : QStringList{QStringLiteral("</table>"), QString(), QStringLiteral("</body>"), QString(),
+                                    QStringLiteral("</html>")})
+            out.Line(line);
+        out.Finish();
     });
-    for (const QString& line : QStringList{QStringLiteral("</table>"), QString(), QStringLiteral("</body>"), QString(),
-                                QStringLiteral("</html>")})
-        out.Line(line);
-    out.Finish();
 }
 
 // ---- XML ----
@@ -204,7 +206,6 @@ void TvxXMLExportFilter::ExportReport(const QString& fileName)
     TvxDataSet* dataSet = report->DataSet();
     if (!dataSet)
         return;
-    CreateBakFile(fileName);
     TvxColumns& columns = report->Columns();
     {
         TvxBusyCursor busy;
@@ -224,31 +225,33 @@ void TvxXMLExportFilter::ExportReport(const QString& fileName)
     for (int i = 0; i < columns.Count(); ++i)
         columns[i]->Caption = MaskColTitle(i, columns[i]->Caption);
 
-    TvxLineWriter out(fileName);
-    for (const QString& line : QStringList{
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"),
-        QStringLiteral("<!-- Generated by Vexolant XML Export Filter, v 3.11 -->"),
-        QStringLiteral("<!-- Home URL: %1 -->").arg(QLatin1String(vxHomeUrl)),
-        QStringLiteral("<DATAPACKET Version=\"2.0\">"),
-        QStringLiteral("  <METADATA>"),
-        QStringLiteral("    <FIELDS>"),
-         })
-        out.Line(line);
-    for (int i = 0; i < columns.Count(); ++i)
-        out.Line(QStringLiteral("      <FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"%2\" />")
-                         .arg(columns[i]->Caption)
-                         .arg(columns[i]->MaxLength));
-    for (const QString& line : QStringList{QStringLiteral("    </FIELDS>"), QStringLiteral("    <PARAMS />"),
-                                QStringLiteral("  </METADATA>"), QStringLiteral("  <ROWDATA>")})
-        out.Line(line);
-    ForEachRecord([&] {
-        const QStringList texts = RecordTexts();
-        QString row = QStringLiteral("    <ROW");
+    PutFile(fileName, [&](QFileDevice& file) {
+        TvxLineWriter out(file);
+        for (const QString& line : QStringList{
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"),
+            QStringLiteral("<!-- Generated by Vexolant XML Export Filter, v 3.11 -->"),
+            QStringLiteral("<!-- Home URL: %1 -->").arg(QLatin1String(vxHomeUrl)),
+            QStringLiteral("<DATAPACKET Version=\"2.0\">"),
+            QStringLiteral("  <METADATA>"),
+            QStringLiteral("    <FIELDS>"),
+             })
+            out.Line(line);
         for (int i = 0; i < columns.Count(); ++i)
-            row += QLatin1Char(' ') + columns[i]->Caption + QStringLiteral("=\"") + texts[i] + QLatin1Char('"');
-        out.Line(row + QStringLiteral(" />"));
+            out.Line(QStringLiteral("      <FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"%2\" />")
+                             .arg(columns[i]->Caption)
+                             .arg(columns[i]->MaxLength));
+        for (const QString& line : QStringList{QStringLiteral("    </FIELDS>"), QStringLiteral("    <PARAMS />"),
+                                    QStringLiteral("  </METADATA>"), QStringLiteral("  <ROWDATA>")})
+            out.Line(line);
+        ForEachRecord([&] {
+            const QStringList texts = RecordTexts();
+            QString row = QStringLiteral("    <ROW");
+            for (int i = 0; i < columns.Count(); ++i)
+                row += QLatin1Char(' ') + columns[i]->Caption + QStringLiteral("=\"") + texts[i] + QLatin1Char('"');
+            out.Line(row + QStringLiteral(" />"));
+        });
+        out.Line(QStringLiteral("  </ROWDATA>"));
+        out.Line(QStringLiteral("</DATAPACKET>"));
+        out.Finish();
     });
-    out.Line(QStringLiteral("  </ROWDATA>"));
-    out.Line(QStringLiteral("</DATAPACKET>"));
-    out.Finish();
 }

@@ -248,7 +248,7 @@ void CheckSheetSize(const Table& table, int sheetRows, int sheetColumns)
                            .arg(sheetColumns));
 }
 
-void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator)
+void WriteWorkbook(QFileDevice& file, const Table& table, QChar decimalSeparator)
 {
     const int columns = table.ColumnCount;
     // A spreadsheet application refuses, or silently cuts, a workbook beyond these bounds:
@@ -310,7 +310,7 @@ void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSep
         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
         "Target=\"styles.xml\"/></Relationships>";
 
-    ZipWriter zip(fileName);
+    ZipWriter zip(file);
     zip.Add("[Content_Types].xml",
             contentTypes("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
                          "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
@@ -402,7 +402,7 @@ void appendRuns(QByteArray& xml, const QString& text, bool bold)
 
 } // namespace
 
-void WriteDocument(const QString& fileName, const Table& table)
+void WriteDocument(QFileDevice& file, const Table& table)
 {
     const int columns = std::max(table.ColumnCount, 1);
     // Column widths in twentieths of a point, fitted to the longest text of each column. The
@@ -415,7 +415,7 @@ void WriteDocument(const QString& fileName, const Table& table)
     for (const int w : widths)
         twips.push_back(QByteArray::number(std::min(std::max(w, 1) * 160 + 280, 9000)));
 
-    ZipWriter zip(fileName);
+    ZipWriter zip(file);
     zip.Add("[Content_Types].xml",
             contentTypes("/word/document.xml",
                          "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", ""));

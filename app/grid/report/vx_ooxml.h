@@ -4,13 +4,14 @@
 
 #include <QByteArray>
 #include <QChar>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 #include <zlib.h>
+
+class QFileDevice;
 
 namespace vxooxml {
 
@@ -37,19 +38,18 @@ void CheckSheetSize(const Table& table, int sheetRows, int sheetColumns);
 // A workbook of one sheet: the header in A1, the table from row 3, columns fitted to their
 // texts plus five characters, no grid lines. Texts that read as numbers with the given
 // decimal separator are stored as numbers.
-void WriteWorkbook(const QString& fileName, const Table& table, QChar decimalSeparator);
+void WriteWorkbook(QFileDevice& file, const Table& table, QChar decimalSeparator);
 // A document: the bold header paragraph, an empty one, then the table with single borders.
-void WriteDocument(const QString& fileName, const Table& table);
+void WriteDocument(QFileDevice& file, const Table& table);
 
 // The number a cell text stands for in the file's notation ("-1.5E3"), empty when it is text.
 QString NumberText(const QString& text, QChar decimalSeparator);
 
-// A ZIP archive of deflated entries; failures raise EvxError. An entry is either added whole
-// or begun, written piece by piece through the deflater and ended. A writer destroyed before
-// Finish (an export that failed half-way) removes its file rather than leave part of one.
+// A ZIP archive of deflated entries written to an open file; failures raise EvxError. An
+// entry is either added whole or begun, written piece by piece through the deflater and ended.
 class ZipWriter {
 public:
-    explicit ZipWriter(const QString& fileName);
+    explicit ZipWriter(QFileDevice& file);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -75,11 +75,10 @@ private:
     // needed to the extra field's length.
     void putEntryFields(QByteArray& out, const Entry& entry) const;
 
-    QFile file_;
+    QFileDevice& file_;
     std::vector<Entry> entries_;
     std::unique_ptr<z_stream> stream_; // the deflater of the entry begun, if any
     QByteArray packed_;                // its output buffer
-    bool finished_ = false;
     quint32 offset_ = 0;
     quint16 dosTime_ = 0;
     quint16 dosDate_ = 0;

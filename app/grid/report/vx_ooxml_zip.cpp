@@ -5,6 +5,7 @@
 #include "app/grid/report/vx_report.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QtEndian>
 #include <algorithm>
 
@@ -34,10 +35,8 @@ constexpr qint64 kLocalCrcOffset = 14;
 
 } // namespace
 
-ZipWriter::ZipWriter(const QString& fileName) : file_(fileName)
+ZipWriter::ZipWriter(QFileDevice& file) : file_(file)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vxWriteError(file_);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
@@ -70,10 +69,6 @@ ZipWriter::~ZipWriter()
 {
     if (stream_)
         deflateEnd(stream_.get());
-    if (finished_)
-        return;
-    file_.close();
-    file_.remove();
 }
 
 void ZipWriter::Add(const char* name, const QByteArray& data)
@@ -171,8 +166,6 @@ void ZipWriter::Finish()
     write(directory);
     if (!file_.flush())
         throw vxWriteError(file_);
-    file_.close();
-    finished_ = true;
 }
 
 } // namespace vxooxml

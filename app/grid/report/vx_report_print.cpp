@@ -27,6 +27,21 @@ void drawText(QPainter& painter, const TRect& area, const QString& text, TAlignm
 
 TRect textArea(const TRect& r) { return {r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 1}; }
 
+// Pixels of a font are the screen's, 96 to the inch (Qt's device-independent pixel).
+constexpr double kScreenDpi = 96.0;
+
+// The font as it is drawn on the printer: one sized in pixels was made for the screen and
+// keeps its size in points on paper rather than becoming as many of the printer's far smaller
+// pixels (11 of them are 0.7 pt at 1200 dpi).
+QFont printerFont(const QFont& font)
+{
+    if (font.pixelSize() <= 0)
+        return font;
+    QFont printed = font;
+    printed.setPointSizeF(font.pixelSize() * 72.0 / kScreenDpi);
+    return printed;
+}
+
 } // namespace
 
 // One print run; lives for the duration of DoPrint.
@@ -40,7 +55,7 @@ public:
     void Print();
 
 private:
-    int textHeight(const QFont& font) const { return QFontMetrics(font, &printer_).height(); }
+    int textHeight(const QFont& font) const { return QFontMetrics(printerFont(font), &printer_).height(); }
     void layout();
     void newPage();
     void drawBand(TvxReportBound& band, bool header);
@@ -179,7 +194,7 @@ void TvxReportPrinter::drawBand(TvxReportBound& band, bool header)
             right = dateText;
     }
 
-    painter_.setFont(band.Font);
+    painter_.setFont(printerFont(band.Font));
     painter_.setPen(QColor(Qt::black));
     const QFontMetrics metrics = painter_.fontMetrics();
     const int room = area.Width() - metrics.horizontalAdvance(right + QStringLiteral("   ")) - 10;
@@ -214,7 +229,7 @@ void TvxReportPrinter::drawRow()
         const TRect rect{column->Left, y_, column->Right, y_ + rowHeight_};
         bool defaultDrawing = true;
         dataSet->DrawColumnCell(rect, i, defaultDrawing, column);
-        painter_.setFont(report_.Font);
+        painter_.setFont(printerFont(report_.Font));
         if (defaultDrawing)
             drawCell(rect, report_.Color, report_.Font, dataSet->GetColumnCell(i, column), column->Alignment, i == 0,
                      false);
@@ -226,7 +241,7 @@ void TvxReportPrinter::drawCell(const TRect& rect, TColor color, const QFont& fo
                                 TAlignment alignment, bool firstColumn, bool title)
 {
     painter_.fillRect(ToQRect(rect), ToQColor(color));
-    painter_.setFont(font);
+    painter_.setFont(printerFont(font));
     painter_.setPen(QColor(Qt::black));
     drawText(painter_, textArea(rect), text, alignment);
     const int right = rect.Right - 1;

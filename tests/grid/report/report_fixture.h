@@ -1,6 +1,7 @@
 #pragma once
 // A data set over a table held in memory, and a report wired to record what it reports.
 #include "app/grid/report/vx_report.h"
+#include "tests/qt_printers.h"
 
 #include <QByteArray>
 #include <QFile>

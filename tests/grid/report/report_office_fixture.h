@@ -22,6 +22,15 @@ struct OfficeFixture : ReportFixture {
         TvxOfficeApplication::Locator = [script] { return script; };
         return script;
     }
+
+    // A stand-in that "converts" by copying the source to the output folder under the name
+    // the office application would give it.
+    QString ConvertingOffice()
+    {
+        return FakeOffice("while [ $# -gt 0 ]; do case \"$1\" in --outdir) out=\"$2\"; shift;; --convert-to) fmt=\"$2\"; shift;;"
+                          " -*) ;; *) src=\"$1\";; esac; shift; done\n"
+                          "mkdir -p \"$out\" && b=$(basename \"$src\") && cp \"$src\" \"$out/${b%.*}.${fmt%%:*}\"\n");
+    }
 };
 
 // Gone, or a zombie no one has reaped yet.

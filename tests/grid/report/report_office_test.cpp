@@ -105,11 +105,14 @@ TEST(WorkbookNumbers, OnlyTextsThatReadAsDoublesBecomeNumbers)
 
 TEST_F(OfficeFixture, WorkbookBeyondTheSheetsBoundsFailsWithoutAFile)
 {
-    const QString target = path(QStringLiteral("big.xlsx"));
-    EXPECT_THROW(vxooxml::WriteWorkbook(target, EmptyRows(16385, 0), QLatin1Char('.')), EvxError);
+    QFile file(path(QStringLiteral("scratch.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_THROW(vxooxml::WriteWorkbook(file, EmptyRows(16385, 0), QLatin1Char('.')), EvxError);
     // Rows 1 and 2 hold the header line: the table has room for 1048574 rows.
-    EXPECT_THROW(vxooxml::WriteWorkbook(target, EmptyRows(1, 1048575), QLatin1Char('.')), EvxError);
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_THROW(vxooxml::WriteWorkbook(file, EmptyRows(1, 1048575), QLatin1Char('.')), EvxError);
+    EXPECT_EQ(file.size(), 0);
+
+    const QString target = path(QStringLiteral("big.xlsx"));
 
     data.Captions = {QStringLiteral("a"), QStringLiteral("b")};
     data.Rows = {{QStringLiteral("x"), QString(32767, QLatin1Char('y'))},
@@ -191,9 +194,7 @@ TEST_F(OfficeFixture, OlderFormatsWithoutTheOfficeApplicationSayItIsNotInstalled
 TEST_F(OfficeFixture, OlderFormatsAreConvertedByTheOfficeApplicationInAPrivateProfile)
 {
     FillSample(data);
-    FakeOffice("while [ $# -gt 0 ]; do case \"$1\" in --outdir) out=\"$2\"; shift;; --convert-to) fmt=\"$2\"; shift;;"
-               " -*) ;; *) src=\"$1\";; esac; shift; done\n"
-               "mkdir -p \"$out\" && b=$(basename \"$src\") && cp \"$src\" \"$out/${b%.*}.${fmt%%:*}\"\n");
+    ConvertingOffice();
     WriteAll(path("out.xls"), "old");
     ASSERT_TRUE(report.ExportReport(path("out.xls"))) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ReadAll(path("out.~xls")), QByteArray("old"));

@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QFontMetricsF>
 
 namespace {
 
@@ -28,6 +29,31 @@ QString PdfText(const QString& fileName, int page)
     return Run(QStringLiteral("pdftotext"),
                {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
                 QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+}
+
+// A word on a printed page, its box in points from the page's top.
+struct Word {
+    int page;
+    QString text;
+    double top;
+    double bottom;
+};
+
+std::vector<Word> PdfWords(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("<page |<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<Word> words;
+    int page = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), fileName, QStringLiteral("-")}));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(3).isNull() && match.captured(0).startsWith(QStringLiteral("<page")))
+            ++page;
+        else
+            words.push_back({page, match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
+    }
+    return words;
 }
 
 struct PrintFixture : ReportFixture {
@@ -147,6 +173,49 @@ TEST_F(PrintFixture, LongHeaderIsShortenedBesideThePageNumber)
     EXPECT_EQ(columns[0]->Right - columns[0]->Left, columns[2]->Right - columns[2]->Left);
 }
 
+TEST_F(PrintFixture, ScreenFontsKeepTheirPointSizeOnPaper)
+{
+    // The register map's fonts: 11 pixels of the screen, 8 1/4 points at 96 dpi, on a printer of
+    // 1200 dpi; its 114 rows.
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QFont screenFont(QStringLiteral("MS Sans Serif"));
+    screenFont.setPixelSize(11);
+    for (QFont* font : {&report.Font, &report.Header().Font, &report.Footer().Font, &report.Title().Font})
+        *font = screenFont;
+    Rows(114);
+    ASSERT_TRUE(report.PrintReport()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // A word's box spans the font's ascent and descent; their sum per point of size is the
+    // face's own.
+    QFont probe = screenFont;
+    probe.setPixelSize(1000);
+    const QFontMetricsF metrics(probe);
+    const double boxPerPoint = (metrics.ascent() + metrics.descent()) / 1000;
+    const std::vector<Word> words = PdfWords(path(QStringLiteral("report.pdf")));
+    const auto word = [&](const QString& text, int page = 1) {
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&](const Word& w) { return w.text == text && w.page == page; });
+        if (found != words.end())
+            return *found;
+        ADD_FAILURE() << "no word " << text.toStdString() << " on page " << page;
+        return Word{};
+    };
+    const Word header = word(QStringLiteral("Карта"));
+    const Word title = word(QStringLiteral("Название"));
+    const Word first = word(QStringLiteral("1"));
+    const Word second = word(QStringLiteral("2"));
+    const Word footer = word(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), 2);
+    for (const Word& w : {header, title, first, footer}) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_NEAR((w.bottom - w.top) / boxPerPoint, 11 * 72.0 / 96, 0.2) << "box " << w.bottom - w.top << " pt high";
+    }
+    // The rows follow one another at the text's height and three printer pixels, so that the
+    // map takes two pages rather than a quarter of one.
+    EXPECT_NEAR(second.top - first.top, first.bottom - first.top + 3 * 72.0 / 1200, 0.1);
+    EXPECT_EQ(PdfPages(path(QStringLiteral("report.pdf"))), 2);
+    EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
 TEST(PrintDateTime, FormatWordsOfTheReport)
 {
     const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7, 8));
@@ -155,3 +224,4 @@ TEST(PrintDateTime, FormatWordsOfTheReport)
 }
 
 } // namespace
+
