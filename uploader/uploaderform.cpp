@@ -434,13 +434,12 @@ void TfLoader::FinishRun(int32_t result)
 
 void TfLoader::btStopClick()
 {
-    if (FRun != RunState::Running || !btStop->isEnabled())
-        return;
     if (platform::messageBox(this, windowTitle(), "Остановть загрузку?", platform::MsgIcon::Question,
                              platform::MsgButtons::YesNo) != platform::IdYes)
         return;
-    // The run may have ended while the question was open.
-    if (FRun != RunState::Running || !btStop->isEnabled())
+    // Stop is enabled exactly while the worker writes; the run may have ended while the
+    // question was open.
+    if (!btStop->isEnabled())
         return;
     btStop->setEnabled(false);
     // Repeated until the run has ended: a run that is only starting clears the stop once.
