@@ -23,10 +23,12 @@ struct TUploaderRules {
 
     // The forms' uploads as the dialog sees them through their answers to WM_UPLOAD_STATE,
     // asked every few milliseconds and on closing. An upload runs while any form answers 0:
-    // from its Start until its end has been handled, the reboot wait and its boxes included.
-    // Only one upload runs at a time (the connection type is fixed meanwhile), so the form
-    // last seen running, or whose answer changed, is the one whose upload ended last; its
-    // answer is the dialog's result, whichever form is shown.
+    // from its Start until its end has been handled, the reboot wait and its boxes included,
+    // so every upload is seen running: its end waits for the user to read a box (success or
+    // failure), and a stop for the answer to its question. Only one upload runs at a time
+    // (the connection type is fixed meanwhile), so the form last seen running, or whose
+    // answer changed, is the one whose upload ended last; its answer is the dialog's result,
+    // whichever form is shown.
     class TUploads {
     public:
         void Seen(const std::array<int, 2>& answers);  // the TCP form's, the COM form's
