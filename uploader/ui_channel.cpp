@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <chrono>
+#include <condition_variable>
 
 namespace uploader {
 
@@ -75,23 +75,11 @@ bool UiChannel::call(std::function<void()> fn) { return queue(std::move(fn), tru
 
 bool UiChannel::post(std::function<void()> fn) { return queue(std::move(fn), false); }
 
-bool UiChannel::sleep(int milliseconds)
-{
-    std::unique_lock lock(shared_->mutex);
-    return !shared_->closedChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return shared_->closed; });
-}
-
-void UiChannel::runWaitingCalls()
-{
-    QCoreApplication::sendPostedEvents(receiver_.get(), kWaitingCall);
-}
-
 void UiChannel::close()
 {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->closed = true;
-        shared_->closedChanged.notify_all();
     }
     // Discarding the queued calls completes them: a worker waiting for one goes on.
     QCoreApplication::removePostedEvents(receiver_.get());

@@ -4,7 +4,6 @@
 // user-interface thread may close the channel and then wait for the worker without either
 // waiting for the other.
 #include <QObject>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,18 +22,13 @@ public:
     bool call(std::function<void()> fn);
     // Worker: queues fn for the user-interface thread without waiting.
     bool post(std::function<void()> fn);
-    // Worker: sleeps; false when the channel was closed meanwhile.
-    bool sleep(int milliseconds);
 
-    // User-interface thread: runs the waiting calls queued now (while it waits for the worker).
-    void runWaitingCalls();
     // User-interface thread: nothing queued runs any more and every waiting worker goes on.
     void close();
 
 private:
     struct Shared {
         std::mutex mutex;
-        std::condition_variable closedChanged;
         bool closed = false;
     };
     bool queue(std::function<void()> fn, bool wait);

@@ -14,7 +14,8 @@ inline constexpr QEvent::Type WM_UPLOAD_STATE = QEvent::Type(kWmUser + 2);
 // Answers of WM_UPLOAD_STATE.
 inline constexpr int kUploadRunning = 0;
 inline constexpr int kUploadReady = 1;
-inline constexpr int kUploadSucceeded = 3; // bit 1: the last upload succeeded
+inline constexpr int kUploadSucceededBit = 2; // bit 1: the last upload succeeded
+inline constexpr int kUploadSucceeded = kUploadReady | kUploadSucceededBit;
 
 // The host sends it to the form window and reads answer() afterwards.
 class UploadStateEvent : public QEvent {

@@ -34,8 +34,7 @@ const char* const kCaptions[] = {
 constexpr int kDesignTop = 32;     // Panel1 on the form itself
 constexpr int kEmbeddedTop = 64;   // Panel1 below the host dialog's connection-type group
 constexpr int kOffScreen = -20000;
-constexpr int kStopWaitRounds = 100;
-constexpr int kStopWaitStepMs = 20;
+constexpr int kStopRepeatMs = 20;
 
 QString stateText(int percent) { return QString("Выполнено %1%...").arg(percent); }
 
@@ -100,9 +99,12 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
     connect(btStart, &QPushButton::clicked, this, &TfLoader::btStartClick);
     connect(btStop, &QPushButton::clicked, this, &TfLoader::btStopClick);
 
-    Timer = new QTimer(this);
-    Timer->setInterval(1);
-    connect(Timer, &QTimer::timeout, this, &TfLoader::TimerTimer);
+    StopTimer = new QTimer(this);
+    StopTimer->setInterval(kStopRepeatMs);
+    connect(StopTimer, &QTimer::timeout, this, [this] { backend_.engine->AbortUpload(); });
+    RebootTimer = new QTimer(this);
+    RebootTimer->setSingleShot(true);
+    connect(RebootTimer, &QTimer::timeout, this, &TfLoader::RebootWaitEnded);
 
     // The names of the form's controls, by which the host and the tests find them.
     const std::pair<QObject*, const char*> names[] = {
@@ -110,7 +112,7 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
         {gbTCP, "gbTCP"}, {L_TCP_Addr, "L_TCP_Addr"}, {edTCP_Addr, "edTCP_Addr"}, {gbRTU, "gbRTU"},
         {L_RTU_COM, "L_RTU_COM"}, {cbRTU_Com, "cbRTU_Com"}, {L_RTU_Baud, "L_RTU_Baud"}, {cbRTU_Baud, "cbRTU_Baud"},
         {L_RTU_Addr, "L_RTU_Addr"}, {edRTU_Addr, "edRTU_Addr"}, {UpDown1, "UpDown1"}, {gbProgress, "gbProgress"},
-        {L_State, "L_State"}, {ProgressBar, "ProgressBar"}, {btStart, "btStart"}, {btStop, "btStop"}, {Timer, "Timer"},
+        {L_State, "L_State"}, {ProgressBar, "ProgressBar"}, {btStart, "btStart"}, {btStop, "btStop"},
     };
     for (const auto& [object, name] : names)
         object->setObjectName(name);
@@ -143,17 +145,15 @@ void TfLoader::FormCreate()
 
 void TfLoader::stopWorker()
 {
-    // No call of the worker waits for this thread any more, and the reboot wait ends.
+    // No call of the worker waits for this thread any more.
     channel_.close();
-    if (!worker_.joinable())
+    if (!worker_.valid())
         return;
     // The stop is repeated until the worker has ended: a run that is only starting clears
     // the stop flag once.
-    while (!workerEnded_) {
+    while (worker_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         backend_.engine->AbortUpload();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    worker_.join();
+    worker_.get();
 }
 
 void TfLoader::prepareCommon(int transport)
@@ -194,7 +194,6 @@ void TfLoader::PrepareEmbedded(int transport, int kind, int32_t rtuAddr, int32_t
     cbRTU_Baud->setCurrentIndex(baudCode == 3 ? 0 : 1);
 
     setInputsEnabled(true);
-    FBusy = 0;
     ProgressBar->setValue(0);
     L_State->clear();
     if (kind < KindMainCode || kind > KindStartCode)
@@ -237,7 +236,6 @@ void TfLoader::PrepareModal(int transport, int kind)
     cbRTU_Com->setCurrentIndex(0);
     cbRTU_Baud->setCurrentIndex(1);
     setInputsEnabled(true);
-    FBusy = 0;
     ProgressBar->setValue(0);
     if (kind < KindMainCode || kind > KindStartCode)
         return;
@@ -362,10 +360,12 @@ void TfLoader::btStartClick()
         std::memset(params_.DeviceIp, 0, sizeof params_.DeviceIp);
         std::memcpy(params_.DeviceIp, ip.constData(), std::min<size_t>(ip.size(), sizeof params_.DeviceIp - 1));
     }
-    FRunning = true;
+    FRun = RunState::Running;
     FSucceeded = false;
     btStart->setEnabled(false);
     btClose->setEnabled(false);
+    btStop->setEnabled(true);
+    setInputsEnabled(false);
     ProgressBar->setValue(0);
     L_State->setText(stateText(0));
 
@@ -377,72 +377,56 @@ void TfLoader::btStartClick()
         params_.BankData[i] = used ? UploadDump->Data[i] : nullptr;
         params_.BankSize[i] = used ? int32_t(UploadDump->Size[i]) : 0;
     }
-
-    FBusy = 0;
-    UploadResult = -1;
-    if (worker_.joinable())
-        worker_.join(); // the previous worker ended before its end-of-upload handling ran
-    workerEnded_ = false;
-    worker_ = std::thread([this] {
-        UploadWorker();
-        workerEnded_ = true;
-    });
+    // The previous worker has handed over its end already; it is gone by the time this returns.
+    worker_ = std::async(std::launch::async, &TfLoader::UploadWorker, this, params_, ExpectedType);
 }
 
-// The worker thread: every control change goes through the channel to the form's thread.
-void TfLoader::UploadWorker()
+// The worker thread: it writes with its own copy of the parameters and touches nothing of the
+// form but the channel.
+void TfLoader::UploadWorker(const TUploadParams& params, uint16_t expectedType)
 {
-    FBusy = 1;
-    channel_.call([this] {
-        btStop->setEnabled(true);
-        setInputsEnabled(false);
-    });
-    const TUploadParams params = params_;
     const TUploadNotify notify{[this](int32_t position) {
         channel_.call([this, position] {
             UploadProgressEvent progress(position);
             QCoreApplication::sendEvent(this, &progress);
         });
     }};
-    UploadResult = backend_.engine->ProgramBlock(params, ExpectedType, notify, *backend_.link);
-    FBusy = 0;
-
-    if (UploadResult == 0) {
-        channel_.call([this] {
-            btStop->setEnabled(false);
-            L_State->setText("Перезагрузка блока, ждите...");
-        });
-        if (!channel_.sleep(backend_.rebootWaitMs))
-            return;
-        channel_.post([this] {
-            platform::messageBox(this, windowTitle(), "Запись конфигурация успешно завершена.",
-                                 platform::MsgIcon::Information);
-            L_State->clear();
-            ProgressBar->setValue(0);
-            Timer->start();
-        });
-        return;
-    }
-    channel_.post([this] { Timer->start(); });
+    const int32_t result = backend_.engine->ProgramBlock(params, expectedType, notify, *backend_.link);
+    channel_.post([this, result] { RunEnded(result); });
 }
 
-void TfLoader::TimerTimer()
+void TfLoader::RunEnded(int32_t result)
 {
-    Timer->stop();
-    if (FBusy || UploadResult < 0)
-        return;
-    const int32_t result = UploadResult;
-    FRunning = false;
-    FSucceeded = result == 0;
+    StopTimer->stop();
+    btStop->setEnabled(false);
     if (result == 0) {
-        L_State->setText(" ");
-    } else if (result == kStoppedByUser) {
+        FRun = RunState::RebootWait;
+        L_State->setText("Перезагрузка блока, ждите...");
+        RebootTimer->start(backend_.rebootWaitMs);
+        return;
+    }
+    if (result == kStoppedByUser) {
         L_State->setText("Запись прервана пользователем");
     } else {
         L_State->setText("Ошибка записи");
         error(QString::fromStdString(UploadErrorText(result)));
     }
-    btStop->setEnabled(false);
+    FinishRun(result);
+}
+
+void TfLoader::RebootWaitEnded()
+{
+    platform::messageBox(this, windowTitle(), "Запись конфигурация успешно завершена.",
+                         platform::MsgIcon::Information);
+    ProgressBar->setValue(0);
+    L_State->setText(" ");
+    FinishRun(0);
+}
+
+void TfLoader::FinishRun(int32_t result)
+{
+    FRun = RunState::Idle;
+    FSucceeded = result == 0;
     btStart->setEnabled(true);
     btClose->setEnabled(true);
     setInputsEnabled(true);
@@ -450,21 +434,17 @@ void TfLoader::TimerTimer()
 
 void TfLoader::btStopClick()
 {
-    if (!FBusy)
-        return;
     if (platform::messageBox(this, windowTitle(), "Остановть загрузку?", platform::MsgIcon::Question,
                              platform::MsgButtons::YesNo) != platform::IdYes)
         return;
-    if (!FBusy)
+    // Stop is enabled exactly while the worker writes; the run may have ended while the
+    // question was open.
+    if (!btStop->isEnabled())
         return;
     btStop->setEnabled(false);
-    // The worker may itself be waiting for this thread (progress): serve it meanwhile. The stop
-    // is repeated: a run that is only starting clears the stop flag once.
-    for (int round = 0; round < kStopWaitRounds && FBusy; ++round) {
-        backend_.engine->AbortUpload();
-        channel_.runWaitingCalls();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitStepMs));
-    }
+    // Repeated until the run has ended: a run that is only starting clears the stop once.
+    backend_.engine->AbortUpload();
+    StopTimer->start();
 }
 
 void TfLoader::WMUploadProgress(int32_t position)
@@ -490,7 +470,7 @@ void TfLoader::WMUploadProgress(int32_t position)
 
 int TfLoader::WMUploadState() const
 {
-    if (FRunning)
+    if (UploadRunning())
         return kUploadRunning;
     return FSucceeded ? kUploadSucceeded : kUploadReady;
 }

@@ -3,8 +3,7 @@
 // the upload itself runs in a worker thread started for each upload.
 #include <QDialog>
 #include <QPointer>
-#include <atomic>
-#include <thread>
+#include <future>
 
 #include "uploader/block_programmer.h"
 #include "uploader/ui_channel.h"
@@ -45,9 +44,9 @@ public:
     static bool IsValidIp(const QString& text);
 
     QWidget* panel() const { return Panel1; }
-    // From Start until the end of the upload has been handled (its reboot wait and success
-    // box included): the form must not be closed or freed meanwhile.
-    bool UploadRunning() const { return FRunning; }
+    // From Start until the end of the upload has been handled (its reboot wait and its boxes
+    // included): the form must not be closed or freed meanwhile.
+    bool UploadRunning() const { return FRun != RunState::Idle; }
 
     const TConfigDump* UploadDump = nullptr;
     uint16_t ExpectedType = kNoTypeCheck;
@@ -62,34 +61,40 @@ protected:
 private slots:
     void btStartClick();
     void btStopClick();
-    void TimerTimer();
     void edTCP_AddrExit();
     void edRTU_AddrExit();
 
 private:
+    // Where the form's upload stands. Idle: Start may be pressed. Running: from Start until
+    // the end of the run has been handled (the worker writes meanwhile; its failure box is
+    // part of the end). RebootWait: the block holds the image and restarts; the success box
+    // closes the wait.
+    enum class RunState { Idle, Running, RebootWait };
+
     void FormCreate();
     void prepareCommon(int transport);
     void setInputsEnabled(bool enabled);
-    void UploadWorker();
+    void UploadWorker(const TUploadParams& params, uint16_t expectedType);
+    void RunEnded(int32_t result);
+    void RebootWaitEnded();
+    void FinishRun(int32_t result);
     void WMUploadProgress(int32_t position);
     int WMUploadState() const;
     void error(const QString& text);
     void stopWorker();
 
     UploadBackend backend_;
+    // The worker's only ways into the form: its progress, and once the end of its run.
     UiChannel channel_;
-    std::thread worker_;
-    std::atomic<bool> workerEnded_{true};
+    std::future<void> worker_;
 
     int UploadTransport = TransportRtu;
-    std::atomic<int32_t> UploadResult{0};
     TUploadParams params_;
     QWidget* FocusEdit = nullptr;
-    std::atomic<uint8_t> FBusy{0};
     int32_t FKind = KindConfiguration;
-    // The form's upload state, kept in the user-interface thread: the host asks it through
+    // The form's upload, kept in the user-interface thread only; the host asks it through
     // WM_UPLOAD_STATE.
-    bool FRunning = false;
+    RunState FRun = RunState::Idle;
     bool FSucceeded = false; // the last upload ended with success
 
     QLabel* Label1;
@@ -112,7 +117,8 @@ private:
     QProgressBar* ProgressBar;
     QPushButton* btStart;
     QPushButton* btStop;
-    QTimer* Timer;
+    QTimer* StopTimer;   // repeats a confirmed stop until the run has ended
+    QTimer* RebootTimer; // the block's restart after a successful write
 };
 
 } // namespace uploader

@@ -58,6 +58,7 @@ bool TUploader::Execute(const TUploaderTable& table, const TConfigDump* dump, ui
     FTable = &table;
     FDump = dump;
     FMask = mask;
+    FUploads = {};
     QWidget* host = parentWidget() ? parentWidget() : this;
     const auto make = [&](int32_t index, QPointer<QWidget>& panel, QWidget*& form, int32_t& madeIndex) {
         if (index < 0) return true;
@@ -98,7 +99,8 @@ void TUploader::ShowPanel(bool tcp)
 {
     // A choice made while an upload runs (before the buttons followed) is taken back: the
     // running upload's panel stays in front.
-    if (!UploadRunning()) {
+    AskForms();
+    if (!FUploads.Running()) {
         FTcpShown = tcp;
         if (QWidget* hidden = tcp ? FComPanel.data() : FTcpPanel.data()) hidden->hide();
         if (QWidget* shown = tcp ? FTcpPanel.data() : FComPanel.data()) shown->show();
@@ -125,15 +127,16 @@ int TUploader::FormState(QWidget* form)
     return event.answer();
 }
 
-bool TUploader::UploadRunning() const
+void TUploader::AskForms()
 {
-    return TUploaderRules::Running({FormState(FTcpForm), FormState(FComForm)});
+    FUploads.Seen({FormState(FTcpForm), FormState(FComForm)});
 }
 
 void TUploader::TimerTimer()
 {
+    AskForms();
     const TUploaderRules::TControls controls =
-        TUploaderRules::Controls(!FTcpPanel.isNull(), !FComPanel.isNull(), UploadRunning());
+        TUploaderRules::Controls(!FTcpPanel.isNull(), !FComPanel.isNull(), FUploads.Running());
     RBTcp->setEnabled(controls.Tcp);
     RBCom->setEnabled(controls.Com);
     Button1->setEnabled(controls.Close);
@@ -141,8 +144,8 @@ void TUploader::TimerTimer()
 
 void TUploader::done(int)
 {
-    const int shown = FormState(FTcpShown ? FTcpForm : FComForm);
-    switch (TUploaderRules::OnClose(UploadRunning(), shown)) {
+    AskForms();
+    switch (TUploaderRules::OnClose(FUploads)) {
     case TUploaderRules::TClose::Stay: return;
     case TUploaderRules::TClose::Ok:
         FreeForms();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/main/plugin_host.h"
+#include "app/main/uploader_rules.h"
 
 class QPushButton;
 class QRadioButton;
@@ -21,7 +22,7 @@ public:
 
     // Offers the uploaders of mask (bit 0 Modbus TCP, bit 1 Modbus RTU) from table with the
     // dump and the arguments of their forms; true when the dialog closed after a successful
-    // upload in the shown form.
+    // upload, that is when the upload that ended last, in whichever form, succeeded.
     bool Execute(const TUploaderTable& table, const TConfigDump* dump, uint32_t mask, uint16_t blockType,
                  int32_t rtuAddr, int32_t comPort, int32_t baudCode, const char* ipAddr, uint8_t newRtuAddr,
                  uint8_t rs485Baud, uint8_t rs232Baud);
@@ -36,14 +37,13 @@ public:
     void RBComClick();
     void TimerTimer();
 
-    // Whether an upload runs in any of the forms made, as the forms themselves answer.
-    bool UploadRunning() const;
-
     // Every way of closing (Close, Escape, the close box) asks the forms first.
     void done(int result) override;
 
 private:
     static int FormState(QWidget* form);
+    // Asks every form made where its upload stands.
+    void AskForms();
     void ShowPanel(bool tcp);
     void FreeForms();
 
@@ -56,5 +56,6 @@ private:
     QWidget* FComForm = nullptr;
     int32_t FTcpIndex = -1;
     int32_t FComIndex = -1;
-    bool FTcpShown = true; // whose panel is shown, and whose answer closing takes
+    bool FTcpShown = true; // whose panel is shown
+    TUploaderRules::TUploads FUploads;
 };

@@ -1,7 +1,5 @@
 #include "app/main/uploader_rules.h"
 
-#include "uploader/upload_messages.h"
-
 #include <algorithm>
 
 TUploaderRules::TForms TUploaderRules::FormsToMake(const TUploaderTable& table, uint32_t mask)
@@ -14,9 +12,22 @@ TUploaderRules::TForms TUploaderRules::FormsToMake(const TUploaderTable& table, 
     return forms;
 }
 
-bool TUploaderRules::Running(std::initializer_list<int> answers)
+void TUploaderRules::TUploads::Seen(const std::array<int, 2>& answers)
 {
-    return std::find(answers.begin(), answers.end(), uploader::kUploadRunning) != answers.end();
+    for (int form = 0; form < int(answers.size()); ++form) {
+        if (answers[form] == uploader::kUploadRunning || answers[form] != answers_[form]) last_ = form;
+        answers_[form] = answers[form];
+    }
+}
+
+bool TUploaderRules::TUploads::Running() const
+{
+    return std::find(answers_.begin(), answers_.end(), uploader::kUploadRunning) != answers_.end();
+}
+
+bool TUploaderRules::TUploads::LastSucceeded() const
+{
+    return last_ >= 0 && (answers_[last_] & uploader::kUploadSucceededBit) != 0;
 }
 
 TUploaderRules::TControls TUploaderRules::Controls(bool tcpOffered, bool comOffered, bool running)
@@ -24,8 +35,8 @@ TUploaderRules::TControls TUploaderRules::Controls(bool tcpOffered, bool comOffe
     return {tcpOffered && !running, comOffered && !running, !running};
 }
 
-TUploaderRules::TClose TUploaderRules::OnClose(bool running, int shownAnswer)
+TUploaderRules::TClose TUploaderRules::OnClose(const TUploads& uploads)
 {
-    if (running) return TClose::Stay;
-    return (shownAnswer & 2) != 0 ? TClose::Ok : TClose::Cancel;
+    if (uploads.Running()) return TClose::Stay;
+    return uploads.LastSucceeded() ? TClose::Ok : TClose::Cancel;
 }

@@ -47,6 +47,7 @@ TEST(IsValidIp, Table)
 
 struct Box {
     QString caption, text;
+    int state; // the form's answer while the box is open
 };
 
 // A block that never answers a connect: the one place of its listening queue is taken, so
@@ -93,7 +94,7 @@ protected:
         link_ = std::make_unique<TcpLink>(server_.port());
         platform::setMessageBoxHook([this](const QString& caption, const QString& text, platform::MsgIcon,
                                            platform::MsgButtons buttons) {
-            boxes_.push_back({caption, text});
+            boxes_.push_back({caption, text, uploadState(form_.get())});
             return buttons == platform::MsgButtons::YesNo ? platform::IdYes : platform::IdOk;
         });
         setDump(Bytes(288, 0x11));
@@ -205,6 +206,7 @@ TEST_F(FormTest, SuccessfulUploadStatesAndProgress)
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Загрузка конфигурации OVK-N2");
     EXPECT_EQ(boxes_[0].text, "Запись конфигурация успешно завершена.");
+    EXPECT_EQ(boxes_[0].state, kUploadRunning);
 
     // Progress of the run's dump: 64 of 288 bytes.
     UploadProgressEvent progress(64);
@@ -225,6 +227,8 @@ TEST_F(FormTest, FailureShowsItsText)
     EXPECT_EQ(stateLine(), "Ошибка записи");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text.toStdString(), UploadErrorText(5001));
+    // The box belongs to the upload's end: the host sees the upload running until it is read.
+    EXPECT_EQ(boxes_[0].state, kUploadRunning);
 }
 
 TEST_F(FormTest, StopEndsWithItsStateLine)

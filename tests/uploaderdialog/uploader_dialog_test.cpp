@@ -1,6 +1,6 @@
 // The upload dialog with the two uploader plug-ins embedded, driven from the host's side as a
 // user would: the panel shown by connection type, Close held while an upload runs, and the
-// result that only the shown form's last upload gives. The TCP uploader writes to the
+// result that the upload that ended last gives, whichever form is shown. The TCP uploader writes to the
 // simulated loader on the leading block's address inside a private network namespace.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -58,13 +59,8 @@ TEST(UploaderRules, FormsToMake)
     }
 }
 
-TEST(UploaderRules, ControlsAndClosing)
+TEST(UploaderRules, Controls)
 {
-    // Any form made that answers 0 runs an upload, the one not shown as well.
-    EXPECT_FALSE(TUploaderRules::Running({1, 3}));
-    EXPECT_TRUE(TUploaderRules::Running({3, 0}));
-    EXPECT_TRUE(TUploaderRules::Running({0, 1}));
-
     using Controls = TUploaderRules::TControls;
     struct Case { bool tcp, com, running; Controls controls; };
     for (const Case& c : {Case{true, true, false, {true, true, true}}, Case{true, true, true, {false, false, false}},
@@ -74,12 +70,35 @@ TEST(UploaderRules, ControlsAndClosing)
         EXPECT_EQ(controls.Com, c.controls.Com);
         EXPECT_EQ(controls.Close, c.controls.Close);
     }
+}
 
+// Closing after the answers (TCP form's, COM form's) seen one poll after another: the upload
+// that ended last decides, whichever form is shown.
+TEST(UploaderRules, ClosingTakesTheUploadThatEndedLast)
+{
     using C = TUploaderRules::TClose;
-    struct Closing { bool running; int shown; C close; };
-    for (const Closing& c : {Closing{true, 3, C::Stay}, Closing{true, 1, C::Stay}, Closing{false, 1, C::Cancel},
-                             Closing{false, 3, C::Ok}})
-        EXPECT_EQ(TUploaderRules::OnClose(c.running, c.shown), c.close);
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 2>> polls;
+        C close;
+    };
+    const Case cases[] = {
+        {"no upload", {{1, 1}, {1, 1}}, C::Cancel},
+        {"running in the form not shown", {{1, 1}, {0, 1}}, C::Stay},
+        {"running in the other", {{3, 1}, {3, 0}}, C::Stay},
+        {"success", {{0, 1}, {3, 1}}, C::Ok},
+        {"success ended before the first poll", {{3, 1}}, C::Ok},
+        {"success, then the other form shown", {{0, 1}, {3, 1}, {3, 1}, {3, 1}}, C::Ok},
+        {"success, then a failure in the other", {{0, 1}, {3, 1}, {3, 0}, {3, 1}}, C::Cancel},
+        {"failure, then a success in the other", {{0, 1}, {1, 1}, {1, 0}, {1, 3}}, C::Ok},
+        {"success in each, then a failure", {{1, 3}, {0, 3}, {1, 3}}, C::Cancel},
+        {"failure, then the same form succeeds", {{0, 1}, {1, 1}, {0, 1}, {3, 1}}, C::Ok},
+    };
+    for (const Case& c : cases) {
+        TUploaderRules::TUploads uploads;
+        for (const auto& answers : c.polls) uploads.Seen(answers);
+        EXPECT_EQ(TUploaderRules::OnClose(uploads), c.close) << c.name;
+    }
 }
 
 class UploaderDialog : public ::testing::Test {
@@ -89,6 +108,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server().start(netns::kLeadingBlock, zelksim::kLoaderPort, &error)) << error;
         setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
+        setenv("ZELK_COM9", "/nonexistent/ttyZELK", 1);
         host().LoadLibs(std::vector<std::string>{pluginPath("ovkUploader_RTU"), pluginPath("ovkUploader_TCP")});
         ASSERT_EQ(host().FUploaders.Count, 2);
     }
@@ -101,7 +121,8 @@ protected:
     {
         // The plug-ins' own boxes are real ones: read and closed here.
         QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && readBox_()) {
                 boxes_.push_back(box->text());
                 box->done(QMessageBox::Ok);
             }
@@ -164,6 +185,7 @@ protected:
     QWidget owner_;
     uploader::test::OneBankDump dump_;
     QTimer boxCloser_;
+    std::function<bool()> readBox_ = [] { return true; };  // whether the box open now is read yet
     std::vector<QString> boxes_;
 };
 
@@ -283,13 +305,38 @@ TEST_F(UploaderDialog, FieldsAreNamedByTheirLabels)
     EXPECT_EQ(named, expected);
 }
 
-TEST_F(UploaderDialog, OnlyTheShownFormsLastUploadCounts)
+// A look at the other connection type after a successful write does not undo the write.
+TEST_F(UploaderDialog, TheOtherConnectionTypeLookedAtAfterASuccessfulWrite)
 {
     const bool written = Run(kUploadMaskTcp | kUploadMaskRtu, [&](TUploader& dialog) {
         Panel(dialog, "gbTCP")->findChild<QPushButton*>("btStart")->click();
         ASSERT_TRUE(waitFor([&] { return !boxes_.empty() && dialog.Button1->isEnabled(); }));
-        dialog.RBCom->click();
+        QTest::mouseClick(dialog.RBCom, Qt::LeftButton);
         EXPECT_NE(Panel(dialog, "gbRTU"), nullptr);
+        dialog.Button1->click();
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(boxes_, std::vector<QString>{"Запись конфигурация успешно завершена."});
+    EXPECT_TRUE(FormsFreed());
+}
+
+// A write that failed after a successful one over the other connection type is the result,
+// though the successful form is shown again. COM9 has no device here: the RTU write fails at
+// once, and its box is read once the dialog shows the upload running, as a user reads it.
+TEST_F(UploaderDialog, AFailedWriteAfterASuccessfulOneOverTheOther)
+{
+    const bool written = Run(kUploadMaskTcp | kUploadMaskRtu, [&](TUploader& dialog) {
+        Panel(dialog, "gbTCP")->findChild<QPushButton*>("btStart")->click();
+        ASSERT_TRUE(waitFor([&] { return !boxes_.empty() && dialog.Button1->isEnabled(); }));
+        QTest::mouseClick(dialog.RBCom, Qt::LeftButton);
+        QWidget* panel = Panel(dialog, "gbRTU");
+        ASSERT_NE(panel, nullptr);
+        readBox_ = [&] { return !dialog.Button1->isEnabled(); };
+        panel->findChild<QPushButton*>("btStart")->click();
+        ASSERT_TRUE(waitFor([&] { return boxes_.size() == 2 && dialog.Button1->isEnabled(); }));
+        EXPECT_EQ(panel->findChild<QLabel*>("L_State")->text(), "Ошибка записи");
+        QTest::mouseClick(dialog.RBTcp, Qt::LeftButton);
+        EXPECT_NE(Panel(dialog, "gbTCP"), nullptr);
         dialog.Button1->click();
     });
     EXPECT_FALSE(written);
