@@ -26,6 +26,9 @@ TClbrLogWindow::TClbrLogWindow(QWidget* owner)
     setReadOnly(true);
     // The entries are tables: their columns line up only in a fixed-pitch font, unwrapped.
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Always there, as in Notepad: bars that came and went would move the end out of sight.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     resize(760, 480);
 }
@@ -54,6 +57,7 @@ void ShowClbrLog(QWidget& owner, const QString& fileName)
     if (window == nullptr)
         window = new TClbrLogWindow(&owner);
     // Shown before it is filled, so that the end is scrolled to at the window's own size.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -374,14 +374,17 @@ TEST_F(MainWindow, CalibrationLogItemShowsTheLogInTheProgramsOwnWindow)
         f.FLog->WriteLogText(line + QStringLiteral("\r\n"));
         expected += line + QLatin1Char('\n');
     }
-    f.FLog->WriteLogText(QStringLiteral("\nПараметры канала KHT-7: №5\r\n"));
-    expected += QStringLiteral("\nПараметры канала KHT-7: №5\n");
+    // A KHT-7 entry's lines are wider than the window.
+    const QString wide = QStringLiteral("\nКалибровка KHT-7 - Блок 2, RTD1") + QString(400, QLatin1Char('-'));
+    f.FLog->WriteLogText(wide + QStringLiteral("\r\n"));
+    expected += wide + QLatin1Char('\n');
     window->close();
     item->trigger();
     qputenv("PATH", path);
     EXPECT_EQ(f.findChildren<service::TClbrLogWindow*>().size(), 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->toPlainText(), expected);
+    QApplication::processEvents();
     const QScrollBar* bar = window->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
