@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QPrintDialog>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace {
 
 FileDialogHook g_fileHook;
 PrintDialogHook g_printHook;
+// The folder of the last file chosen, by the dialogs' default extension in lower case.
+QHash<QString, QString> g_lastFolders;
 
 // The texts the system's dialogs show.
 const QString kOpenTitle = QStringLiteral("Открыть");
@@ -62,12 +65,46 @@ QString qtPatterns(const QStringList& patterns)
     return result.join(QLatin1Char(' '));
 }
 
+// One filter of a Windows filter: as Qt shows it, and its patterns.
+struct NameFilter {
+    QString qt;
+    QStringList patterns;
+};
+
+QList<NameFilter> filtersOf(const QString& windowsFilter)
+{
+    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
+    QList<NameFilter> filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = splitPatterns(parts[i + 1]);
+        if (patterns.isEmpty())
+            continue;
+        const QString description = withoutShownPatterns(parts[i], patterns);
+        const QString shown = QLatin1Char('(') + qtPatterns(patterns) + QLatin1Char(')');
+        filters.append({description.isEmpty() ? shown : description + QLatin1Char(' ') + shown, patterns});
+    }
+    return filters;
+}
+
+// The extension a pattern gives a name typed without one; none for "*.*" or another wildcard.
+QString patternExt(const QString& pattern)
+{
+    const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : pattern.mid(dot + 1);
+    return ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')) ? QString() : ext;
+}
+
+QString folderKind(const FileDialogOptions& options)
+{
+    return options.defaultExt.toLower();
+}
+
 QString withRequiredExt(const QString& fileName, const FileDialogOptions& options)
 {
-    const QString ext = QLatin1Char('.') + options.requiredExt;
-    if (fileName.isEmpty() || options.requiredExt.isEmpty() || fileName.contains(ext))
+    if (fileName.isEmpty() || options.requiredExt.isEmpty()
+        || QFileInfo(fileName).suffix().compare(options.requiredExt, Qt::CaseInsensitive) == 0)
         return fileName;
-    return fileName + ext;
+    return fileName + QLatin1Char('.') + options.requiredExt;
 }
 
 // Qt's own file dialog, with the checks the Windows dialog makes before it closes.
@@ -82,18 +119,24 @@ public:
         setOption(QFileDialog::DontConfirmOverwrite); // asked below, through the message boxes
         setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        setNameFilters(qtNameFilters(options.filter));
+        for (const NameFilter& filter : filters_)
+            qtFilters_ << filter.qt;
+        setNameFilters(qtFilters_);
         setDefaultSuffix(options.defaultExt);
-        if (!options.fileName.isEmpty()) {
-            const QFileInfo proposed(options.fileName);
-            if (options.fileName.contains(QLatin1Char('/')))
-                setDirectory(proposed.absolutePath());
+        const QFileInfo proposed(options.fileName);
+        const QString lastFolder = g_lastFolders.value(folderKind(options));
+        if (options.fileName.contains(QLatin1Char('/')))
+            setDirectory(proposed.absolutePath());
+        else if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+            setDirectory(lastFolder);
+        if (!options.fileName.isEmpty())
             selectFile(proposed.fileName());
-        }
     }
 
     void accept() override
     {
+        if (acceptMode() == QFileDialog::AcceptSave && !options_.defaultExt.isEmpty())
+            setDefaultSuffix(chosenFilterExt());
         const QStringList files = selectedFiles();
         if (acceptMode() == QFileDialog::AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
             const QFileInfo chosen(withRequiredExt(files.first(), options_));
@@ -111,34 +154,44 @@ public:
     }
 
 private:
+    // As the Windows save dialog: the extension of the chosen filter's first pattern, else
+    // the default one.
+    QString chosenFilterExt() const
+    {
+        const qsizetype chosen = qtFilters_.indexOf(selectedNameFilter());
+        const QString ext = chosen < 0 ? QString() : patternExt(filters_[chosen].patterns.first());
+        return ext.isEmpty() ? options_.defaultExt : ext;
+    }
+
     FileDialogOptions options_;
+    QList<NameFilter> filters_ = filtersOf(options_.filter);
+    QStringList qtFilters_;
 };
 
 } // namespace
 
 QStringList qtNameFilters(const QString& windowsFilter)
 {
-    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QStringList patterns = splitPatterns(parts[i + 1]);
-        if (patterns.isEmpty())
-            continue;
-        const QString description = withoutShownPatterns(parts[i], patterns);
-        const QString shown = QLatin1Char('(') + qtPatterns(patterns) + QLatin1Char(')');
-        filters << (description.isEmpty() ? shown : description + QLatin1Char(' ') + shown);
-    }
+    for (const NameFilter& filter : filtersOf(windowsFilter))
+        filters << filter.qt;
     return filters;
 }
 
 QString fileDialog(QWidget* parent, const FileDialogOptions& options)
 {
-    if (g_fileHook)
-        return withRequiredExt(g_fileHook(options), options);
-    CheckedFileDialog dialog(parent, options);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return withRequiredExt(dialog.selectedFiles().first(), options);
+    QString chosen;
+    if (g_fileHook) {
+        chosen = g_fileHook(options);
+    } else {
+        CheckedFileDialog dialog(parent, options);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
+    }
+    chosen = withRequiredExt(chosen, options);
+    if (!chosen.isEmpty())
+        g_lastFolders.insert(folderKind(options), QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 void setFileDialogHook(FileDialogHook hook)

@@ -22,9 +22,15 @@ struct FileDialogOptions {
     FileDialogKind kind = FileDialogKind::Open;
     QString title;           // empty: "Открыть" or "Сохранить как"
     QString filter;          // in the Windows form
-    QString fileName;        // the name proposed, with or without a folder
-    QString defaultExt;      // without the dot; added to a name typed without an extension
-    // Without the dot: added to a chosen name that does not hold "." + it anywhere, so that
+    // The name proposed, with or without a folder. Without one, the dialog opens in the folder
+    // of the last file chosen in a dialog of the same default extension (the same kind of
+    // file) during this run.
+    QString fileName;
+    // Without the dot. A name typed without an extension gets one: in a save dialog that of
+    // the chosen filter's first pattern, or this one when that pattern is "*.*"; in an open
+    // dialog this one. Empty: nothing is added.
+    QString defaultExt;
+    // Without the dot: added to a chosen file name whose own extension is another, so that
     // "x.txt" becomes "x.txt.zlk" as a name without an extension becomes "x.zlk". The
     // question about replacing a file concerns the name with it.
     QString requiredExt;

@@ -1,10 +1,11 @@
 #pragma once
-// The real file dialog answered as a user answers it: the folder chosen, a name typed into the
-// name field and the accept button pressed. The questions the dialog raises go to the message
+// The real file dialog answered as a user answers it: the folder chosen, a file type picked
+// in its list, a name typed into the name field and the accept button pressed. The questions the dialog raises go to the message
 // box hook; a dialog still open after them (a question answered No) is cancelled.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,21 +17,40 @@
 struct TypedFileDialog {
     bool Shown = false;
     bool StayedOpen = false;  // after the accept button: a question kept it open
+    QString OpenedIn;         // the folder the dialog showed when it came up
 };
 
-// Answers the next file dialog that opens; the result fills in as it runs.
-inline std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& folder, const QString& typed)
+// With the arrow keys, as a user picks it in the list of file types.
+inline void pickFileType(QFileDialog* dialog, const QString& filter)
+{
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    const int wanted = types ? types->findText(filter) : -1;
+    ASSERT_GE(wanted, 0) << "no file type " << filter.toStdString();
+    types->setFocus();
+    for (int step = 0; step < types->count() && types->currentIndex() != wanted; ++step)
+        QTest::keyClick(types, types->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(dialog->selectedNameFilter(), filter);
+}
+
+// Answers the next file dialog that opens; the result fills in as it runs. An empty folder
+// keeps the one the dialog opened in; an empty filter keeps the file type it offers.
+inline std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& folder, const QString& typed,
+                                                               const QString& filter = QString())
 {
     auto result = std::make_shared<TypedFileDialog>();
     struct Look {
-        static void again(QString folder, QString typed, std::shared_ptr<TypedFileDialog> result)
+        static void again(QString folder, QString typed, QString filter, std::shared_ptr<TypedFileDialog> result)
         {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QFileDialog*>(widget);
                 if (!dialog || !dialog->isVisible())
                     continue;
                 result->Shown = true;
-                dialog->setDirectory(folder);
+                result->OpenedIn = dialog->directory().absolutePath();
+                if (!folder.isEmpty())
+                    dialog->setDirectory(folder);
+                if (!filter.isEmpty())
+                    pickFileType(dialog, filter);
                 auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
                 QPushButton* accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
@@ -50,9 +70,9 @@ inline std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& fo
                     dialog->reject();
                 return;
             }
-            QTimer::singleShot(10, [=] { again(folder, typed, result); });
+            QTimer::singleShot(10, [=] { again(folder, typed, filter, result); });
         }
     };
-    QTimer::singleShot(0, [=] { Look::again(folder, typed, result); });
+    QTimer::singleShot(0, [=] { Look::again(folder, typed, filter, result); });
     return result;
 }

@@ -140,7 +140,7 @@ private:
     void ResetLeaderSettings();
     bool Ask(const QString& text) const;
     void Show(const QString& text, platform::MsgIcon icon) const;
-    // requireExt: a name without ".zlk" anywhere gets it, "x.txt" too.
+    // requireExt: a name whose own extension is not ".zlk" gets it, "x.txt" too.
     QString ChooseSaveName(const QString& initial, bool requireExt = false) const;
     TConfigFileData EditedData() const;
     TConfigFileData ConnectedLineData(int32_t linkType, const QByteArray& ipAddr) const;

@@ -10,6 +10,7 @@
 #include "app/main/mainsettings.h"
 #include "app/main/maintexts.h"
 #include "app/main/treecard_draw.h"
+#include "app/service/clbrlog_window.h"
 #include "common/accessible_names.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
@@ -272,7 +273,8 @@ void TForm1::FormCreate()
     FRootNode->setText(0, MainTexts::RootNode);
     FConnectionText = ConnectionText();
     FLink->SetLinkStateText(MainTexts::Disconnected);
-    FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir());
+    FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir(), &QDateTime::currentDateTime,
+                                               [this](const QString& fileName) { service::ShowClbrLog(*this, fileName); });
     qApp->installEventFilter(this);
     setAcceptDrops(true);
     ScheduleActionUpdate();

@@ -95,7 +95,8 @@ public:
     // (after the configuration was written) goes to the leading block's new addresses.
     void Connect(bool userRequest);
     bool OpenCom(const char* comName, uint8_t baudCode);
-    // Tries each address in turn until one answers; the message only when none does.
+    // Tries each address in turn until one answers; the message only when none does, and then
+    // the address connected to before stays.
     void ConnectTcp(const QStringList& addresses);
     // The address the TCP link goes to, with the connection text and the caption.
     void UseIpAddr(const QString& address);

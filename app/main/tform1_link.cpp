@@ -136,9 +136,7 @@ void TForm1::Connect(bool userRequest)
     FRootNode->setText(0, MainTexts::RootNode);
     std::memset(&MbSharedMemory.Selection, 0, sizeof MbSharedMemory.Selection);
     const bool tcp = TprnFormRules::isTcp(FLinkType);
-    if (tcp) {
-        UseIpAddr(tcpAddresses.first());
-    } else {
+    if (!tcp) {
         FConnectionText = ConnectionText();
         setWindowTitle(QString::fromLatin1(FComName) + QStringLiteral(" - ") + MainTexts::AppTitle);
     }
@@ -181,17 +179,17 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
 
 void TForm1::ConnectTcp(const QStringList& addresses)
 {
+    // The address the user last connected on: when none of these answers, the next connection
+    // offers it again rather than the last one tried.
+    const QString chosen = QString::fromLatin1(FIpAddr);
     SetBusyCursor(true);
     Action(TMainAction::TransStart)->setEnabled(false);
     FLink->SetLinkStateText(MainTexts::Connecting);
-    StatPanels[1]->setText(FConnectionText);
     TcpLinkOpen = true;
     // One connect tries every address in turn; only when none answers is that reported.
-    for (qsizetype k = 0; k < addresses.size(); ++k) {
-        if (k > 0) {
-            UseIpAddr(addresses[k]);
-            StatPanels[1]->setText(FConnectionText);
-        }
+    for (const QString& address : addresses) {
+        UseIpAddr(address);
+        StatPanels[1]->setText(FConnectionText);
         TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
         if (TcpThread->Connect()) break;
         delete TcpThread;
@@ -204,6 +202,7 @@ void TForm1::ConnectTcp(const QStringList& addresses)
         FLink->LinkOpened();
         return;
     }
+    UseIpAddr(chosen);
     ShowError(MainTexts::CannotConnect);
     Action(TMainAction::TransStart)->setEnabled(true);
     TcpLinkOpen = false;

@@ -57,8 +57,6 @@ QString programText()
 TClbrLog::TClbrLog(QString reportDir, Clock clock, Viewer viewer)
     : FReportDir(std::move(reportDir)), FClock(std::move(clock)), FViewer(std::move(viewer))
 {
-    if (!FViewer)
-        FViewer = [](const QString& fileName) { platform::openWithDefaultHandler(QFile::encodeName(fileName).toStdString()); };
 }
 
 TClbrLog::~TClbrLog()
@@ -143,7 +141,8 @@ void TClbrLog::WriteLogFooter()
 void TClbrLog::Report()
 {
     OpenLog();
-    FViewer(FLogFileName);
+    if (FViewer)
+        FViewer(FLogFileName);
 }
 
 } // namespace service

@@ -32,7 +32,7 @@ struct TClbrLogRecord {
 class TClbrLog {
 public:
     using Clock = std::function<QDateTime()>;
-    // Shows the log file to the user.
+    // Shows the log file to the user; a log without one only opens the file.
     using Viewer = std::function<void(const QString& fileName)>;
 
     // reportDir ends with '/'.

@@ -19,6 +19,7 @@
 #include "common/sizegrip.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "tests/file_dialog_script.h"
 #include "tests/host/sample_line.h"
 #include "tests/qt_printers.h"
 
@@ -37,6 +38,18 @@ QString run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The records of a comma-separated file as a spreadsheet reads them, fields joined by '|'.
+QStringList csvRecords(const QString& fileName)
+{
+    const QString rows = run(QStringLiteral("python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import csv, sys\n"
+                                             "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
+                                             "    for r in csv.reader(f): print('|'.join(r))\n"),
+                              fileName});
+    return rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 class NoMemoryRows : public TModbusRegisterRows {
@@ -149,18 +162,37 @@ TEST_F(RegisterMapWindow, SavesThroughTheReportWithTheProposedNameAndFilter)
     }
 
     // The file as a spreadsheet reads it: the column titles, then one record per row.
-    const QString rows = run(QStringLiteral("python3"),
-                             {QStringLiteral("-c"),
-                              QStringLiteral("import csv, sys\n"
-                                             "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
-                                             "    for r in csv.reader(f): print('|'.join(r))\n"),
-                              answer});
-    const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 20) << rows.toStdString();
+    const QStringList lines = csvRecords(answer);
+    ASSERT_EQ(lines.size(), 20) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Блок|Канал|Регистр|Бит"));
     EXPECT_EQ(lines[1], QStringLiteral("1: КДВ-31|DIN1|1|1"));
     EXPECT_EQ(lines[4], QStringLiteral("1: КДВ-31|AIN1|3|"));
     EXPECT_EQ(lines[19], QStringLiteral("5: X|LIN2|11|"));
+}
+
+// In the real save dialog the user picks the comma-separated type and types a name without an
+// extension: the file gets that type's extension and is written in that format. The next save
+// opens in the folder this one used.
+TEST_F(RegisterMapWindow, SavesInTheFileTypeChosenInTheDialog)
+{
+    platform::setFileDialogHook({});
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    const auto first =
+        typeIntoNextFileDialog(dir.path(), QStringLiteral("regmap"), QStringLiteral("Текст (разделитель - запятая) (*.csv)"));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_TRUE(first->Shown);
+    EXPECT_FALSE(first->StayedOpen);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("regmap.csv")});
+    const QStringList lines = csvRecords(dir.filePath(QStringLiteral("regmap.csv")));
+    ASSERT_EQ(lines.size(), 20) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("1: КДВ-31|DIN1|1|1"));
+
+    const auto second = typeIntoNextFileDialog(QString(), QStringLiteral("regmap"));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_EQ(second->OpenedIn, dir.path());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("regmap.txt"))));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(RegisterMapWindow, ACancelledSaveWritesNothing)

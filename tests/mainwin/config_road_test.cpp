@@ -19,6 +19,7 @@
 #include "tests/sim/tcp_server.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -365,8 +366,19 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
     if (!reconnects) {
         EXPECT_FALSE(f.LinkControlTimer->isActive());
         EXPECT_EQ(f.windowTitle(), "Настройка блоков ZELK");
-        EXPECT_EQ(QString::fromLatin1(f.FIpAddr), c.interfaces.back());
+        // The address the user connected on stays, not the last one tried, and the next
+        // connection dialog offers it.
+        EXPECT_EQ(QString::fromLatin1(f.FIpAddr), netns::kLeadingBlock);
+        EXPECT_EQ(f.FConnectionText, QStringLiteral("TCP/IP, ") + netns::kLeadingBlock);
         EXPECT_TRUE(f.Action(TMainAction::TransStart)->isEnabled());
+        f.SetConnectDialog({});
+        QString offered;
+        OnModal("prn_form", [&](QWidget& dialog) {
+            offered = dialog.findChild<QComboBox*>("Edit")->currentText();
+            static_cast<QDialog&>(dialog).reject();
+        });
+        Trigger(TMainAction::TransStart);
+        EXPECT_EQ(offered, netns::kLeadingBlock);
         return;
     }
     // The window is connected to the block at its new address and shows the line it holds.

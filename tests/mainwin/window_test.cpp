@@ -6,6 +6,8 @@
 #include "app/link/mbsharedmemory.h"
 #include "app/main/line_model.h"
 #include "app/main/mbreg_form.h"
+#include "app/service/clbrlog.h"
+#include "app/service/clbrlog_window.h"
 #include "common/ex_controls.h"
 #include "platform/cp1251.h"
 #include "platform/named_objects.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -336,20 +339,16 @@ TEST_F(MainWindow, SupportItemFollowsTheMachineSettingAndReportsFailure)
                                  QString::fromLocal8Bit(std::strerror(2)) + QStringLiteral("."));
 }
 
-TEST_F(MainWindow, CalibrationLogItemMakesTheLogAndShowsItWithTheDefaultOpener)
+// On a machine without a desktop opener: the log opens in the program's own read-only window,
+// decoded from Windows-1251 and scrolled to its last entries; the item again reads the file
+// anew into the same window.
+TEST_F(MainWindow, CalibrationLogItemShowsTheLogInTheProgramsOwnWindow)
 {
     CopyPlugins(DeliveredPlugins());
     TForm1& f = Start();
-    // A stand-in opener on the path notes the file it was asked to show.
-    QTemporaryDir bin;
-    const QString shown = bin.filePath(QStringLiteral("shown"));
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(shown).toUtf8());
-    opener.close();
-    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    QTemporaryDir emptyPath;
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
     const QString log = documents_.filePath(QStringLiteral("ZELQSetup/ZELKSetup.rep"));
     ASSERT_FALSE(QFile::exists(log));
 
@@ -358,14 +357,38 @@ TEST_F(MainWindow, CalibrationLogItemMakesTheLogAndShowsItWithTheDefaultOpener)
         if (a->text() == QStringLiteral("&Журнал калибровки")) item = a;
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
-    qputenv("PATH", path);
-
     EXPECT_TRUE(QFile::exists(log));
-    QFile answer(shown);
-    // The opener runs as a process of its own: its note is waited for.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.exists(); }, 30000));
-    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(answer.readAll())).canonicalFilePath(), QFileInfo(log).canonicalFilePath());
+    auto* window = f.findChild<service::TClbrLogWindow*>();
+    ASSERT_NE(window, nullptr) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_TRUE(window->isReadOnly());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZELKSetup.rep - Журнал калибровки"));
+    EXPECT_EQ(window->toPlainText(), QString());
+
+    // Entries written since, as the program writes them.
+    QString expected;
+    for (int i = 1; i <= 200; ++i) {
+        const QString line = QStringLiteral("Калибровка KAM-3 - Блок 1, AIN%1").arg(i);
+        f.FLog->WriteLogText(line + QStringLiteral("\r\n"));
+        expected += line + QLatin1Char('\n');
+    }
+    // A KHT-7 entry's lines are wider than the window.
+    const QString wide = QStringLiteral("\nКалибровка KHT-7 - Блок 2, RTD1") + QString(400, QLatin1Char('-'));
+    f.FLog->WriteLogText(wide + QStringLiteral("\r\n"));
+    expected += wide + QLatin1Char('\n');
+    window->close();
+    item->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(f.findChildren<service::TClbrLogWindow*>().size(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->toPlainText(), expected);
+    QApplication::processEvents();
+    const QScrollBar* bar = window->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(window->textCursor().atEnd());
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/message_box.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/file_dialog_script.h"
 #include "tests/qt_printers.h"
 
 using namespace platform;
@@ -127,6 +128,8 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         QFile existing(dir.filePath(name));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
+    const QString zlkFolder = dir.filePath("old.zlk.d");
+    ASSERT_TRUE(QDir().mkpath(zlkFolder));
 
     struct Case {
         const char* what;
@@ -154,7 +157,11 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
           missing + "\nПуть не найден.\nПроверьте правильность пути."}},
         {"missing folder allowed", missing + "/line", {}, true, false, {}, "missing/line.zlk", {}},
         {"required extension added after another", "line.txt", {}, true, true, {}, "line.txt.zlk", {}, "zlk"},
-        {"required extension anywhere in the name", "line.zlk.old", {}, true, true, {}, "line.zlk.old", {}, "zlk"},
+        // Only the name's own extension counts: not one inside it, nor the folder's.
+        {"required extension inside the name", "line.zlk.old", {}, true, true, {}, "line.zlk.old.zlk", {}, "zlk"},
+        {"required extension in the folder's name", zlkFolder + "/x.txt", {}, true, true, {}, "old.zlk.d/x.txt.zlk",
+         {}, "zlk"},
+        {"required extension in capitals", "LINE.ZLK", {}, true, true, {}, "LINE.ZLK", {}, "zlk"},
         {"replace question for the name with the required extension", "doc.txt", {}, true, true, {IdYes},
          "doc.txt.zlk", {"doc.txt.zlk уже существует.\nЗаменить?"}, "zlk"},
     };
@@ -188,6 +195,74 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : dir.filePath(c.chosen));
         EXPECT_EQ(messages, c.messages);
     }
+}
+
+// As the Windows save dialog: a name typed without an extension gets the one of the file type
+// chosen (its first pattern), or the default one when that type is every file.
+TEST_F(FileDialogTest, SaveDialogAddsTheExtensionOfTheChosenFileType)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        QString fileType;  // empty: the one the dialog offers
+        QString typed;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {{}, "map", "map.txt"},
+        {"Текст (разделитель - запятая) (*.csv)", "regmap", "regmap.csv"},
+        {"Рисунки (*.png *.bmp)", "map", "map.png"},
+        {"Все файлы (*)", "map", "map.dat"},
+        {"Текст (разделитель - запятая) (*.csv)", "map.txt", "map.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        const auto typed = typeIntoNextFileDialog(dir.path(), c.typed, c.fileType);
+        FileDialogOptions options;
+        options.kind = FileDialogKind::Save;
+        options.filter = "Текст (*.txt)|*.txt|Текст (разделитель - запятая)|*.csv|Рисунки|*.png;*.bmp|"
+                         "Все файлы (*.*)|*.*";
+        options.defaultExt = "dat";
+        EXPECT_EQ(fileDialog(nullptr, options), dir.filePath(c.chosen));
+        EXPECT_TRUE(typed->Shown);
+    }
+}
+
+// Each kind of file (the dialogs' default extension) has its own last folder; a proposed name
+// with a folder opens there; a cancelled dialog changes nothing.
+TEST_F(FileDialogTest, DialogsOpenInTheFolderLastUsedForTheirKindOfFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString configs = dir.filePath("configs");
+    const QString params = dir.filePath("params");
+    const QString other = dir.filePath("other");
+    for (const QString& folder : {configs, params, other})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const auto run = [](FileDialogKind kind, const QString& ext, const QString& proposed, const QString& folder,
+                        const QString& typed) {
+        const auto typedInto = typeIntoNextFileDialog(folder, typed);
+        FileDialogOptions options;
+        options.kind = kind;
+        options.filter = "Файлы|*." + ext;
+        options.defaultExt = ext;
+        options.fileName = proposed;
+        options.pathMustExist = true;
+        fileDialog(nullptr, options);
+        EXPECT_TRUE(typedInto->Shown);
+        return typedInto->OpenedIn;
+    };
+    run(FileDialogKind::Save, "zlk", "Линия", configs, "line");
+    run(FileDialogKind::Save, "cfg", {}, params, "kam3");
+    EXPECT_EQ(run(FileDialogKind::Open, "zlk", {}, {}, "line.zlk"), configs);
+    EXPECT_EQ(run(FileDialogKind::Save, "CFG", {}, {}, "kam3"), params);
+    EXPECT_EQ(run(FileDialogKind::Save, "zlk", other + "/line", {}, "line"), other);
+    EXPECT_EQ(run(FileDialogKind::Save, "cfg", {}, {}, "kam3"), params);
+
+    // Cancel (a name in a missing folder is refused, then the dialog is cancelled).
+    setMessageBoxHook([](const QString&, const QString&, MsgIcon, MsgButtons) { return int(IdOk); });
+    run(FileDialogKind::Save, "zlk", {}, {}, dir.filePath("missing/line"));
+    EXPECT_EQ(run(FileDialogKind::Open, "zlk", {}, {}, "line.zlk"), other);
 }
 
 TEST_F(FileDialogTest, DialogShowsTheTitleAndFilters)
