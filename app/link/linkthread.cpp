@@ -151,7 +151,7 @@ bool TLinkThread::Cycle()
         }
         return false;
     }
-    if (n < 3 || Terminated()) {
+    if (n < kMinAnswer || Terminated()) {
         if (!Lock())
             return false;
         if (MbSharedMemory.ErrorCount < kErrorCountLimit)

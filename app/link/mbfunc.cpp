@@ -116,6 +116,9 @@ int MbFunc::ReqWorkingMode()
 
 bool MbFunc::WellFramed(int n) const
 {
+    // A missing or short answer is no frame: it has no CRC or function code to look at.
+    if (n < kMinAnswer)
+        return false;
     if (Tcp) {
         if (n < kTcpHeader)
             return false;

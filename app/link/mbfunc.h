@@ -20,6 +20,8 @@ constexpr uint16_t kModeWorking = 6;
 constexpr uint16_t kServiceValue0881 = 50;
 constexpr int kErrorCountLimit = 10000;
 constexpr int kErrorCountDead = 60000;
+// An answer of fewer bytes is a missing or short one.
+constexpr int kMinAnswer = 3;
 
 // Modbus RTU CRC-16: initial 0xFFFF, reflected polynomial 0xA001.
 uint16_t MbCrc16(const uint8_t* data, size_t size);
@@ -47,7 +49,8 @@ public:
     int ReqModeEcho() { return BuildRead(kRegModeEcho, 1); }
     int ReqHeartbeat() { return BuildRead(0, 0); }
 
-    // Checkers of an answer of n bytes (n >= 3) in Rx, always against the last request.
+    // Checkers of an answer of n bytes in Rx, always against the last request. A missing or
+    // short answer (n below kMinAnswer, a transport's failure included) fails its check.
     // A good read copies at most the requested count of registers and never more than
     // destBytes (a destination may be null with destBytes 0).
     bool CheckRead(void* dest, size_t destBytes, int n);

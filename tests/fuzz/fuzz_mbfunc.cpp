@@ -86,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         fuzz::check(length > 0 && size_t(length) <= txSize, "request fits the transmit buffer");
 
+        // Short and empty answers too: the checks refuse them without reading past them.
         std::vector<uint8_t> rx = answer(in, f, tx.data());
-        if (rx.size() < 3)
-            continue;  // the worker never checks an answer of fewer than three bytes
         f.Rx = rx.data();
         const int n = int(rx.size());
         const int32_t errorsBefore = MbSharedMemory.ErrorCount;

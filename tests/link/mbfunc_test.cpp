@@ -197,6 +197,33 @@ TEST_F(MbFuncTest, TcpExceptionMarkComesFromTheFunctionCodeNotTheTransactionId)
     EXPECT_EQ(MbSharedMemory.ExceptionReply, 0);
 }
 
+TEST_F(MbFuncTest, AMissingOrShortAnswerFailsEveryCheckWithinTheBuffer)
+{
+    // What a transport hands over when nothing or too little came, or when it failed. Bytes of
+    // ones would pass the CRC of an empty frame and carry an exception bit.
+    using Check = std::function<bool(MbFunc&, int)>;
+    uint16_t word = 0;
+    const std::vector<Check> checks = {
+        [&](MbFunc& f, int n) { return f.CheckRead(&word, sizeof word, n); },
+        [](MbFunc& f, int n) { return f.CheckWrite0881(n); },
+        [](MbFunc& f, int n) { return f.CheckLineStatus(n); },
+    };
+    for (const bool tcp : {false, true}) {
+        init(tcp);
+        for (const Check& check : checks) {
+            for (const int n : {-1, 0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << (tcp ? "tcp" : "rtu") << " n = " << n);
+                MbSharedMemory = {};
+                func.ReqRead0881();
+                std::memset(rx, 0xFF, sizeof rx);
+                EXPECT_FALSE(check(func, n));
+                EXPECT_EQ(MbSharedMemory.ErrorCount, 1);
+                EXPECT_EQ(MbSharedMemory.ExceptionReply, 0);
+            }
+        }
+    }
+}
+
 TEST_F(MbFuncTest, TransactionIdFFFFIsAcceptedWhenJustSent)
 {
     init(true);

@@ -18,7 +18,13 @@ int msSince(Clock::time_point start)
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-constexpr int kTimeUnit = 20;
+// An exchange that expects an answer must not depend on how soon a loaded machine lets the
+// simulator's thread run: it waits as long as the program's own link does over TCP. Over RTU
+// that costs each answer only the silence of one time unit at its end. Exchanges that must end
+// in silence keep short waits, so the suite stays quick.
+constexpr int kAnswerWaitMs = 1500;
+constexpr int kAnswerTimeUnit = kAnswerWaitMs / 4;
+constexpr int kSilenceTimeUnit = 20;
 
 class ComTransportTest : public SimFixture {
 protected:
@@ -30,10 +36,12 @@ protected:
         func.Init(tx, rx, 0, 1, semaphore);
     }
 
-    int transact(int length) { return transport.Transact(tx, length, rx, stop); }
+    int transact(int length) { return answered.Transact(tx, length, rx, stop); }
+    int transactUnanswered(int length) { return unanswered.Transact(tx, length, rx, stop); }
 
     platform::SerialPort port;
-    ComTransport transport{port, kTimeUnit};
+    ComTransport answered{port, kAnswerTimeUnit};
+    ComTransport unanswered{port, kSilenceTimeUnit};
     std::atomic<bool> stop{false};
     MbFunc func;
     uint8_t tx[300] = {};
@@ -56,8 +64,8 @@ TEST_F(ComTransportTest, SilenceGivesNothingAfterFourTimeUnits)
 {
     responder.silenceNext(1);
     const auto start = Clock::now();
-    EXPECT_EQ(transact(func.ReqHeartbeat()), 0);
-    EXPECT_GE(msSince(start), 4 * kTimeUnit);
+    EXPECT_EQ(transactUnanswered(func.ReqHeartbeat()), 0);
+    EXPECT_GE(msSince(start), 4 * kSilenceTimeUnit);
 }
 
 TEST_F(ComTransportTest, AnAnswerLongerThan270BytesIsCut)
@@ -69,7 +77,7 @@ TEST_F(ComTransportTest, AnAnswerLongerThan270BytesIsCut)
 TEST_F(ComTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
 {
     responder.holdNext(1);
-    EXPECT_EQ(transact(func.ReqRead0881()), 0);
+    EXPECT_EQ(transactUnanswered(func.ReqRead0881()), 0);
     // The answer leaves only now and lies in the port when the next exchange starts.
     responder.releaseHeld();
     ASSERT_TRUE(responder.trace().waitForLateAnswers(1));
@@ -84,10 +92,10 @@ TEST_F(ComTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
 TEST_F(ComTransportTest, AWriteToAClosedPortFails)
 {
     port.close();
-    EXPECT_LT(transact(func.ReqHeartbeat()), 0);
+    EXPECT_LT(transactUnanswered(func.ReqHeartbeat()), 0);
 }
 
-constexpr int kReplyTimeout = 200;
+constexpr int kSilenceReplyTimeout = 200;
 
 class TcpTransportTest : public SimFixture {
 protected:
@@ -100,7 +108,7 @@ protected:
 
     int transact(int length) { return transport.Transact(tx, length, rx, sizeof rx); }
 
-    TcpTransport transport{kReplyTimeout};
+    TcpTransport transport{kAnswerWaitMs};
     MbFunc func;
     uint8_t tx[500] = {};
     uint8_t rx[500] = {};
@@ -119,14 +127,17 @@ TEST_F(TcpTransportTest, ReadsTheLineStatusBlockAndWrites0881)
 
 TEST_F(TcpTransportTest, SilenceGivesNothingAfterTheReplyTimeout)
 {
+    TcpTransport quick(kSilenceReplyTimeout);
+    ASSERT_TRUE(quick.Connect("127.0.0.1", tcp.port()));
     responder.silenceNext(1);
     const auto start = Clock::now();
-    EXPECT_EQ(transact(func.ReqHeartbeat()), 0);
-    EXPECT_GE(msSince(start), kReplyTimeout);
+    EXPECT_EQ(quick.Transact(tx, func.ReqHeartbeat(), rx, sizeof rx), 0);
+    EXPECT_GE(msSince(start), kSilenceReplyTimeout);
 }
 
 TEST_F(TcpTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
 {
+    // One connection for both exchanges: the held one waits the whole answer wait out.
     responder.holdNext(1);
     EXPECT_EQ(transact(func.ReqRead0881()), 0);
     // The answer leaves only now and has reached the link's socket when the next exchange starts.
@@ -160,7 +171,7 @@ TEST(TcpTransportConnect, FailsWhenNothingListens)
         ASSERT_TRUE(server.start("127.0.0.1", 0, &error));
         freePort = server.port();
     }
-    TcpTransport transport(kReplyTimeout);
+    TcpTransport transport(kSilenceReplyTimeout);
     EXPECT_FALSE(transport.Connect("127.0.0.1", freePort));
     EXPECT_FALSE(transport.IsOpen());
 }
