@@ -64,16 +64,22 @@ QString CellText(int col, int row, int generation = 0)
     return QStringLiteral("R%1 C%2 #%3").arg(row).arg(col).arg(generation);
 }
 
-// One full repaint of a 1920 x 1080 grid of 10,000 rows x 12 columns.
+// A 1920 x 1080 grid of 10,000 rows x 12 columns, shown.
+void ShowGrid(TGridView& grid)
+{
+    for (int i = 0; i < kCols; ++i) grid.Columns()->Add()->SetWidth(150);
+    grid.Rows()->SetCount(kRows);
+    grid.resize(1920, 1080);
+    grid.show();
+}
+
+// One full repaint of the grid.
 void RepaintGrid(benchmark::State& state)
 {
     App();
     TGridView grid;
-    for (int i = 0; i < kCols; ++i) grid.Columns()->Add()->SetWidth(150);
-    grid.Rows()->SetCount(kRows);
+    ShowGrid(grid);
     grid.OnGetCellText = [](TCustomGridView*, const TGridCell& c, QString& v) { v = CellText(c.Col, c.Row); };
-    grid.resize(1920, 1080);
-    grid.show();
     QApplication::processEvents();
     QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -106,18 +112,24 @@ public:
     }
 };
 
-// The same page through Qt's own table view, for comparison.
+// The same page through Qt's own table view, its rows as high as the grid's.
+void ShowTableView(QTableView& view, TableModel& model)
+{
+    view.setModel(&model);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setMinimumSectionSize(17);
+    view.verticalHeader()->setDefaultSectionSize(17);
+    view.horizontalHeader()->setDefaultSectionSize(150);
+    view.resize(1920, 1080);
+    view.show();
+}
+
 void RepaintTableView(benchmark::State& state)
 {
     App();
     TableModel model;
     QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setDefaultSectionSize(18);
-    view.horizontalHeader()->setDefaultSectionSize(150);
-    view.resize(1920, 1080);
-    view.show();
+    ShowTableView(view, model);
     QApplication::processEvents();
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -153,14 +165,11 @@ void RepaintChangingGrid(benchmark::State& state)
 {
     App();
     TGridView grid;
-    for (int i = 0; i < kCols; ++i) grid.Columns()->Add()->SetWidth(150);
-    grid.Rows()->SetCount(kRows);
+    ShowGrid(grid);
     int generation = 0;
     grid.OnGetCellText = [&generation](TCustomGridView*, const TGridCell& c, QString& v) {
         v = CellText(c.Col, c.Row, generation);
     };
-    grid.resize(1920, 1080);
-    grid.show();
     const bool switchedOn = SetUpReader(state);
     QApplication::processEvents();
     for (auto _ : state) {
@@ -169,6 +178,7 @@ void RepaintChangingGrid(benchmark::State& state)
         grid.viewport()->repaint();
         QApplication::processEvents();
     }
+    state.counters["cells"] = grid.VisSize().Row * grid.VisSize().Col;
     TearDownReader(switchedOn);
 }
 
@@ -178,12 +188,7 @@ void RepaintChangingTableView(benchmark::State& state)
     App();
     TableModel model;
     QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setDefaultSectionSize(18);
-    view.horizontalHeader()->setDefaultSectionSize(150);
-    view.resize(1920, 1080);
-    view.show();
+    ShowTableView(view, model);
     const bool switchedOn = SetUpReader(state);
     QApplication::processEvents();
     const int lastRow = view.rowAt(view.viewport()->height() - 1);
@@ -192,6 +197,7 @@ void RepaintChangingTableView(benchmark::State& state)
         view.viewport()->repaint();
         QApplication::processEvents();
     }
+    state.counters["cells"] = (lastRow + 1) * kCols;
     TearDownReader(switchedOn);
 }
 
