@@ -135,7 +135,7 @@ public:
             return st;
         }
         if (IsHeader()) {
-            const auto [first, last] = Columns();
+            const auto [first, last] = ColumnSpan();
             bool onScreen = false;
             for (int col = first; col <= last && !onScreen; ++col) onScreen = grid_->IsColumnVisible(col);
             st.invisible = !grid_->isVisible() || !onScreen;
@@ -171,7 +171,7 @@ public:
     int columnIndex() const override
     {
         if (!grid_) return -1;
-        const auto [first, last] = Columns();
+        const auto [first, last] = ColumnSpan();
         const std::vector<int>& shown = ShownColumns(*grid_);
         const auto it = std::lower_bound(shown.begin(), shown.end(), first);
         return it != shown.end() && *it <= last ? int(it - shown.begin()) : -1;
@@ -180,7 +180,7 @@ public:
     int columnExtent() const override
     {
         if (!grid_) return 0;
-        const auto [first, last] = Columns();
+        const auto [first, last] = ColumnSpan();
         const std::vector<int>& shown = ShownColumns(*grid_);
         return int(std::upper_bound(shown.begin(), shown.end(), last) - std::lower_bound(shown.begin(), shown.end(), first));
     }
@@ -199,7 +199,7 @@ public:
 
 private:
     // The grid columns under the cell: the group's, or the cell's own.
-    std::pair<int, int> Columns() const
+    std::pair<int, int> ColumnSpan() const
     {
         const TGridHeaderSection* group = IsGroup() ? Group() : nullptr;
         return group ? std::make_pair(group->GetFirstColumnIndex(), col_) : std::make_pair(col_, col_);
