@@ -2,6 +2,7 @@
 # Runs a command (a benchmark) the way it runs under a screen reader: on a private session bus
 # with the accessibility bus, a listener registered for every object event, and an X server
 # (Xvfb) for Qt's xcb platform, whose accessibility bridge talks to the bus.
+# Needs dbus, at-spi2-core, python3-pyatspi, xvfb and the Qt xcb platform plug-in.
 #   tests/grid/reader_bus.sh build/bin/grid_benchmark --benchmark_filter=Changing
 set -euo pipefail
 if [ -z "${READER_BUS_INSIDE:-}" ]; then
