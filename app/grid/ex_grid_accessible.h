@@ -48,6 +48,7 @@ public:
     // Rows or columns came or went: the cells told of before are gone.
     void ModelChanged();
 
+    // The grid columns a reader sees, as of the last change of the columns.
     const std::vector<int>& ShownColumns() const { return columns_; }
 
 private:
@@ -58,6 +59,7 @@ private:
     };
     void ForgetShown();
     void AnnounceChanges();
+    void DropChanges();
 
     TCustomGridView& grid_;
     TGridCell cursor_{-1, -1};
@@ -72,9 +74,9 @@ private:
     int shownTop_ = -1;
     int shownRows_ = 0;
     int shownCols_ = 0;
-    // Changes painted but not yet announced: the cursor cell's, and the rows and grid
-    // columns of the others.
-    bool cursorChanged_ = false;
+    // Changes painted but not yet announced: the cursor cell, when its text changed, and the
+    // rows and grid columns of the others.
+    TGridCell changedCursor_{-1, -1};
     int firstRow_ = INT_MAX, lastRow_ = -1, firstCol_ = INT_MAX, lastCol_ = -1;
     bool announceQueued_ = false;
 };

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QMetaObject>
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -89,7 +88,7 @@ void TGridAccessibleWatch::CellPainted(const TGridCell& cell, const QString& tex
     shown.known = true;
     if (!changed) return;
     if (IsCellEqual(cell, grid_.CellFocused())) {
-        cursorChanged_ = true;
+        changedCursor_ = cell;
     } else {
         firstRow_ = std::min(firstRow_, cell.Row);
         lastRow_ = std::max(lastRow_, cell.Row);
@@ -105,14 +104,12 @@ void TGridAccessibleWatch::CellPainted(const TGridCell& cell, const QString& tex
 void TGridAccessibleWatch::AnnounceChanges()
 {
     announceQueued_ = false;
-    const bool cursorChanged = std::exchange(cursorChanged_, false);
-    const int firstRow = std::exchange(firstRow_, INT_MAX), lastRow = std::exchange(lastRow_, -1);
-    const int firstCol = std::exchange(firstCol_, INT_MAX), lastCol = std::exchange(lastCol_, -1);
+    const TGridCell changedCursor = changedCursor_;
+    const int firstRow = firstRow_, lastRow = lastRow_, firstCol = firstCol_, lastCol = lastCol_;
+    DropChanges();
     if (!QAccessible::isActive()) return;
-    if (cursorChanged) {
-        const int child = ChildIndex(grid_, grid_.CellFocused());
-        if (child >= 0) Notify(grid_, QAccessible::NameChanged, child);
-    }
+    const int cursorChild = ChildIndex(grid_, changedCursor);
+    if (cursorChild >= 0) Notify(grid_, QAccessible::NameChanged, cursorChild);
     if (lastRow < 0) return;
     // The shown columns run in the grid's order: the range's ends are its shown ends.
     const auto first = std::lower_bound(columns_.begin(), columns_.end(), firstCol);
@@ -131,7 +128,11 @@ void TGridAccessibleWatch::ForgetShown()
     shown_.clear();
     shownTop_ = -1;
     shownRows_ = shownCols_ = 0;
-    cursorChanged_ = false;
+}
+
+void TGridAccessibleWatch::DropChanges()
+{
+    changedCursor_ = GridCell(-1, -1);
     firstRow_ = firstCol_ = INT_MAX;
     lastRow_ = lastCol_ = -1;
 }
@@ -146,6 +147,7 @@ void TGridAccessibleWatch::ModelChanged()
     rows_ = rows;
     columns_ = std::move(columns);
     ForgetShown();
+    DropChanges();
     if (rows < 0) return;
     cursor_ = grid_.CellFocused();
     selected_ = grid_.CellSelected();
