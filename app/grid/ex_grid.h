@@ -377,6 +377,9 @@ public:
         }
     }
 
+    // What assistive technology has been told of the grid, and the columns a reader sees.
+    const TGridAccessibleWatch& AccessibleWatch() const { return accessibleWatch_; }
+
     // ---- public properties ----
     QString Cells(int col, int row) { return GetCellText(GridCell(col, row)); }
     void SetCells(int col, int row, const QString& value);

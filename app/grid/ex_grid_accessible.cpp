@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -18,14 +20,7 @@ int HeaderCellCount(const TCustomGridView& grid, int shownCount) { return grid.S
 
 namespace GridAccessible {
 
-std::vector<int> ShownColumns(const TCustomGridView& grid)
-{
-    std::vector<int> shown;
-    const TGridColumns& columns = *grid.Columns();
-    for (int c = 0; c < columns.Count(); ++c)
-        if (columns.Columns(c)->Visible()) shown.push_back(c);
-    return shown;
-}
+const std::vector<int>& ShownColumns(const TCustomGridView& grid) { return grid.AccessibleWatch().ShownColumns(); }
 
 int ShownIndex(const std::vector<int>& shown, int col)
 {
@@ -35,7 +30,7 @@ int ShownIndex(const std::vector<int>& shown, int col)
 
 int ChildIndex(const TCustomGridView& grid, const TGridCell& cell)
 {
-    const std::vector<int> shown = ShownColumns(grid);
+    const std::vector<int>& shown = ShownColumns(grid);
     const int index = ShownIndex(shown, cell.Col);
     if (index < 0 || cell.Row < 0 || cell.Row >= grid.Rows()->Count()) return -1;
     return HeaderCellCount(grid, int(shown.size())) + cell.Row * int(shown.size()) + index;
@@ -62,19 +57,48 @@ QRect ScreenRect(const TCustomGridView& grid, const TRect& r)
     return QRect(grid.viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
-// One cell of the grid, or with row -1 the header of a column. It keeps the position only:
-// the text and the state are read from the grid each time they are asked for.
+// The header sections that group columns (those with sections under them), the outer before
+// the inner, left to right: a reader finds their captions after the cells.
+std::vector<const TGridHeaderSection*> GroupSections(const TCustomGridView& grid)
+{
+    std::vector<const TGridHeaderSection*> groups;
+    if (!grid.ShowHeader()) return groups;
+    const auto collect = [&groups](const TGridHeaderSections* sections, const auto& self) -> void {
+        for (int i = 0; i < sections->Count(); ++i) {
+            const TGridHeaderSection* section = sections->Sections(i);
+            if (!section->HasSubSections() || !section->GetVisible()) continue;
+            groups.push_back(section);
+            self(section->SubSections(), self);
+        }
+    };
+    collect(grid.Header()->Sections(), collect);
+    return groups;
+}
+
+// One cell of the grid; with row -1 the header of a column or, with a level, the header
+// section at that level grouping the columns up to this one. It keeps the position only: the
+// text and the state are read from the grid each time they are asked for.
 class TGridAccessibleCell : public QAccessibleInterface,
                             public QAccessibleTableCellInterface,
                             public QAccessibleActionInterface {
 public:
-    TGridAccessibleCell(TCustomGridView* grid, int row, int col) : grid_(grid), row_(row), col_(col) {}
+    TGridAccessibleCell(TCustomGridView* grid, int row, int col, int level)
+        : grid_(grid), row_(row), col_(col), level_(level)
+    {
+    }
 
     bool IsHeader() const { return row_ < 0; }
+    bool IsGroup() const { return level_ >= 0; }
     TGridCell Cell() const { return GridCell(col_, row_); }
+    const TGridHeaderSection* Group() const
+    {
+        const TGridHeaderSection* section = grid_ ? grid_->GetHeaderSection(col_, level_) : nullptr;
+        return section && section->ColumnIndex() == col_ && section->HasSubSections() ? section : nullptr;
+    }
 
     bool isValid() const override
     {
+        if (IsGroup()) return grid_ && grid_->ShowHeader() && Group() && Group()->GetVisible();
         if (!grid_ || col_ >= grid_->Columns()->Count() || !grid_->Columns()->Columns(col_)->Visible()) return false;
         return IsHeader() ? grid_->ShowHeader() : row_ < grid_->Rows()->Count();
     }
@@ -89,6 +113,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid()) return {};
+        if (IsGroup()) return Group()->Caption();
         if (IsHeader()) return grid_->Columns()->Columns(col_)->GetCaption2();
         return grid_->GetCellText(Cell());
     }
@@ -98,7 +123,7 @@ public:
     {
         if (!isValid()) return {};
         if (!IsHeader()) return ScreenRect(*grid_, grid_->GetCellRect(Cell()));
-        const TGridHeaderSection* title = grid_->Columns()->Columns(col_)->GetTitle();
+        const TGridHeaderSection* title = IsGroup() ? Group() : grid_->Columns()->Columns(col_)->GetTitle();
         return title ? ScreenRect(*grid_, title->GetBoundsRect()) : QRect();
     }
     QAccessible::Role role() const override { return IsHeader() ? QAccessible::ColumnHeader : QAccessible::Cell; }
@@ -110,7 +135,10 @@ public:
             return st;
         }
         if (IsHeader()) {
-            st.invisible = !grid_->isVisible() || !grid_->IsColumnVisible(col_);
+            const auto [first, last] = ColumnSpan();
+            bool onScreen = false;
+            for (int col = first; col <= last && !onScreen; ++col) onScreen = grid_->IsColumnVisible(col);
+            st.invisible = !grid_->isVisible() || !onScreen;
             return st;
         }
         const TGridCell cell = Cell();
@@ -139,9 +167,23 @@ public:
     bool isSelected() const override { return isValid() && !IsHeader() && IsCellSelected(*grid_, Cell()); }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return grid_ ? ShownIndex(ShownColumns(*grid_), col_) : -1; }
+    // A group's first shown column, or -1 when none is shown.
+    int columnIndex() const override
+    {
+        if (!grid_) return -1;
+        const auto [first, last] = ColumnSpan();
+        const std::vector<int>& shown = ShownColumns(*grid_);
+        const auto it = std::lower_bound(shown.begin(), shown.end(), first);
+        return it != shown.end() && *it <= last ? int(it - shown.begin()) : -1;
+    }
     int rowIndex() const override { return row_; }
-    int columnExtent() const override { return 1; }
+    int columnExtent() const override
+    {
+        if (!grid_) return 0;
+        const auto [first, last] = ColumnSpan();
+        const std::vector<int>& shown = ShownColumns(*grid_);
+        return int(std::upper_bound(shown.begin(), shown.end(), last) - std::lower_bound(shown.begin(), shown.end(), first));
+    }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
@@ -156,9 +198,17 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    // The grid columns under the cell: the group's, or the cell's own.
+    std::pair<int, int> ColumnSpan() const
+    {
+        const TGridHeaderSection* group = IsGroup() ? Group() : nullptr;
+        return group ? std::make_pair(group->GetFirstColumnIndex(), col_) : std::make_pair(col_, col_);
+    }
+
     QPointer<TCustomGridView> grid_;
     int row_;
     int col_;
+    int level_;
 };
 
 // The grid as a table. Cell interfaces are made when first asked for and kept, registered
@@ -170,13 +220,14 @@ public:
 
     TCustomGridView* Grid() const { return static_cast<TCustomGridView*>(widget()); }
 
-    // The interface of a cell (row -1: a column header), made on first request.
-    QAccessibleInterface* CellInterface(int row, int col) const
+    // The interface of a cell (row -1: a column header, or with a level a group's section),
+    // made on first request.
+    QAccessibleInterface* CellInterface(int row, int col, int level = -1) const
     {
-        const auto key = std::make_pair(row, col);
+        const auto key = std::make_tuple(row, col, level);
         const auto it = cells_.find(key);
         if (it != cells_.end()) return QAccessible::accessibleInterface(it->second);
-        auto* cell = new TGridAccessibleCell(Grid(), row, col);
+        auto* cell = new TGridAccessibleCell(Grid(), row, col, level);
         cells_[key] = QAccessible::registerAccessibleInterface(cell);
         return cell;
     }
@@ -187,16 +238,13 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // ---- children: the header cells, then the cells row by row ----
-    int childCount() const override
-    {
-        const int shown = int(ShownColumns(*Grid()).size());
-        return HeaderCount(shown) + Grid()->Rows()->Count() * shown;
-    }
+    // ---- children: the header cells, the cells row by row, then the groups' sections ----
+    int childCount() const override { return CellsEnd() + int(GroupSections(*Grid()).size()); }
     QAccessibleInterface* child(int index) const override
     {
-        const std::vector<int> shown = ShownColumns(*Grid());
-        if (index < 0 || shown.empty() || index >= childCount()) return nullptr;
+        const std::vector<int>& shown = ShownColumns(*Grid());
+        if (index < 0 || shown.empty()) return nullptr;
+        if (index >= CellsEnd()) return GroupInterface(index - CellsEnd());
         const int headers = HeaderCount(int(shown.size()));
         if (index < headers) return CellInterface(-1, shown[index]);
         index -= headers;
@@ -206,14 +254,21 @@ public:
     {
         const auto* cell = dynamic_cast<const TGridAccessibleCell*>(child);
         if (!cell || !cell->isValid() || cell->parent() != this) return -1;
+        if (cell->IsGroup()) {
+            const std::vector<const TGridHeaderSection*> groups = GroupSections(*Grid());
+            const auto it = std::find(groups.begin(), groups.end(), cell->Group());
+            return it == groups.end() ? -1 : CellsEnd() + int(it - groups.begin());
+        }
         if (!cell->IsHeader()) return GridAccessible::ChildIndex(*Grid(), cell->Cell());
         return cell->columnIndex();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint p = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
-        if (const TGridHeaderSection* section = Grid()->GetSectionAt(p.x(), p.y()))
-            return Grid()->ShowHeader() ? CellInterface(-1, section->ColumnIndex()) : nullptr;
+        if (const TGridHeaderSection* section = Grid()->GetSectionAt(p.x(), p.y())) {
+            if (!Grid()->ShowHeader()) return nullptr;
+            return CellInterface(-1, section->ColumnIndex(), section->HasSubSections() ? section->GetLevel() : -1);
+        }
         const TGridCell cell = Grid()->GetCellAt(p.x(), p.y());
         return GridAccessible::ChildIndex(*Grid(), cell) < 0 ? nullptr : CellInterface(cell.Row, cell.Col);
     }
@@ -228,7 +283,7 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        const std::vector<int> shown = ShownColumns(*Grid());
+        const std::vector<int>& shown = ShownColumns(*Grid());
         if (row < 0 || row >= Grid()->Rows()->Count() || column < 0 || column >= int(shown.size())) return nullptr;
         return CellInterface(row, shown[column]);
     }
@@ -241,7 +296,7 @@ public:
     }
     QString columnDescription(int column) const override
     {
-        const std::vector<int> shown = ShownColumns(*Grid());
+        const std::vector<int>& shown = ShownColumns(*Grid());
         if (column < 0 || column >= int(shown.size())) return {};
         return Grid()->Columns()->Columns(shown[column])->GetCaption2();
     }
@@ -266,7 +321,7 @@ public:
     }
     bool selectColumn(int column) override
     {
-        const std::vector<int> shown = ShownColumns(*Grid());
+        const std::vector<int>& shown = ShownColumns(*Grid());
         if (Grid()->RowSelect() || column < 0 || column >= int(shown.size())) return false;
         return MoveCursor(GridCell(shown[column], Grid()->CellFocused().Row));
     }
@@ -279,6 +334,18 @@ public:
 
 private:
     int HeaderCount(int shownCount) const { return HeaderCellCount(*Grid(), shownCount); }
+    // Where the groups' sections start among the children.
+    int CellsEnd() const
+    {
+        const int shown = int(ShownColumns(*Grid()).size());
+        return HeaderCount(shown) + Grid()->Rows()->Count() * shown;
+    }
+    QAccessibleInterface* GroupInterface(int index) const
+    {
+        const std::vector<const TGridHeaderSection*> groups = GroupSections(*Grid());
+        if (index >= int(groups.size())) return nullptr;
+        return CellInterface(-1, groups[size_t(index)]->ColumnIndex(), groups[size_t(index)]->GetLevel());
+    }
 
     std::vector<TGridCell> SelectedCells() const
     {
@@ -304,12 +371,12 @@ private:
         cells_.clear();
     }
 
-    mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
+    mutable std::map<std::tuple<int, int, int>, QAccessible::Id> cells_;
 };
 
 QList<QAccessibleInterface*> TGridAccessibleCell::columnHeaderCells() const
 {
-    if (!isValid() || !grid_->ShowHeader()) return {};
+    if (!isValid() || IsGroup() || !grid_->ShowHeader()) return {};
     auto* table = dynamic_cast<TGridAccessible*>(parent());
     if (!table) return {};
     return {table->CellInterface(-1, col_)};

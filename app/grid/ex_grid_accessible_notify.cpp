@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QMetaObject>
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -17,6 +16,15 @@ void Notify(TCustomGridView& grid, QAccessible::Event type, int child)
     QAccessibleEvent event(&grid, type);
     event.setChild(child);
     QAccessible::updateAccessibility(&event);
+}
+
+std::vector<int> VisibleColumns(const TCustomGridView& grid)
+{
+    std::vector<int> shown;
+    const TGridColumns& columns = *grid.Columns();
+    for (int c = 0; c < columns.Count(); ++c)
+        if (columns.Columns(c)->Visible()) shown.push_back(c);
+    return shown;
 }
 
 } // namespace
@@ -53,77 +61,94 @@ void TGridAccessibleWatch::FocusEntered()
         Qt::QueuedConnection);
 }
 
-void TGridAccessibleWatch::RepaintRequested()
+// Called for every cell painted, so it stays a comparison of two texts; the paint's text is
+// shared, not copied. Cells that came into view are only noted.
+void TGridAccessibleWatch::CellPainted(const TGridCell& cell, const QString& text)
 {
-    if (compareQueued_ || !QAccessible::isActive()) return;
-    compareQueued_ = true;
-    QMetaObject::invokeMethod(
-        &grid_,
-        [this] {
-            compareQueued_ = false;
-            TCustomGridView::Guarded([this] { CompareShown(); });
-        },
-        Qt::QueuedConnection);
-}
-
-// Each cell on screen whose text differs from what it showed at the last comparison is
-// announced as a name change (the text is the cell's name), then the whole changed range as
-// a data change of the table. Cells that came into view are only noted.
-void TGridAccessibleWatch::CompareShown()
-{
-    if (!QAccessible::isActive() || !grid_.isVisible()) {
-        shown_.clear();
+    if (!QAccessible::isActive()) {
+        // What was noted while a reader listened may be stale when the next one comes.
+        if (shownTop_ >= 0) ForgetShown();
         return;
     }
     const TGridCell origin = grid_.VisOrigin();
-    const TGridCell size = grid_.VisSize();
-    const int fixedCount = grid_.Fixed()->Count();
-    std::vector<int> columns;
-    for (int col : GridAccessible::ShownColumns(grid_))
-        if (col < fixedCount || (col >= origin.Col && col < origin.Col + size.Col)) columns.push_back(col);
-    const int rowEnd = std::min(origin.Row + size.Row, grid_.Rows()->Count());
-
-    std::map<std::pair<int, int>, QString> now;
-    std::vector<TGridCell> changed;
-    for (int row = origin.Row; row < rowEnd; ++row)
-        for (int col : columns) {
-            const auto key = std::make_pair(row, col);
-            const QString text = grid_.GetCellText(GridCell(col, row));
-            const auto old = shown_.find(key);
-            if (old != shown_.end() && old->second != text) changed.push_back(GridCell(col, row));
-            now.emplace(key, text);
-        }
-    shown_ = std::move(now);
-    if (changed.empty()) return;
-
-    const std::vector<int> shownColumns = GridAccessible::ShownColumns(grid_);
-    int firstRow = INT_MAX, lastRow = -1, firstColumn = INT_MAX, lastColumn = -1;
-    for (const TGridCell& cell : changed) {
-        Notify(grid_, QAccessible::NameChanged, ChildIndex(grid_, cell));
-        firstRow = std::min(firstRow, cell.Row);
-        lastRow = std::max(lastRow, cell.Row);
-        const int column = GridAccessible::ShownIndex(shownColumns, cell.Col);
-        firstColumn = std::min(firstColumn, column);
-        lastColumn = std::max(lastColumn, column);
+    const int rows = grid_.VisSize().Row;
+    const int cols = grid_.Columns()->Count();
+    if (origin.Row != shownTop_ || rows != shownRows_ || cols != shownCols_) {
+        ForgetShown();
+        shownTop_ = origin.Row;
+        shownRows_ = rows;
+        shownCols_ = cols;
+        shown_.resize(size_t(rows) * size_t(cols));
     }
+    const int row = cell.Row - shownTop_;
+    if (row < 0 || row >= shownRows_ || cell.Col < 0 || cell.Col >= shownCols_) return;
+    Shown& shown = shown_[size_t(row) * size_t(shownCols_) + size_t(cell.Col)];
+    const bool changed = shown.known && shown.text != text;
+    shown.text = text;
+    shown.known = true;
+    if (!changed) return;
+    if (IsCellEqual(cell, grid_.CellFocused())) {
+        changedCursor_ = cell;
+    } else {
+        firstRow_ = std::min(firstRow_, cell.Row);
+        lastRow_ = std::max(lastRow_, cell.Row);
+        firstCol_ = std::min(firstCol_, cell.Col);
+        lastCol_ = std::max(lastCol_, cell.Col);
+    }
+    if (announceQueued_) return;
+    announceQueued_ = true;
+    QMetaObject::invokeMethod(
+        &grid_, [this] { TCustomGridView::Guarded([this] { AnnounceChanges(); }); }, Qt::QueuedConnection);
+}
+
+void TGridAccessibleWatch::AnnounceChanges()
+{
+    announceQueued_ = false;
+    const TGridCell changedCursor = changedCursor_;
+    const int firstRow = firstRow_, lastRow = lastRow_, firstCol = firstCol_, lastCol = lastCol_;
+    DropChanges();
+    if (!QAccessible::isActive()) return;
+    const int cursorChild = ChildIndex(grid_, changedCursor);
+    if (cursorChild >= 0) Notify(grid_, QAccessible::NameChanged, cursorChild);
+    if (lastRow < 0) return;
+    // The shown columns run in the grid's order: the range's ends are its shown ends.
+    const auto first = std::lower_bound(columns_.begin(), columns_.end(), firstCol);
+    const auto last = std::upper_bound(columns_.begin(), columns_.end(), lastCol);
+    if (first >= last) return;
     QAccessibleTableModelChangeEvent event(&grid_, QAccessibleTableModelChangeEvent::DataChanged);
     event.setFirstRow(firstRow);
     event.setLastRow(lastRow);
-    event.setFirstColumn(firstColumn);
-    event.setLastColumn(lastColumn);
+    event.setFirstColumn(int(first - columns_.begin()));
+    event.setLastColumn(int(last - columns_.begin()) - 1);
     QAccessible::updateAccessibility(&event);
+}
+
+void TGridAccessibleWatch::ForgetShown()
+{
+    shown_.clear();
+    shownTop_ = -1;
+    shownRows_ = shownCols_ = 0;
+}
+
+void TGridAccessibleWatch::DropChanges()
+{
+    changedCursor_ = GridCell(-1, -1);
+    firstRow_ = firstCol_ = INT_MAX;
+    lastRow_ = lastCol_ = -1;
 }
 
 void TGridAccessibleWatch::ModelChanged()
 {
+    if (!grid_.Columns()) return;
+    std::vector<int> columns = VisibleColumns(grid_);
     // The grid makes its rows after its columns: a column change may come before there are rows.
-    if (!grid_.Rows() || !grid_.Columns()) return;
-    const int rows = grid_.Rows()->Count();
-    std::vector<int> columns = GridAccessible::ShownColumns(grid_);
+    const int rows = grid_.Rows() ? grid_.Rows()->Count() : -1;
     if (rows == rows_ && columns == columns_) return;
     rows_ = rows;
     columns_ = std::move(columns);
-    shown_.clear();
+    ForgetShown();
+    DropChanges();
+    if (rows < 0) return;
     cursor_ = grid_.CellFocused();
     selected_ = grid_.CellSelected();
     if (!QAccessible::isActive()) return;

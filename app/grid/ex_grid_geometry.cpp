@@ -370,7 +370,6 @@ void TCustomGridView::MakeCellVisible(const TGridCell& cell, bool partialOK)
 void TCustomGridView::InvalidateWindowRect(const TRect& rect)
 {
     viewport()->update(ToQRect(rect));
-    accessibleWatch_.RepaintRequested();
 }
 
 void TCustomGridView::InvalidateRect(const TRect& rect)

@@ -194,8 +194,10 @@ void TCustomGridView::DefaultDrawCell(const TGridCell& cell, TRect rect)
     if (rect.Left < full.Right) {
         const TCustomGridColumn* column = Columns()->Columns(cell.Col);
         const TPoint indent = GetCellTextIndent(cell);
+        const QString text = GetCellText(cell);
         PaintText(canvas_, rect, indent.X, indent.Y, column->Alignment(), column->WantReturns(),
-                  column->WordWrap(), GetCellText(cell));
+                  column->WordWrap(), text);
+        accessibleWatch_.CellPainted(cell, text);
     }
 }
 

@@ -43,6 +43,12 @@ protected:
     }
 
     QAccessibleInterface* Cell(int row, int column) { return table->tableInterface()->cellAt(row, column); }
+    // Paints the whole grid now and lets the notices of what it painted go out.
+    void Repaint()
+    {
+        grid.viewport()->repaint();
+        QApplication::processEvents();
+    }
 
     AccessibleRecorder recorder;
     std::map<std::pair<int, int>, QString> values;
@@ -154,33 +160,88 @@ TEST_F(GridAccessible, CursorMovesAndFocusAreAnnounced)
     EXPECT_EQ(n.front().child, -1);
 }
 
-TEST_F(GridAccessible, ChangedValuesOnScreenAreAnnounced)
+TEST_F(GridAccessible, ChangedValuesOnScreenAreAnnouncedOncePerRepaint)
 {
     // A repaint first notes what the cells show.
-    grid.InvalidateGrid();
-    QApplication::processEvents();
+    grid.SetCursor(GridCell(2, 1), true, true);
+    Repaint();
     recorder.Clear();
 
+    // The cursor cell's new text is its new name; the other changed cells on screen are one
+    // change of the table's data. A change off screen is not told.
     values[{2, 1}] = "12.5";
     values[{3, 2}] = "on";
+    values[{0, 4}] = "off";
     values[{0, 28}] = "off screen";
-    grid.InvalidateGrid();
-    QApplication::processEvents();
-    const Notices n = recorder.Take(&grid, {QAccessible::NameChanged, QAccessible::TableModelChanged});
-    ASSERT_EQ(n.size(), 3u);
+    Repaint();
+    Notices n = recorder.Take(&grid, {QAccessible::NameChanged, QAccessible::TableModelChanged});
+    ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0].type, QAccessible::NameChanged);
     EXPECT_EQ(n[0].child, 3 + 1 * 3 + 1);
-    EXPECT_EQ(n[1].type, QAccessible::NameChanged);
-    EXPECT_EQ(n[1].child, 3 + 2 * 3 + 2);
-    EXPECT_EQ(n[2].modelChange, QAccessibleTableModelChangeEvent::DataChanged);
-    EXPECT_EQ(std::vector<int>({n[2].firstRow, n[2].lastRow, n[2].firstColumn, n[2].lastColumn}),
-              std::vector<int>({1, 2, 1, 2}));
+    EXPECT_EQ(n[1].modelChange, QAccessibleTableModelChangeEvent::DataChanged);
+    EXPECT_EQ(std::vector<int>({n[1].firstRow, n[1].lastRow, n[1].firstColumn, n[1].lastColumn}),
+              std::vector<int>({2, 4, 0, 2}));
     EXPECT_EQ(Cell(1, 1)->text(QAccessible::Name), "12.5");
 
-    // Repainting unchanged values says nothing.
-    grid.InvalidateGrid();
-    QApplication::processEvents();
+    // Every value on screen changing still makes two notices, however many cells there are.
+    grid.OnGetCellText = [](TCustomGridView*, const TGridCell& c, QString& v) { v = QStringLiteral("new %1").arg(c.Row); };
+    Repaint();
+    n = recorder.Take(&grid, {QAccessible::NameChanged, QAccessible::TableModelChanged});
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0].type, QAccessible::NameChanged);
+    EXPECT_EQ(n[0].child, 3 + 1 * 3 + 1);
+    EXPECT_EQ(n[1].modelChange, QAccessibleTableModelChangeEvent::DataChanged);
+    EXPECT_EQ(std::vector<int>({n[1].firstRow, n[1].firstColumn, n[1].lastColumn}), std::vector<int>({0, 0, 2}));
+    EXPECT_EQ(n[1].lastRow, grid.TopRow() + grid.VisSize().Row - 1);
+
+    // Repainting unchanged values says nothing; nor does scrolling new rows into view.
+    Repaint();
     EXPECT_TRUE(recorder.Take(&grid, {QAccessible::NameChanged, QAccessible::TableModelChanged}).empty());
+    grid.VertScrollBar()->SetPosition(5);
+    Repaint();
+    EXPECT_TRUE(recorder.Take(&grid, {QAccessible::NameChanged, QAccessible::TableModelChanged}).empty());
+}
+
+TEST_F(GridAccessible, GroupSectionsReadTheirCaptions)
+{
+    // A group over the first three columns (the hidden one among them), the last column alone.
+    grid.Header()->SetAutoSynchronize(false);
+    grid.Header()->SetSynchronized(false);
+    TGridHeaderSections* top = grid.Header()->Sections();
+    top->Clear();
+    TGridHeaderSection* group = top->Add();
+    group->SetCaption("Мин. значение");
+    for (const char* caption : {"Текущее", "Скрытое", "Новое"}) group->GetSections()->Add()->SetCaption(caption);
+    top->Add()->SetCaption("ФВ");
+    QApplication::processEvents();
+    const auto pointAt = [this](const TGridHeaderSection* section) {
+        const QPoint p = grid.viewport()->mapToGlobal(ToQRect(section->GetBoundsRect()).center());
+        return table->childAt(p.x(), p.y());
+    };
+
+    QAccessibleInterface* caption = pointAt(group);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(caption->text(QAccessible::Name), "Мин. значение");
+    EXPECT_EQ(caption->rect(), QRect(grid.viewport()->mapToGlobal(ToQRect(group->GetBoundsRect()).topLeft()),
+                                     ToQRect(group->GetBoundsRect()).size()));
+    EXPECT_EQ(caption->tableCellInterface()->columnIndex(), 0);
+    EXPECT_EQ(caption->tableCellInterface()->columnExtent(), 2);
+    // It is the last of the table's children, after the cells, whose places stay.
+    EXPECT_EQ(table->childCount(), 3 + 30 * 3 + 1);
+    EXPECT_EQ(table->indexOfChild(caption), 3 + 30 * 3);
+    EXPECT_EQ(table->child(3 + 30 * 3), caption);
+    EXPECT_EQ(table->indexOfChild(Cell(4, 2)), 3 + 4 * 3 + 2);
+
+    // A column's own section, its header cell and its cells read the column's caption after
+    // the group's.
+    QAccessibleInterface* header = pointAt(group->GetSections()->Sections(2));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text(QAccessible::Name), "Мин. значение - Новое");
+    EXPECT_EQ(header->tableCellInterface()->columnExtent(), 1);
+    EXPECT_EQ(Cell(0, 1)->tableCellInterface()->columnHeaderCells(), QList<QAccessibleInterface*>{header});
+    EXPECT_EQ(table->tableInterface()->columnDescription(1), "Мин. значение - Новое");
+    EXPECT_EQ(pointAt(top->Sections(1))->text(QAccessible::Name), "ФВ");
 }
 
 TEST_F(GridAccessible, ChangedRowsResetTheTable)

@@ -67,7 +67,8 @@ TEST_P(GridReading, TheChannelGridReadsAsTheWindowShowsItAndAChangedValueIsAnnou
         EXPECT_EQ(t->cellAt(r, 2)->text(QAccessible::Name), shown.Value) << r;
     }
 
-    // The block changes the value: the window shows it and the reader is told of that cell.
+    // The block changes the value: the window shows it and the reader is told of that cell, by
+    // its new name when the cursor is on it, else by a change of the table's data over it.
     QAccessibleInterface* valueCell = t->cellAt(input.row, 2);
     ASSERT_FALSE(valueCell->state().invisible);
     const int child = table->indexOfChild(valueCell);
@@ -78,8 +79,11 @@ TEST_P(GridReading, TheChannelGridReadsAsTheWindowShowsItAndAChangedValueIsAnnou
     bool announced = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const AccessibleNotice& n : recorder.Take(f.ChanGrid0, {QAccessible::NameChanged}))
-                announced = announced || n.child == child;
+            for (const AccessibleNotice& n :
+                 recorder.Take(f.ChanGrid0, {QAccessible::NameChanged, QAccessible::TableModelChanged}))
+                announced = announced || (n.type == QAccessible::NameChanged && n.child == child) ||
+                            (n.modelChange == QAccessibleTableModelChangeEvent::DataChanged &&
+                             n.firstRow <= input.row && input.row <= n.lastRow && n.firstColumn <= 2 && 2 <= n.lastColumn);
             return announced;
         },
         5000));
