@@ -272,6 +272,8 @@ public:
     virtual TRect GetCheckRect(const TGridCell& cell);
     virtual TCheckBoxState GetCheckState(const TGridCell& cell);
     virtual TCheckBoxState GetCheckStateEx(const TGridCell& cell, bool& checkEnabled);
+    // Draws a user-defined check mark into a transparent image of the check box's size.
+    virtual void GetCheckImage(const TGridCell& cell, QPixmap& checkImage);
     virtual bool IsCellHasCheck(const TGridCell& cell);
     virtual TSize GetSortArrowSize();
     virtual TRect GetFocusRect();
