@@ -20,6 +20,8 @@ public:
     {
         Current = this;
         qApp->installEventFilter(this);
+        // A grid freed while its drag is under way takes the drag with it, without a word.
+        connect(source, &QObject::destroyed, this, [this] { Finish(false); });
     }
     ~TGridDragManager() override
     {
@@ -75,8 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!watched->isWidgetType()) return false;
-        // The grid or the object dragged is gone: the drag is cancelled.
-        if (!source_ || (active_ && !dragObject_)) {
+        // The object dragged is gone: the drag is cancelled.
+        if (active_ && !dragObject_) {
             Finish(false);
             return false;
         }
@@ -172,13 +174,14 @@ void TCustomGridView::BeginDrag(bool immediate, int threshold)
 
 void TCustomGridView::EndDrag(bool drop)
 {
-    if (TGridDragManager::Current && TGridDragManager::Current->Source() == this) TGridDragManager::Current->Finish(drop);
+    TGridDragManager* drag = TGridDragManager::Current;
+    if (drag && drag->Source() == this) drag->Finish(drop);
 }
 
 bool TCustomGridView::Dragging() const
 {
-    return TGridDragManager::Current && TGridDragManager::Current->Source() == this &&
-           TGridDragManager::Current->Active();
+    const TGridDragManager* drag = TGridDragManager::Current;
+    return drag && drag->Source() == this && drag->Active();
 }
 
 void TCustomGridView::DoStartDrag(QObject*& dragObject)

@@ -673,20 +673,25 @@ void TCustomGridEdit::GuardEditMenu(QMenu* menu)
 {
     // The text control's actions change the text on their own; they are turned to the slots
     // that ask the grid, and offered only when the grid allows them now.
-    const std::pair<const char*, void (TCustomGridEdit::*)()> changes[] = {
-        {"edit-undo", &TCustomGridEdit::undo},   {"edit-redo", &TCustomGridEdit::redo},
-        {"edit-cut", &TCustomGridEdit::cut},     {"edit-paste", &TCustomGridEdit::paste},
-        {"edit-delete", &TCustomGridEdit::ClearSelection},
-    };
     const bool canChange = CanChange();
     const bool canUndo = CanUndo();
+    const struct {
+        const char* name;
+        void (TCustomGridEdit::*slot)();
+        bool allowed;
+    } changes[] = {
+        {"edit-undo", &TCustomGridEdit::undo, canUndo},
+        {"edit-redo", &TCustomGridEdit::redo, canUndo},
+        {"edit-cut", &TCustomGridEdit::cut, canChange},
+        {"edit-paste", &TCustomGridEdit::paste, canChange},
+        {"edit-delete", &TCustomGridEdit::ClearSelection, canChange},
+    };
     for (QAction* action : menu->actions()) {
-        for (const auto& [name, slot] : changes) {
-            if (action->objectName() != QLatin1String(name)) continue;
-            const bool history = slot == &TCustomGridEdit::undo || slot == &TCustomGridEdit::redo;
-            action->setEnabled(action->isEnabled() && (history ? canUndo : canChange));
+        for (const auto& change : changes) {
+            if (action->objectName() != QLatin1String(change.name)) continue;
+            action->setEnabled(action->isEnabled() && change.allowed);
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, slot);
+            connect(action, &QAction::triggered, this, change.slot);
         }
     }
 }
