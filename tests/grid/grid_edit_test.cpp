@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -614,15 +616,19 @@ TEST_F(EditGrid, ChangesTheOwnerRefusesAreMadeNeitherByTheMenuNorByKeysNorByCall
 
 TEST_F(EditGrid, ButtonIsHotWhileTheMouseIsOverTheEditorInTheThemedLook)
 {
-    // The tests' classic look comes back whatever happens.
+    // The tests' own classic look comes back whatever happens (that very style: the
+    // application does not free a style made while it runs).
     struct ClassicAfter {
-        ~ClassicAfter() { QApplication::setStyle("Windows"); }
+        QStyle* classic = QApplication::style();
+        ClassicAfter() { classic->setParent(nullptr); }
+        ~ClassicAfter() { QApplication::setStyle(classic); }
     } classicAfter;
     // No button held, whatever the tests before left: the mouse is only moving.
     QTest::mouseRelease(grid.windowHandle(), Qt::LeftButton);
-    for (const char* look : {"Windows", "Fusion"}) {
-        QApplication::setStyle(look);
-        const bool themed = platform::themesEnabled();
+    for (const bool themed : {false, true}) {
+        QApplication::setStyle(themed ? QStyleFactory::create("Fusion") : classicAfter.classic);
+        const char* look = themed ? "themed" : "classic";
+        ASSERT_EQ(platform::themesEnabled(), themed);
         for (const int col : {2, 3}) {
             StartEditing(col, 2);
             TGridEdit* edit = grid.Edit();
