@@ -20,8 +20,13 @@ public:
     {
         Current = this;
         qApp->installEventFilter(this);
-        // A grid freed while its drag is under way takes the drag with it, without a word.
-        connect(source, &QObject::destroyed, this, [this] { Finish(false); });
+        // A grid freed while its drag is under way takes the drag with it, without a word:
+        // half gone already, nothing of it may be touched.
+        connect(source, &QObject::destroyed, this, [this] {
+            source_ = target_ = nullptr;
+            dragObject_ = nullptr;
+            Finish(false);
+        });
     }
     ~TGridDragManager() override
     {

@@ -171,3 +171,26 @@ TEST_F(DragGrids, ManualDragOfItsOwnObjectEndsWithoutADropWhenRefusedOrCancelled
         QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(399, 149));
     }
 }
+
+TEST_F(DragGrids, AGridFreedDuringItsDragTakesTheDragWithIt)
+{
+    auto* doomed = new TGridView(&window);
+    AddColumns(*doomed, {60});
+    doomed->Rows()->SetCount(2);
+    doomed->setGeometry(0, 0, 100, 100);
+    doomed->show();
+    const auto doomedDown = [](TCustomGridView* grid, TMouseButton, TShiftState, int, int) { grid->BeginDrag(true); };
+    doomed->OnMouseDown = doomedDown;
+    const QPoint from = CellPoint(*doomed, 0, 0);
+    Mouse(QEvent::MouseButtonPress, *doomed, from);
+    ASSERT_TRUE(doomed->Dragging());
+    delete doomed;
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // The next drag is another grid's, from its start.
+    source.OnMouseDown = doomedDown;
+    Mouse(QEvent::MouseButtonPress, source, CellPoint(source, 1, 1));
+    EXPECT_TRUE(source.Dragging());
+    source.EndDrag(false);
+    EXPECT_EQ(log.front(), "start");
+    EXPECT_EQ(log.back(), "end none 0,0");
+}
