@@ -4,6 +4,7 @@
 // raise an optional event; cursor moves, clicks and edits go back through events.
 #include "app/grid/ex_grid_accessible.h"
 #include "app/grid/ex_grid_columns.h"
+#include "app/grid/ex_grid_drag.h"
 #include "app/grid/ex_grid_header.h"
 #include "app/grid/ex_grid_images.h"
 #include "app/grid/ex_grid_rows.h"
@@ -82,10 +83,21 @@ using TGridMouseMoveEvent = std::function<void(TCustomGridView*, TShiftState, in
 using TGridMouseWheelUpDownEvent = std::function<void(TCustomGridView*, TShiftState, const TPoint&, bool&)>;
 // The point is in client coordinates, (-1, -1) for the menu key.
 using TGridContextPopupEvent = std::function<void(TCustomGridView*, const TPoint&, bool&)>;
+// A handler may put its own object to drag; none drags the grid itself.
+using TGridStartDragEvent = std::function<void(TCustomGridView*, QObject*&)>;
+// Source is what is dragged; the point is in the receiving grid's client coordinates.
+using TGridDragOverEvent = std::function<void(TCustomGridView*, QObject*, int, int, TDragState, bool&)>;
+using TGridDragDropEvent = std::function<void(TCustomGridView*, QObject*, int, int)>;
+// Target is the grid that took the drop, with the point in its client coordinates; none at
+// (0, 0) when the drag was refused or cancelled.
+using TGridEndDragEvent = std::function<void(TCustomGridView*, QObject*, int, int)>;
+
+class TGridDragManager;
 
 class TCustomGridView : public QAbstractScrollArea {
     Q_OBJECT
     friend class TCustomGridEdit;
+    friend class TGridDragManager;
 
 public:
     explicit TCustomGridView(QWidget* parent = nullptr);
@@ -272,6 +284,8 @@ public:
     virtual TRect GetCheckRect(const TGridCell& cell);
     virtual TCheckBoxState GetCheckState(const TGridCell& cell);
     virtual TCheckBoxState GetCheckStateEx(const TGridCell& cell, bool& checkEnabled);
+    // Draws a user-defined check mark into a transparent image of the check box's size.
+    virtual void GetCheckImage(const TGridCell& cell, QPixmap& checkImage);
     virtual bool IsCellHasCheck(const TGridCell& cell);
     virtual TSize GetSortArrowSize();
     virtual TRect GetFocusRect();
@@ -327,6 +341,19 @@ public:
     virtual void DblClick();
     // Returns whether the wheel was used; pos in client coordinates.
     virtual bool MouseWheel(bool down, TShiftState shift, const TPoint& pos);
+
+    // ---- drag and drop (drag unit) ----
+    // Starts a drag now, or once the mouse has moved threshold pixels from the last left
+    // press (the system's start distance for -1).
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Ends this grid's drag: dropped where the mouse is, or cancelled.
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    virtual void DoStartDrag(QObject*& dragObject);
+    // Accept starts false: a grid without OnDragOver takes no drop.
+    virtual void DragOver(QObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(QObject* source, int x, int y);
+    virtual void DoEndDrag(QObject* target, int x, int y);
 
     // ---- column sizing, header clicks, header menu, cell tips ----
     TGridHeaderSection* GetResizeSectionAt(int x, int y);
@@ -504,6 +531,11 @@ public:
     void SetShowGridHint(bool value);
     bool ShowHeader() const { return showHeader_; }
     void SetShowHeader(bool value);
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode value) { dragMode_ = value; }
+    // Shown while the grid's drag is over a grid that takes it.
+    Qt::CursorShape DragCursor() const { return dragCursor_; }
+    void SetDragCursor(Qt::CursorShape value) { dragCursor_ = value; }
     bool AllowColumnResize() const { return allowColumnResize_; }
     // Shown on a right click that neither the header menu nor OnContextPopup handled.
     QMenu* PopupMenu() const;
@@ -604,6 +636,10 @@ public:
     TGridNotifyEvent OnExit;
     TGridNotifyEvent OnResize;
     TGridContextPopupEvent OnContextPopup;
+    TGridStartDragEvent OnStartDrag;
+    TGridDragOverEvent OnDragOver;
+    TGridDragDropEvent OnDragDrop;
+    TGridEndDragEvent OnEndDrag;
 
 protected:
     // The one place repaint requests reach the window.
@@ -695,6 +731,10 @@ private:
     QPointer<TGridTipsWindow> tipsWindow_;
     TRect tipsCursorRect_;
     TGridCell dragCell_{-1, -1};
+    TDragMode dragMode_ = dmManual;
+    Qt::CursorShape dragCursor_ = Qt::DragMoveCursor;
+    // Where the last left press on the grid was, on the screen: a drag's start point.
+    QPoint dragPressPos_;
     void PaintDragRect();
 
     // What a pop-up menu ends: a column resize or a header click in progress.

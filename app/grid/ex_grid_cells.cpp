@@ -164,6 +164,11 @@ TCheckBoxState TCustomGridView::GetCheckState(const TGridCell& cell)
     return GetCheckStateEx(cell, enabled);
 }
 
+void TCustomGridView::GetCheckImage(const TGridCell& cell, QPixmap& checkImage)
+{
+    if (OnGetCheckImage) OnGetCheckImage(this, cell, checkImage);
+}
+
 TSize TCustomGridView::GetSortArrowSize()
 {
     return platform::themesEnabled() ? TSize{13, 5} : TSize{8, 5};

@@ -2,10 +2,13 @@
 
 #include "app/grid/ex_grid.h"
 #include "common/extgraphics.h"
+#include "platform/theme_services.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
@@ -308,6 +311,8 @@ void TCustomGridEdit::Show()
     grid_->cellSelected_ = true;
     UpdateColors();
     UpdateBounds(wasHidden);
+    // Shown under a resting mouse: no enter notice comes for it.
+    buttonHot_ = rect().contains(mapFromGlobal(QCursor::pos()));
     QPlainTextEdit::show();
     raise();
     if (grid_->hasFocus()) setFocus(Qt::OtherFocusReason);
@@ -525,8 +530,7 @@ void TCustomGridEdit::KeyPressed(QKeyEvent* event)
             Beep();
             return;
         }
-        const bool editing = c == QChar(8) || c.unicode() >= 32 || event->matches(QKeySequence::Paste) ||
-                             event->matches(QKeySequence::Cut);
+        const bool editing = c == QChar(8) || c.unicode() >= 32;
         if (editing && !canModify) {
             Beep();
             return;
@@ -541,8 +545,22 @@ void TCustomGridEdit::KeyPressed(QKeyEvent* event)
     }
     if (toGrid) return;
     if (key == Qt::Key_Delete && !canModify) return;
+    if (RefusedKey(event, canModify)) {
+        Beep();
+        return;
+    }
     if (!mask_.IsEmpty() && MaskedKey(event)) return;
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TCustomGridEdit::RefusedKey(const QKeyEvent* event, bool canModify) const
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) return !CanUndo();
+    for (const auto change : {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::DeleteStartOfWord,
+                              QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+                              QKeySequence::DeleteCompleteLine})
+        if (event->matches(change)) return !canModify;
+    return false;
 }
 
 bool TCustomGridEdit::RoomFor(int count) const
@@ -580,7 +598,10 @@ void TCustomGridEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     // The grid's pop-up menu serves its editor too, unless the grid asks for the edit menu.
     if (!grid_ || !grid_->PopupMenu() || grid_->DefaultEditMenu()) {
-        QPlainTextEdit::contextMenuEvent(event);
+        QMenu* menu = createStandardContextMenu(event->pos());
+        GuardEditMenu(menu);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
         return;
     }
     QContextMenuEvent forwarded(event->reason(), grid_->viewport()->mapFromGlobal(event->globalPos()),
@@ -609,6 +630,70 @@ void TCustomGridEdit::focusOutEvent(QFocusEvent* event)
     const QWidget* to = QApplication::focusWidget();
     if (grid_ && to && to != grid_ && !grid_->isAncestorOf(to) && to->window() == grid_->window())
         TCustomGridView::Guarded([this] { grid_->GridExit(); });
+}
+
+// ---- changes the grid may refuse ----
+
+bool TCustomGridEdit::CanUndo() const
+{
+    return !isReadOnly() && (!grid_ || grid_->EditCanUndo(grid_->EditCell()));
+}
+
+void TCustomGridEdit::cut()
+{
+    if (CanChange()) QPlainTextEdit::cut();
+}
+
+void TCustomGridEdit::paste()
+{
+    if (CanChange()) QPlainTextEdit::paste();
+}
+
+void TCustomGridEdit::undo()
+{
+    if (CanUndo()) QPlainTextEdit::undo();
+}
+
+void TCustomGridEdit::redo()
+{
+    if (CanUndo()) QPlainTextEdit::redo();
+}
+
+void TCustomGridEdit::clear()
+{
+    if (CanChange()) QPlainTextEdit::clear();
+}
+
+void TCustomGridEdit::ClearSelection()
+{
+    if (CanChange()) textCursor().removeSelectedText();
+}
+
+void TCustomGridEdit::GuardEditMenu(QMenu* menu)
+{
+    // The text control's actions change the text on their own; they are turned to the slots
+    // that ask the grid, and offered only when the grid allows them now.
+    const bool canChange = CanChange();
+    const bool canUndo = CanUndo();
+    const struct {
+        const char* name;
+        void (TCustomGridEdit::*slot)();
+        bool allowed;
+    } changes[] = {
+        {"edit-undo", &TCustomGridEdit::undo, canUndo},
+        {"edit-redo", &TCustomGridEdit::redo, canUndo},
+        {"edit-cut", &TCustomGridEdit::cut, canChange},
+        {"edit-paste", &TCustomGridEdit::paste, canChange},
+        {"edit-delete", &TCustomGridEdit::ClearSelection, canChange},
+    };
+    for (QAction* action : menu->actions()) {
+        for (const auto& change : changes) {
+            if (action->objectName() != QLatin1String(change.name)) continue;
+            action->setEnabled(action->isEnabled() && change.allowed);
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, change.slot);
+        }
+    }
 }
 
 // ---- button ----
@@ -726,15 +811,26 @@ bool TCustomGridEdit::event(QEvent* event)
         }
         break;
     }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        if (platform::themesEnabled()) SetButtonHot(event->type() == QEvent::Enter);
+        break;
     default: break;
     }
     return QPlainTextEdit::event(event);
+}
+
+void TCustomGridEdit::SetButtonHot(bool value)
+{
+    if (buttonHot_ == value) return;
+    buttonHot_ = value;
+    update(ToQRect(GetButtonRect()));
 }
 
 void TCustomGridEdit::PaintButton(QPainter& painter)
 {
     if (editStyle_ == geSimple || editStyle_ == geUserDefine) return;
     const QRect r = ToQRect(GetButtonRect());
-    if (editStyle_ == geEllipsis) common::PaintEllipsisBtn3(painter, r, buttonPressed_, false);
-    else common::PaintComboBoxBtn3(painter, r, buttonPressed_, false);
+    if (editStyle_ == geEllipsis) common::PaintEllipsisBtn3(painter, r, buttonPressed_, buttonHot_);
+    else common::PaintComboBoxBtn3(painter, r, buttonPressed_, buttonHot_);
 }

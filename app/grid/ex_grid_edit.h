@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+class QMenu;
 class TCustomGridView;
 class TCustomGridEdit;
 
@@ -86,6 +87,19 @@ public:
     // Time of the last left press on the grid: the next press in the editor soon after it
     // is a double click.
     void SetClickTime(quint64 time) { clickTime_ = time; }
+    // The mouse is over the editor while themes are on: the button is drawn hot.
+    bool ButtonHot() const { return buttonHot_; }
+
+public slots:
+    // The text control's own changes, each only when the grid allows it: whoever calls them
+    // (the grid, a key, the editor's menu, the owner) gets the grid's answer.
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+    void clear();
+    // Removes the selected text.
+    void ClearSelection();
 
 protected:
     bool event(QEvent* event) override;
@@ -100,6 +114,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Cutting, pasting and clearing; undoing and redoing.
+    bool CanChange() const { return EditCanModify() && !isReadOnly(); }
+    bool CanUndo() const;
+    // The text control's menu with every change going through the slots above.
+    void GuardEditMenu(QMenu* menu);
+    // A key of the text control for a change the grid does not allow now.
+    bool RefusedKey(const QKeyEvent* event, bool canModify) const;
+    void SetButtonHot(bool value);
     void PaintButton(QPainter& painter);
     void ButtonMouseDown(const QPoint& pos);
     void ButtonMouseMove(const QPoint& pos);
@@ -127,6 +149,7 @@ private:
     int buttonWidth_;
     bool buttonTracking_ = false;
     bool buttonPressed_ = false;
+    bool buttonHot_ = false;
     bool defocusing_ = false;
     TAlignment alignment_ = taLeftJustify;
     int maxLength_ = 0;

@@ -280,9 +280,15 @@ void TCustomGridView::keyReleaseEvent(QKeyEvent* event)
 void TCustomGridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton) clicked_ = true;
+    if (event->button() == Qt::LeftButton) {
+        clicked_ = true;
+        dragPressPos_ = event->globalPosition().toPoint();
+    }
     if (edit_ && event->button() == Qt::LeftButton) edit_->SetClickTime(event->timestamp());
     Guarded([&] { MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
+    // The press goes to the cells as ever; moving on with it drags.
+    if (event->button() == Qt::LeftButton && DragMode() == dmAutomatic && PtInRect(GetGridRect(), {p.x(), p.y()}))
+        BeginDrag(false);
 }
 
 void TCustomGridView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -165,7 +165,7 @@ void TCustomGridView::DefaultDrawCell(const TGridCell& cell, TRect rect)
             if (kind == gcUserDefine) {
                 QPixmap image(CheckWidth(), CheckHeight());
                 image.fill(Qt::transparent);
-                if (OnGetCheckImage) OnGetCheckImage(this, cell, image);
+                GetCheckImage(cell, image);
                 if (!image.isNull() && w > 0 && h > 0) painter_->drawPixmap(x, y, image, 0, 0, w, h);
             } else {
                 bool enabled = true;

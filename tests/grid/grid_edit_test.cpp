@@ -4,8 +4,13 @@
 #include "tests/grid/grid_fixture.h"
 
 #include "platform/message_box.h"
+#include "platform/theme_services.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -523,4 +528,120 @@ TEST_F(EditGrid, EditingSurvivesAnotherWindowBeingActive)
     EXPECT_TRUE(grid.Editing());
     EXPECT_EQ(grid.Edit()->Text(), "typed");
     EXPECT_EQ(stored, 0);
+}
+
+namespace {
+
+QAction* MenuAction(const QMenu* menu, const char* name)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(name)) return action;
+    return nullptr;
+}
+
+// The mouse moved over a widget with no button held, as the window system reports it.
+void MoveMouse(QWidget* widget, const QPoint& at)
+{
+    QCursor::setPos(widget->mapToGlobal(at));
+    QApplication::processEvents();
+}
+
+// The editor's own menu, opened by a right click in its text.
+QMenu* OpenEditMenu(TGridEdit* edit)
+{
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit->viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+TEST_F(EditGrid, ChangesTheOwnerRefusesAreMadeNeitherByTheMenuNorByKeysNorByCalls)
+{
+    bool canModify = true;
+    grid.OnEditCanModify = [&](TCustomGridView*, const TGridCell&, bool& can) { can = canModify; };
+    cells[{1, 2}] = "abc";
+    StartEditing(1, 2);
+    TGridEdit* edit = grid.Edit();
+    edit->Deselect();
+    QTest::keyClicks(edit, "d"); // something to undo
+    edit->selectAll();
+    QApplication::clipboard()->setText("zz");
+
+    // A menu opened while changes were allowed asks again when its action is chosen.
+    QMenu* early = OpenEditMenu(edit);
+    ASSERT_TRUE(early);
+    canModify = false;
+    MenuAction(early, "edit-cut")->trigger();
+    early->close();
+    EXPECT_EQ(edit->Text(), "abcd");
+
+    QMenu* menu = OpenEditMenu(edit);
+    ASSERT_TRUE(menu);
+    for (const char* name : {"edit-undo", "edit-cut", "edit-paste", "edit-delete"}) {
+        QAction* action = MenuAction(menu, name);
+        ASSERT_TRUE(action) << name;
+        EXPECT_FALSE(action->isEnabled()) << name;
+        action->trigger();
+    }
+    EXPECT_TRUE(MenuAction(menu, "edit-copy")->isEnabled());
+    menu->close();
+    EXPECT_EQ(edit->Text(), "abcd");
+
+    for (const QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Cut, QKeySequence::Paste})
+        QTest::keySequence(edit, key);
+    edit->cut();
+    edit->paste();
+    edit->undo();
+    edit->clear();
+    edit->ClearSelection();
+    QMetaObject::invokeMethod(edit, "undo");
+    grid.UndoEdit();
+    EXPECT_EQ(edit->Text(), "abcd");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(cells[std::make_pair(1, 2)], "abcd");
+
+    // Allowed, the same menu cuts and undoes.
+    canModify = true;
+    StartEditing(1, 2);
+    menu = OpenEditMenu(grid.Edit());
+    ASSERT_TRUE(menu);
+    MenuAction(menu, "edit-cut")->trigger();
+    menu->close();
+    EXPECT_EQ(grid.Edit()->Text(), "");
+    grid.Edit()->undo();
+    EXPECT_EQ(grid.Edit()->Text(), "abcd");
+}
+
+TEST_F(EditGrid, ButtonIsHotWhileTheMouseIsOverTheEditorInTheThemedLook)
+{
+    // The tests' own classic look comes back whatever happens (that very style: the
+    // application does not free a style made while it runs).
+    struct ClassicAfter {
+        QStyle* classic = QApplication::style();
+        ClassicAfter() { classic->setParent(nullptr); }
+        ~ClassicAfter() { QApplication::setStyle(classic); }
+    } classicAfter;
+    // No button held, whatever the tests before left: the mouse is only moving.
+    QTest::mouseRelease(grid.windowHandle(), Qt::LeftButton);
+    for (const bool themed : {false, true}) {
+        QApplication::setStyle(themed ? QStyleFactory::create("Fusion") : classicAfter.classic);
+        const char* look = themed ? "themed" : "classic";
+        ASSERT_EQ(platform::themesEnabled(), themed);
+        for (const int col : {2, 3}) {
+            StartEditing(col, 2);
+            TGridEdit* edit = grid.Edit();
+            const QRect button = ToQRect(edit->GetButtonRect());
+            MoveMouse(grid.viewport(), QPoint(2, 2));
+            const QImage normal = edit->grab(button).toImage();
+            MoveMouse(edit->viewport(), QPoint(5, 5));
+            EXPECT_EQ(edit->ButtonHot(), themed) << look << col;
+            EXPECT_EQ(edit->grab(button).toImage() != normal, themed) << look << col;
+            MoveMouse(grid.viewport(), QPoint(2, 2));
+            EXPECT_FALSE(edit->ButtonHot()) << look << col;
+            EXPECT_EQ(edit->grab(button).toImage(), normal) << look << col;
+            grid.CancelEdit();
+        }
+    }
 }

@@ -171,3 +171,31 @@ TEST_F(PaintedGrid, DragRectangleComesAndGoes)
     grid.DrawDragRect(GridCell(2, 1));
     EXPECT_EQ(At(Shot(), r.Left, r.Top), window);
 }
+
+namespace {
+
+// A grid that draws its own check marks, with no event of the owner.
+class OwnCheckGrid : public TGridView {
+public:
+    using TGridView::TGridView;
+    void GetCheckImage(const TGridCell&, QPixmap& checkImage) override { checkImage.fill(Qt::red); }
+};
+
+} // namespace
+
+TEST(GridCheckImage, ADescendantOrTheOwnersEventDrawsAUserDefinedCheck)
+{
+    OwnCheckGrid own;
+    TGridView byEvent;
+    byEvent.OnGetCheckImage = [](TCustomGridView*, const TGridCell&, QPixmap& image) { image.fill(Qt::blue); };
+    for (auto [grid, colour] : {std::pair<TGridView*, QRgb>{&own, qRgb(255, 0, 0)}, {&byEvent, qRgb(0, 0, 255)}}) {
+        AddColumns(*grid, {64, 64});
+        grid->Rows()->SetCount(2);
+        grid->SetCheckBoxes(true);
+        grid->Columns()->Columns(1)->SetCheckKind(gcUserDefine);
+        ShowGrid(*grid, 200, 100);
+        const TRect check = grid->GetCheckRect(GridCell(1, 1));
+        const QImage image = grid->viewport()->grab().toImage();
+        EXPECT_EQ(image.pixel(check.Left + 8, check.Top + 8) | 0xFF000000u, colour);
+    }
+}
