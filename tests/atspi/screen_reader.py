@@ -1,6 +1,6 @@
 """The program as a screen reader finds it: started on a display of its own with Qt's AT-SPI
 bridge on, and read through pyatspi from this process. Run inside a D-Bus session of its own
-(dbus-run-session), where the accessibility bus starts on the first request."""
+(dbus-run-session) without a display, where the accessibility bus starts on the first request."""
 import contextlib
 import os
 import signal
@@ -99,13 +99,15 @@ def display():
 @contextlib.contextmanager
 def program(path, display_name):
     """The program with a home of its own, and its accessible application once the bridge has it."""
+    # The accessibility bus and its registry first: started together with the program on a busy
+    # machine, the registry may give up registering before the bus answers.
+    wait_for("the accessibility registry", lambda: pyatspi.Registry.getDesktop(0).childCount >= 0)
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=runtime,
                    XDG_DOCUMENTS_DIR=home, DISPLAY=display_name, QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-        env.pop("AT_SPI_BUS_ADDRESS", None)  # this session's bus, not the desktop's
         process = subprocess.Popen([path], env=env, cwd=home, stdin=subprocess.DEVNULL)
         try:
             def application():
@@ -122,4 +124,5 @@ def program(path, display_name):
 
 
 def window(app, role, name):
-    return wait_for("window " + name, lambda: next((w for w in children(app) if w.getRole() == role and w.name == name), None))
+    return wait_for("window " + name,
+                    lambda: next((w for w in children(app) if w.getRole() == role and w.name == name), None))
