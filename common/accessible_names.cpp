@@ -44,33 +44,48 @@ bool LayoutHolds(QLayoutItem* item, const QWidget* widget)
     return false;
 }
 
-// The label without a buddy just left of field in its row of its parent's grid.
-QLabel* LabelLeftOf(const QWidget* field)
+QLabel* FreeLabel(QLayoutItem* item)
 {
-    const QWidget* parent = field->parentWidget();
-    auto* grid = parent != nullptr ? qobject_cast<QGridLayout*>(parent->layout()) : nullptr;
-    for (int i = 0; grid != nullptr && i < grid->count(); ++i) {
-        if (!LayoutHolds(grid->itemAt(i), field))
+    auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    return label != nullptr && label->buddy() == nullptr ? label : nullptr;
+}
+
+// The label that is nobody's buddy just before field in its row of layout: before it in a
+// horizontal box, in the cell left of it in a grid, looked for in the innermost layout first.
+QLabel* LabelBefore(QLayout* layout, const QWidget* field)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!LayoutHolds(item, field))
             continue;
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-        QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
-        auto* label = left != nullptr ? qobject_cast<QLabel*>(left->widget()) : nullptr;
-        return label != nullptr && label->buddy() == nullptr ? label : nullptr;
+        if (item->layout() != nullptr) {
+            if (QLabel* label = LabelBefore(item->layout(), field))
+                return label;
+        }
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            return column > 0 ? FreeLabel(grid->itemAtPosition(row, column - 1)) : nullptr;
+        }
+        auto* box = qobject_cast<QBoxLayout*>(layout);
+        const bool across = box != nullptr
+                            && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft);
+        return across && i > 0 ? FreeLabel(layout->itemAt(i - 1)) : nullptr;
     }
     return nullptr;
 }
 
 // The label a field is read with: the one whose buddy it is, wherever in the window it stands
-// (Qt looks among the field's siblings only), else a label left of it that is nobody's buddy, as
-// Qt's own file dialog leaves the labels of its combo boxes.
+// (Qt looks among the field's siblings only), else a label before it that is nobody's buddy, as
+// Qt's own file and print dialogs leave the labels of their combo boxes.
 QLabel* FieldLabel(const QWidget* field)
 {
     for (QLabel* label : field->window()->findChildren<QLabel*>()) {
         if (label->buddy() == field)
             return label;
     }
-    return LabelLeftOf(field);
+    QLayout* layout = field->parentWidget() != nullptr ? field->parentWidget()->layout() : nullptr;
+    return layout != nullptr ? LabelBefore(layout, field) : nullptr;
 }
 
 // A combo box as Qt presents it on Linux (its list, and its edit when editable, as children;

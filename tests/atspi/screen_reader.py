@@ -65,10 +65,10 @@ def labels_of(obj):
     return names
 
 
-def press(root, name):
-    """Presses the button. A button that opens a modal dialog answers only once the dialog closes:
-    the press is sent and not waited for."""
-    button = wait_for("button " + name, lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, name))[0]
+def press(root, name, role=pyatspi.ROLE_PUSH_BUTTON):
+    """Presses the button (or menu item). One that opens a modal dialog answers only once the
+    dialog closes: the press is sent and not waited for."""
+    button = wait_for("button " + name, lambda: find(root, role, name))[0]
     pyatspi.setTimeout(500, 0)
     try:
         button.queryAction().doAction(0)

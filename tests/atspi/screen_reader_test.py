@@ -1,5 +1,5 @@
-"""What a screen reader hears of the main window, the connection dialog and Qt's own file dialog,
-read from outside through AT-SPI: every combo box says its label (labelled-by) and the item it
+"""What a screen reader hears of the main window, the connection dialog and Qt's own file and print
+dialogs, read from outside through AT-SPI: every combo box says its label (labelled-by) and the item it
 shows (its name); the tool bar, the tree's column and the grids have names that tell them apart.
 usage: env -u DISPLAY -u AT_SPI_BUS_ADDRESS dbus-run-session -- python3 screen_reader_test.py <ZELKSetup>"""
 import os
@@ -15,6 +15,8 @@ MAIN_TITLE = "Настройка блоков ZELK"
 CONNECTION = {"COM-порт:": "COM1", "Скорость:": "38400", "IP-адрес:": "192.168.0.100"}
 # The folder the dialog opens in is any folder; the filter is the configuration's.
 FILE_DIALOG = {"Перейти к:": os.path.isdir, "Типы файлов:": "Файлы конфигурации ZELK (*.zlk)"}
+# The printer is whichever the machine has first.
+PRINT_DIALOG = {"Название:": bool, "Список страниц:": "Все страницы"}
 
 results = []
 
@@ -68,12 +70,21 @@ def check_connection_dialog(app):
 
 def check_file_dialog(app):
     press(window(app, pyatspi.ROLE_FRAME, MAIN_TITLE), "Открыть")
-    check_combo_boxes(window(app, pyatspi.ROLE_DIALOG, "Открыть"), FILE_DIALOG)
+    dialog = window(app, pyatspi.ROLE_DIALOG, "Открыть")
+    check_combo_boxes(dialog, FILE_DIALOG)
+    press(dialog, "Отмена")
+    wait_for("the file dialog closed", lambda: all(w.name != dialog.name for w in children(app)))
+
+
+def check_print_dialog(app):
+    press(window(app, pyatspi.ROLE_FRAME, MAIN_TITLE), "Карта регистров Modbus...", pyatspi.ROLE_MENU_ITEM)
+    press(window(app, pyatspi.ROLE_DIALOG, "Карта регистров Modbus"), "Печать...")
+    check_combo_boxes(window(app, pyatspi.ROLE_DIALOG, "Печать"), PRINT_DIALOG)
 
 
 def main():
     with display() as name, program(sys.argv[1], name) as app:
-        for step in (check_main_window, check_connection_dialog, check_file_dialog):
+        for step in (check_main_window, check_connection_dialog, check_file_dialog, check_print_dialog):
             try:
                 step(app)
             except Failure as error:

@@ -54,7 +54,7 @@ const QObject* LabelOf(QAccessibleInterface* combo)
 
 // A combo box says the item it shows as its name, as Qt's bridge announces a new item as a
 // change of name, and its label through the labelled-by relation: a label of another parent, and
-// one that Qt's own dialogs leave nobody's buddy, as well.
+// the ones that Qt's own dialogs leave nobody's buddy, as well.
 TEST(AccessibleNames, ComboBoxIsNamedByItsItemAndLabelledByItsLabel)
 {
     InstallAccessibleComboBoxes();
@@ -84,6 +84,14 @@ TEST(AccessibleNames, ComboBoxIsNamedByItsItemAndLabelledByItsLabel)
     row->addWidget(types);
     grid->addWidget(typesLabel, 3, 0);
     grid->addLayout(row, 3, 1);
+    // As Qt's print dialog lays out its "Список страниц:": label and combo box side by side.
+    auto* pagesLabel = new QLabel(QStringLiteral("Список страниц:"));
+    auto* pages = new QComboBox;
+    pages->addItem(QStringLiteral("Все страницы"));
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(pagesLabel);
+    pagesRow->addWidget(pages);
+    grid->addLayout(pagesRow, 5, 0, 1, 2);
     // Nothing beside it, nothing labels it.
     auto* lone = new QComboBox;
     lone->addItem(QStringLiteral("1"));
@@ -120,6 +128,7 @@ TEST(AccessibleNames, ComboBoxIsNamedByItsItemAndLabelledByItsLabel)
     QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(types);
     EXPECT_EQ(filter->text(QAccessible::Name), "Файлы конфигурации ZELK (*.zlk)");
     EXPECT_EQ(LabelOf(filter), typesLabel);
+    EXPECT_EQ(LabelOf(QAccessible::queryAccessibleInterface(pages)), pagesLabel);
     EXPECT_EQ(LabelOf(QAccessible::queryAccessibleInterface(lone)), nullptr);
 
     // The reader opens and closes the list through the action.
