@@ -1,6 +1,6 @@
 """The program as a screen reader finds it: started on a display of its own with Qt's AT-SPI
-bridge on, and read through pyatspi from this process. Run inside a D-Bus session of its own
-(dbus-run-session) without a display, where the accessibility bus starts on the first request."""
+bridge on, and read through pyatspi from this process. Run on a session of its own
+(private_session.py), where the accessibility bus starts on the first request."""
 import contextlib
 import os
 import signal
@@ -99,9 +99,6 @@ def display():
 @contextlib.contextmanager
 def program(path, display_name):
     """The program with a home of its own, and its accessible application once the bridge has it."""
-    # The accessibility bus and its registry first: started together with the program on a busy
-    # machine, the registry may give up registering before the bus answers.
-    wait_for("the accessibility registry", lambda: pyatspi.Registry.getDesktop(0).childCount >= 0)
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)

@@ -1,7 +1,7 @@
 """What a screen reader hears of the main window, the connection dialog and Qt's own file and print
 dialogs, read from outside through AT-SPI: every combo box says its label (labelled-by) and the item it
 shows (its name); the tool bar, the tree's column and the grids have names that tell them apart.
-usage: env -u DISPLAY -u AT_SPI_BUS_ADDRESS dbus-run-session -- python3 screen_reader_test.py <ZELKSetup>"""
+usage: python3 private_session.py screen_reader_test.py <ZELKSetup>"""
 import os
 import sys
 
