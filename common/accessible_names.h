@@ -11,10 +11,12 @@ QString LabelName(const QString& labelText);
 
 // The label's accelerator focuses field, and field is announced by the label's text. The name
 // is set on the field itself as well, because Qt finds a label by its buddy only when both have
-// the same parent, and a field inside a composite control has another.
+// the same parent, and a field inside a composite control has another. (A combo box says the
+// item it shows as its name, and this one only while it shows none.)
 void NameByLabel(QLabel* label, QWidget* field);
 
-// Combo boxes announced by their name (their label) rather than by the item they show. Qt on
-// Linux names a combo box by its current text and leaves the label to a relation that not every
-// reader follows. Called once the application object exists; later calls do nothing.
+// Combo boxes announced by their label and the item they show: named by the item, as Qt and GTK
+// name them, and labelled by their label through the labelled-by relation even where Qt alone
+// finds none (a label of another parent, or Qt's own dialogs, whose labels are nobody's buddy).
+// Called once the application object exists; later calls do nothing.
 void InstallAccessibleComboBoxes();

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 #include "common/accessible_names.h"
 
@@ -25,10 +26,20 @@ inline bool IsControlRole(QAccessible::Role role)
     return roles.contains(role);
 }
 
-// Controls that hold a value the user types or picks: their name must not be that value.
+// Controls that hold a value the user types: their name must not be that value. A combo box is
+// named by the item it shows, as Qt and GTK name it, and says what it is for through its label.
 inline bool HoldsValue(QAccessible::Role role)
 {
-    return role == QAccessible::EditableText || role == QAccessible::ComboBox || role == QAccessible::SpinBox;
+    return role == QAccessible::EditableText || role == QAccessible::SpinBox;
+}
+
+inline bool LabelledBy(QAccessibleInterface* iface, const QObject* label)
+{
+    const auto labels = iface->relations(QAccessible::Label);
+    return std::any_of(labels.cbegin(), labels.cend(), [label](const auto& relation) {
+        return label != nullptr ? relation.first->object() == label
+                                : qobject_cast<const QLabel*>(relation.first->object()) != nullptr;
+    });
 }
 
 // The parts of a combo box, a spin box or a list of items belong to it and are announced
@@ -67,6 +78,8 @@ inline void CollectFaults(QAccessibleInterface* iface, const QString& path, QStr
         const QString name = iface->text(QAccessible::Name).trimmed();
         if (name.isEmpty())
             faults << here + QStringLiteral(": no name");
+        else if (role == QAccessible::ComboBox && !LabelledBy(iface, nullptr))
+            faults << here + QStringLiteral(": no label");
         else if (HoldsValue(role) && name == iface->text(QAccessible::Value).trimmed())
             faults << here + QStringLiteral(": named by its value \"%1\"").arg(name);
     }
@@ -86,7 +99,7 @@ inline QString LabelText(const QString& text)
 }
 
 // Every field a label points to is announced with the label's text (a field may say more, as
-// an edit of a table names its row and its column).
+// an edit of a table names its row and its column), a combo box through its labelled-by relation.
 inline void CollectMislabelled(QWidget* window, QStringList& faults)
 {
     for (const QLabel* label : window->findChildren<QLabel*>()) {
@@ -95,6 +108,11 @@ inline void CollectMislabelled(QWidget* window, QStringList& faults)
         if (field == nullptr || text.isEmpty())
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+        if (iface != nullptr && iface->role() == QAccessible::ComboBox) {
+            if (!LabelledBy(iface, label))
+                faults << Describe(iface) + QStringLiteral(": not labelled by \"%1\"").arg(text);
+            continue;
+        }
         const QString name = iface != nullptr ? iface->text(QAccessible::Name) : QString();
         if (!name.contains(text))
             faults << Describe(iface) + QStringLiteral(": labelled \"%1\" but named \"%2\"").arg(text, name);
@@ -102,8 +120,9 @@ inline void CollectMislabelled(QWidget* window, QStringList& faults)
 }
 
 // Every control below window that a screen reader could not announce by its purpose: one
-// with no name, a field named by what it holds, or a field named other than by its label. Hidden controls count too (a page or a
-// field another choice shows), so that one walk covers every state of the window.
+// with no name, a field named by what it holds, a combo box without a label, or a field named
+// other than by its label. Hidden controls count too (a page or a field another choice shows),
+// so that one walk covers every state of the window.
 inline QStringList UnnamedControls(QWidget* window)
 {
     QStringList faults;

@@ -68,8 +68,13 @@ inline const QString ColRegister = QStringLiteral("Регистр");
 inline const QString ColBit = QStringLiteral("Бит");
 inline const QString NoBlocksHint = QStringLiteral("Нет блоков");
 inline const QString NoChannelsHint = QStringLiteral("Нет каналов");
+// The grids as a screen reader names them: the live view's two and the configuration's channels.
+inline const QString BlocksGridName = QStringLiteral("Блоки линейки");
+inline const QString ChannelsGridName = QStringLiteral("Каналы блока");
+inline const QString ConfigChannelsGridName = QStringLiteral("Каналы блока в конфигурации");
 
-// The tool bar's button for the buttons a narrow window has no room for, as a screen reader reads it.
+// The tool bar, and its button for the buttons a narrow window has no room for, as a screen reader reads it.
+inline const QString ToolBarName = QStringLiteral("Панель инструментов");
 inline const QString ToolBarMoreName = QStringLiteral("Другие кнопки");
 
 // Menus and menu items that are not actions.

@@ -42,13 +42,12 @@ struct GridColumn {
     int width;
 };
 
-TGridView* MakeGrid(QWidget* parent, const char* name, std::initializer_list<GridColumn> columns,
-                    const QString& hint, TImageList* images)
+TGridView* MakeGrid(QWidget* parent, const char* name, const QString& accessibleName,
+                    std::initializer_list<GridColumn> columns, const QString& hint, TImageList* images)
 {
     auto* grid = new TGridView(parent);
     grid->setObjectName(QString::fromLatin1(name));
-    // Screen readers name a grid by its first column.
-    grid->setAccessibleName(*columns.begin()->caption);
+    grid->setAccessibleName(accessibleName);
     {
         TGridUpdateBracket bracket(*grid->Columns());
         for (const GridColumn& c : columns) {
@@ -144,6 +143,8 @@ void TForm1::BuildControls()
     TreeCard = new TThemedTreeView(Panel1);
     TreeCard->setObjectName(QStringLiteral("TreeCard"));
     TreeCard->setAccessibleName(MainTexts::RootNode);
+    // The hidden header still names the only column for a screen reader.
+    TreeCard->setHeaderLabel(MainTexts::RootNode);
     TreeCard->setHeaderHidden(true);
     TreeCard->setIndentation(19);
     // Every node has the same font and a 16-pixel image: one row's height serves all, so
@@ -187,13 +188,14 @@ void TForm1::BuildControls()
 
 void TForm1::BuildGrids()
 {
-    CardGrid0 = MakeGrid(Notebook, "CardGrid0", {{&MainTexts::ColBlock, 120}, {&MainTexts::ColDescription, 400}},
+    CardGrid0 = MakeGrid(Notebook, "CardGrid0", MainTexts::BlocksGridName,
+                         {{&MainTexts::ColBlock, 120}, {&MainTexts::ColDescription, 400}},
                          MainTexts::NoBlocksHint, ImageList3);
     CardGrid0->Rows()->SetCount(16);
-    ChanGrid0 = MakeGrid(Notebook, "ChanGrid0",
+    ChanGrid0 = MakeGrid(Notebook, "ChanGrid0", MainTexts::ChannelsGridName,
                          {{&MainTexts::ColChannel, 120}, {&MainTexts::ColDescription, 200}, {&MainTexts::ColValue, 100}},
                          MainTexts::NoChannelsHint, ImageList3);
-    ChanGrid1 = MakeGrid(Notebook, "ChanGrid1",
+    ChanGrid1 = MakeGrid(Notebook, "ChanGrid1", MainTexts::ConfigChannelsGridName,
                          {{&MainTexts::ColChannel, 120},
                           {&MainTexts::ColDescription, 200},
                           {&MainTexts::ColRegister, 100},

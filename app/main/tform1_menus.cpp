@@ -133,6 +133,7 @@ void TForm1::BuildToolBar()
     band->setContentsMargins(0, 0, 0, 0);
     ToolBar1 = new QToolBar(CoolBar1);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setAccessibleName(MainTexts::ToolBarName);
     band->addWidget(ToolBar1);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);

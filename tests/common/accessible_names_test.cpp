@@ -1,5 +1,5 @@
 // Fields named by their labels: the label's text as a name, and combo boxes that a screen
-// reader announces by their label with the shown item as their value.
+// reader announces by the item they show and by their label.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -40,7 +41,21 @@ TEST(AccessibleNames, RowNamesAFieldInsideAComposite)
     EXPECT_EQ(iface->text(QAccessible::Value), "17");
 }
 
-TEST(AccessibleNames, ComboBoxIsNamedByItsLabelAndShowsItsItemAsValue)
+// The label's interface among a combo box's labelled-by relations, or nothing.
+const QObject* LabelOf(QAccessibleInterface* combo)
+{
+    const auto labels = combo->relations(QAccessible::Label);
+    for (const auto& [iface, relation] : labels) {
+        if (qobject_cast<QLabel*>(iface->object()) != nullptr)
+            return iface->object();
+    }
+    return nullptr;
+}
+
+// A combo box says the item it shows as its name, as Qt's bridge announces a new item as a
+// change of name, and its label through the labelled-by relation: a label of another parent, and
+// the ones that Qt's own dialogs leave nobody's buddy, as well.
+TEST(AccessibleNames, ComboBoxIsNamedByItsItemAndLabelledByItsLabel)
 {
     InstallAccessibleComboBoxes();
     InstallAccessibleComboBoxes(); // once is enough; a second call changes nothing
@@ -49,37 +64,72 @@ TEST(AccessibleNames, ComboBoxIsNamedByItsLabelAndShowsItsItemAsValue)
     auto* speeds = new QComboBox;
     speeds->addItems({QStringLiteral("9600"), QStringLiteral("19200")});
     speeds->setCurrentIndex(1);
-    AddLabelledRow(grid, 0, QStringLiteral("&Скорость:"), speeds);
+    QLabel* speedLabel = AddLabelledRow(grid, 0, QStringLiteral("&Скорость:"), speeds);
     auto* address = new QComboBox;
     address->setEditable(true);
     address->setEditText(QStringLiteral("10.0.0.5"));
-    AddLabelledRow(grid, 1, QStringLiteral("IP-&адрес:"), address);
-    // Named only through its label, as a dialog built by hand does.
-    auto* view = new QComboBox(&dialog);
-    view->addItem(QStringLiteral("Текущее преобразование"));
-    auto* viewLabel = new QLabel(QStringLiteral("Вид:"), &dialog);
-    viewLabel->setBuddy(view);
+    QLabel* addressLabel = AddLabelledRow(grid, 1, QStringLiteral("IP-&адрес:"), address);
+    // In a composite beside its label, as a calibration dialog builds it.
+    auto* composite = new QWidget;
+    auto* view = new QComboBox(composite);
+    auto* viewLabel = new QLabel(QStringLiteral("Вид:"));
+    NameByLabel(viewLabel, view);
+    grid->addWidget(viewLabel, 2, 0);
+    grid->addWidget(composite, 2, 1);
+    // As Qt's file dialog lays out its "Типы файлов:": no buddy, the combo box in a row of its own.
+    auto* typesLabel = new QLabel(QStringLiteral("Типы файлов:"));
+    auto* types = new QComboBox;
+    types->addItem(QStringLiteral("Файлы конфигурации ZELK (*.zlk)"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(types);
+    grid->addWidget(typesLabel, 3, 0);
+    grid->addLayout(row, 3, 1);
+    // As Qt's print dialog lays out its "Список страниц:": label and combo box side by side.
+    auto* pagesLabel = new QLabel(QStringLiteral("Список страниц:"));
+    auto* pages = new QComboBox;
+    pages->addItem(QStringLiteral("Все страницы"));
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(pagesLabel);
+    pagesRow->addWidget(pages);
+    grid->addLayout(pagesRow, 5, 0, 1, 2);
+    // Nothing beside it, nothing labels it.
+    auto* lone = new QComboBox;
+    lone->addItem(QStringLiteral("1"));
+    grid->addWidget(lone, 4, 1);
     dialog.show();
 
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(speeds);
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::ComboBox);
-    EXPECT_EQ(iface->text(QAccessible::Name), "Скорость:");
+    EXPECT_EQ(iface->text(QAccessible::Name), "19200");
     EXPECT_EQ(iface->text(QAccessible::Value), "19200");
+    EXPECT_EQ(LabelOf(iface), speedLabel);
     ASSERT_EQ(iface->childCount(), 1);
     EXPECT_EQ(iface->child(0)->role(), QAccessible::List);
     EXPECT_EQ(iface->indexOfChild(iface->child(0)), 0);
+    EXPECT_EQ(iface->relations(QAccessible::Label).size(), 1); // the sibling label once
 
     QAccessibleInterface* editable = QAccessible::queryAccessibleInterface(address);
-    EXPECT_EQ(editable->text(QAccessible::Name), "IP-адрес:");
-    EXPECT_EQ(editable->text(QAccessible::Value), "10.0.0.5");
+    EXPECT_EQ(editable->text(QAccessible::Name), "10.0.0.5");
+    EXPECT_EQ(LabelOf(editable), addressLabel);
     ASSERT_EQ(editable->childCount(), 2);
     EXPECT_EQ(editable->child(1)->object(), address->lineEdit());
     EXPECT_EQ(editable->focusChild(), editable->child(1));
-    // The edit, where the caret is, is announced by the label too, not by the address typed.
+    // The edit, where the caret is, is announced by the label, its text being the address.
     EXPECT_EQ(editable->child(1)->text(QAccessible::Name), "IP-адрес:");
 
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name), "Вид:");
+    // Showing no item, a combo box is named by its label.
+    QAccessibleInterface* empty = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(empty->text(QAccessible::Name), "Вид:");
+    EXPECT_EQ(LabelOf(empty), viewLabel);
+    view->addItem(QStringLiteral("Текущее преобразование"));
+    EXPECT_EQ(empty->text(QAccessible::Name), "Текущее преобразование");
+
+    QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(types);
+    EXPECT_EQ(filter->text(QAccessible::Name), "Файлы конфигурации ZELK (*.zlk)");
+    EXPECT_EQ(LabelOf(filter), typesLabel);
+    EXPECT_EQ(LabelOf(QAccessible::queryAccessibleInterface(pages)), pagesLabel);
+    EXPECT_EQ(LabelOf(QAccessible::queryAccessibleInterface(lone)), nullptr);
 
     // The reader opens and closes the list through the action.
     QAccessibleActionInterface* actions = iface->actionInterface();

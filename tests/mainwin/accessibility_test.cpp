@@ -4,6 +4,7 @@
 #include "tests/mainwin/window_fixture.h"
 #include "tests/qt_printers.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,8 +125,8 @@ TEST_F(Accessibility, UploadDialogsHaveEveryControlNamed)
     ExpectEveryControlNamed(UploadDialogs());
 }
 
-// The checker itself: a field with no label, a field named by what it shows, and a field named
-// other than its label says, are found.
+// The checker itself: a field with no label, a field named by what it shows, a field named
+// other than its label says, and combo boxes without their label, are found.
 TEST(AccessibilityCheck, FindsUnnamedMisnamedAndMislabelledFields)
 {
     QDialog dialog;
@@ -141,11 +142,16 @@ TEST(AccessibilityCheck, FindsUnnamedMisnamedAndMislabelledFields)
     otherName->setObjectName(QStringLiteral("otherName"));
     otherName->setAccessibleName(QStringLiteral("Порт"));
     (new QLabel(QStringLiteral("&Скорость:"), &dialog))->setBuddy(otherName);
+    auto* unlabelledCombo = new QComboBox(&dialog);
+    unlabelledCombo->setObjectName(QStringLiteral("unlabelledCombo"));
+    unlabelledCombo->addItem(QStringLiteral("COM1"));
+    unlabelledCombo->setAccessibleName(QStringLiteral("Порт"));
     const QStringList faults = a11y::UnnamedControls(&dialog);
-    ASSERT_EQ(faults.size(), 3) << faults.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(faults.size(), 4) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(faults[0].contains(QStringLiteral("bare")) && faults[0].endsWith(QStringLiteral("no name")));
     EXPECT_TRUE(faults[1].contains(QStringLiteral("byValue")) && faults[1].contains(QStringLiteral("by its value")));
-    EXPECT_TRUE(faults[2].contains(QStringLiteral("otherName")) && faults[2].contains(QStringLiteral("\"Скорость\"")));
+    EXPECT_TRUE(faults[2].contains(QStringLiteral("unlabelledCombo")) && faults[2].endsWith(QStringLiteral("no label")));
+    EXPECT_TRUE(faults[3].contains(QStringLiteral("otherName")) && faults[3].contains(QStringLiteral("\"Скорость\"")));
 }
 
 } // namespace

@@ -63,9 +63,12 @@ TEST_F(MainWindow, StartsWithSixteenEmptyPositions)
     EXPECT_EQ(f.CardGrid0->GridHint(), QStringLiteral("Нет блоков"));
     EXPECT_EQ(f.CardGrid0->PopupMenu(), f.PopupMenu2);
     // Every control a user reaches has a name.
-    EXPECT_EQ(f.CardGrid0->accessibleName(), QStringLiteral("Блок"));
-    EXPECT_EQ(f.ChanGrid1->accessibleName(), QStringLiteral("Канал"));
+    EXPECT_EQ(f.CardGrid0->accessibleName(), QStringLiteral("Блоки линейки"));
+    EXPECT_EQ(f.ChanGrid0->accessibleName(), QStringLiteral("Каналы блока"));
+    EXPECT_EQ(f.ChanGrid1->accessibleName(), QStringLiteral("Каналы блока в конфигурации"));
     EXPECT_EQ(f.TreeCard->accessibleName(), QStringLiteral("Линейка ZELK"));
+    EXPECT_EQ(f.TreeCard->headerItem()->text(0), QStringLiteral("Линейка ZELK"));
+    EXPECT_EQ(f.ToolBar1->accessibleName(), QStringLiteral("Панель инструментов"));
     for (QAction* action : f.ToolBar1->actions()) {
         if (!action->isSeparator()) {
             EXPECT_FALSE(f.ToolBar1->widgetForAction(action)->accessibleName().isEmpty());
