@@ -5,11 +5,15 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QMessageBox>
+#include <QEventLoop>
+#include <QDateTime>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -132,6 +136,71 @@ private:
     }
 };
 
+// One box is up at a time. A second box raised while the first waits for its answer (a worker's
+// report of a lost link, a dialog's own error on its next tick) would be a modal window above
+// a modal window: the window manager may place it anywhere, and the box the user sees would
+// not take the click. The second box therefore comes up once the first is answered, over the
+// window then in front. User-interface thread only, as the rest below.
+QPointer<QMessageBox> g_shownBox;
+
+struct PostedBox {
+    QString caption;
+    QString text;
+    MsgIcon icon;
+};
+
+// Posted boxes come up in the order they were posted, each once no other box is up.
+std::deque<PostedBox> g_postedBoxes;
+bool g_showingPosted = false;
+
+bool aBoxIsUp() { return g_shownBox && g_shownBox->isVisible(); }
+
+void showPostedBoxes();
+
+// A box asked while another is up waits for its answer: the asking code needs this one's.
+void waitWhileABoxIsUp()
+{
+    while (aBoxIsUp()) {
+        QEventLoop loop;
+        QObject::connect(g_shownBox, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(g_shownBox, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int execInTurn(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+               int defaultAnswer)
+{
+    waitWhileABoxIsUp();
+    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
+    if (defaultAnswer != 0)
+        box.setDefaultButton(buttonOf(defaultAnswer));
+    // Answered is enough for the next box: this call returns only after the boxes asked from
+    // its own loop are answered too.
+    QObject::connect(&box, &QDialog::finished, [] {
+        g_shownBox = nullptr;
+        if (!g_postedBoxes.empty())
+            QMetaObject::invokeMethod(qApp, &showPostedBoxes, Qt::QueuedConnection);
+    });
+    g_shownBox = &box;
+    return answerOf(box.exec());
+}
+
+void showPostedBoxes()
+{
+    // A posted box never waits in a loop of its own: it is left in the queue until the box
+    // that is up has been answered.
+    if (g_showingPosted || aBoxIsUp())
+        return;
+    g_showingPosted = true;
+    while (!g_postedBoxes.empty()) {
+        const PostedBox next = g_postedBoxes.front();
+        g_postedBoxes.pop_front();
+        execInTurn(nullptr, next.caption, next.text, next.icon, MsgButtons::Ok, 0);
+    }
+    g_showingPosted = false;
+}
+
 } // namespace
 
 int messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -153,10 +222,7 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
             app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons, defaultAnswer); }, Qt::BlockingQueuedConnection);
         return answer;
     }
-    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
-    if (defaultAnswer != 0)
-        box.setDefaultButton(buttonOf(defaultAnswer));
-    return answerOf(box.exec());
+    return execInTurn(parent, caption, text, icon, buttons, defaultAnswer);
 }
 
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
@@ -166,12 +232,16 @@ void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
+    if (!qobject_cast<QApplication*>(app)) {
         messageBox(nullptr, caption, text, icon, MsgButtons::Ok); // reports it without a dialog
         return;
     }
     QMetaObject::invokeMethod(
-        app, [caption, text, icon] { messageBox(nullptr, caption, text, icon, MsgButtons::Ok); },
+        app,
+        [caption, text, icon] {
+            g_postedBoxes.push_back({caption, text, icon});
+            showPostedBoxes();
+        },
         Qt::QueuedConnection);
 }
 
