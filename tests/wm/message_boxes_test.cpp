@@ -1,7 +1,9 @@
 // Two boxes raised at once by a lost link under a stay-on-top calibration dialog, on a real X
-// server with a window manager: the worker's report of the link and the dialog's read error
-// on its next tick. The user must see one box at a time, framed and over the dialog, and a
-// real click on its button must answer it.
+// server with a window manager: the link worker's report and the dialog's read error on its
+// next tick, raised as the program raises them. The user must see one box at a time, framed
+// and over the dialog, and a real click on its button must answer it.
+#include "app/link/linkmessages.h"
+#include "app/service/clbr_texts.h"
 #include "platform/message_box.h"
 #include "tests/wm/virtual_display.h"
 
@@ -22,7 +24,6 @@ namespace {
 
 const QString kLinkLost = QStringLiteral("Ошибка соединения с ведущим блоком 10.77.0.1. "
                                          "Возможно, режим ведущего блока не является рабочим.");
-const QString kReadError = QStringLiteral("Ошибка чтения данных");
 
 // What a box looked like on the screen when it was answered.
 struct SeenBox {
@@ -114,8 +115,8 @@ TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByCli
     QTimer tick;
     tick.setSingleShot(true);
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        std::thread([] { platform::postMessageBox(QStringLiteral("ZELKSetup"), kLinkLost, platform::MsgIcon::Warning); }).join();
-        platform::messageBox(&dialog, QStringLiteral("ZELKSetup"), kReadError, platform::MsgIcon::Error);
+        std::thread([] { PostLinkMessage(kLinkLost.toStdString(), LinkIcon::Warning); }).join();
+        platform::messageBox(&dialog, QStringLiteral("ZELKSetup"), service::ClbrTexts::ReadError, platform::MsgIcon::Error);
     });
     ScreenAnswerer answerer;
     QRect dialogPlace;
@@ -143,7 +144,7 @@ TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByCli
         EXPECT_TRUE(middle.contains(box.place.center())) << box.text.toStdString();
     }
     texts.sort();
-    QStringList raised{kLinkLost, kReadError};
+    QStringList raised{kLinkLost, service::ClbrTexts::ReadError};
     raised.sort();
     EXPECT_EQ(texts, raised);
 }
