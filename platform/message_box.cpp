@@ -1,9 +1,9 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontMetrics>
-#include <QLayout>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QEventLoop>
 #include <QDateTime>
@@ -110,29 +110,21 @@ int captionWidth(const QWidget& box)
 }
 
 // Qt sizes a box to its text and gives the caption only a little room: a short text under the
-// program's title would cut the title. The box is widened after each of its own sizings.
+// program's title would cut the title. The room is reserved in the box's layout before it is
+// shown, so that Qt's own sizing gives it: a box resized once it is up is moved and framed
+// again by the window manager, which may leave it in a corner of the screen without a title bar.
 class CaptionedMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    bool event(QEvent* event) override
+    CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, caption, text, buttons, parent)
     {
-        const bool result = QMessageBox::event(event);
-        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
-            widenForCaption();
-        return result;
-    }
-
-private:
-    void widenForCaption()
-    {
-        const int width = captionWidth(*this);
-        if (this->width() >= width || !layout())
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid)
             return;
-        layout()->activate();
-        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                          : layout()->totalMinimumSize().height());
+        const QMargins margins = grid->contentsMargins();
+        const int room = captionWidth(*this) - margins.left() - margins.right();
+        // Spans the top row beside the icon and the text, without a height of its own.
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
     }
 };
 
