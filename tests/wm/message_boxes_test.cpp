@@ -1,7 +1,8 @@
 // Two boxes raised at once by a lost link under a stay-on-top calibration dialog, on a real X
 // server with a window manager: the link worker's report and the dialog's read error on its
 // next tick, raised as the program raises them. The user must see one box at a time, framed
-// and over the dialog, and a real click on its button must answer it.
+// and over the dialog (the screen shows it where the X server has it), and a real click on its
+// button must answer it.
 #include "app/link/linkmessages.h"
 #include "app/service/clbr_texts.h"
 #include "platform/message_box.h"
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QImage>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +36,23 @@ struct SeenBox {
     QList<int> frame;      // the window manager's frame: left, right, top, bottom
     bool active = false;   // the window manager's active window
 };
+
+// The share of the pixels of the screen at the place that differ from the widget's own picture.
+double unlikeOnScreen(QWidget* widget, const QRect& place)
+{
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != own.size())
+        return 1;
+    qint64 differ = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            differ += screen.pixel(x, y) != own.pixel(x, y);
+    return double(differ) / (own.width() * own.height());
+}
 
 QList<QMessageBox*> visibleBoxes()
 {
@@ -52,7 +73,7 @@ public:
         timer_.start(20);
     }
     std::vector<SeenBox> seen;
-    QStringList unanswered;  // never in front, or the click did not answer them
+    QStringList unanswered;  // never in front and on the screen, or the click did not answer them
     int mostUpAtOnce = 0;
 
 private:
@@ -86,6 +107,9 @@ private:
         SeenBox s{box->text(), wm::screenGeometry(window), wm::frameExtents(window), wm::activeWindow() == window};
         if (s.frame.isEmpty() || !s.active || !box->windowHandle()->isExposed())
             return false; // not yet managed, or not the one in front
+        // What the screen shows there is the box, painted in full.
+        if (unlikeOnScreen(box, s.place) > 0.05)
+            return false;
         seen.push_back(s);
         const QAbstractButton* ok = box->button(QMessageBox::Ok);
         clicked_ = box;
