@@ -1,15 +1,14 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QMessageBox>
-#include <QEventLoop>
-#include <QDateTime>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -122,7 +121,7 @@ public:
         if (!grid)
             return;
         const QMargins margins = grid->contentsMargins();
-        const int room = captionWidth(*this) - margins.left() - margins.right();
+        const int room = std::max(0, captionWidth(*this) - margins.left() - margins.right());
         // Spans the top row beside the icon and the text, without a height of its own.
         grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
     }
