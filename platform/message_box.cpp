@@ -1,15 +1,18 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
-#include <QLayout>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -106,31 +109,88 @@ int captionWidth(const QWidget& box)
 }
 
 // Qt sizes a box to its text and gives the caption only a little room: a short text under the
-// program's title would cut the title. The box is widened after each of its own sizings.
+// program's title would cut the title. The room is reserved in the box's layout before it is
+// shown, so that Qt's own sizing gives it: a box resized once it is up is moved and framed
+// again by the window manager, which may leave it in a corner of the screen without a title bar.
 class CaptionedMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    bool event(QEvent* event) override
+    CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, caption, text, buttons, parent)
     {
-        const bool result = QMessageBox::event(event);
-        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
-            widenForCaption();
-        return result;
-    }
-
-private:
-    void widenForCaption()
-    {
-        const int width = captionWidth(*this);
-        if (this->width() >= width || !layout())
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid)
             return;
-        layout()->activate();
-        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                          : layout()->totalMinimumSize().height());
+        const QMargins margins = grid->contentsMargins();
+        const int room = std::max(0, captionWidth(*this) - margins.left() - margins.right());
+        // Spans the top row beside the icon and the text, without a height of its own.
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
     }
 };
+
+// One box is up at a time. A second box raised while the first waits for its answer (a worker's
+// report of a lost link, a dialog's own error on its next tick) would be a modal window above
+// a modal window: the window manager may place it anywhere, and the box the user sees would
+// not take the click. The second box therefore comes up once the first is answered, over the
+// window then in front. User-interface thread only, as the rest below.
+QPointer<QMessageBox> g_shownBox;
+
+struct PostedBox {
+    QString caption;
+    QString text;
+    MsgIcon icon;
+};
+
+// Posted boxes come up in the order they were posted, each once no other box is up.
+std::deque<PostedBox> g_postedBoxes;
+bool g_showingPosted = false;
+
+bool aBoxIsUp() { return g_shownBox && g_shownBox->isVisible(); }
+
+void showPostedBoxes();
+
+// A box asked while another is up waits for its answer: the asking code needs this one's.
+void waitWhileABoxIsUp()
+{
+    while (aBoxIsUp()) {
+        QEventLoop loop;
+        QObject::connect(g_shownBox, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(g_shownBox, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int execInTurn(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+               int defaultAnswer)
+{
+    waitWhileABoxIsUp();
+    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
+    if (defaultAnswer != 0)
+        box.setDefaultButton(buttonOf(defaultAnswer));
+    // Answered is enough for the next box: this call returns only after the boxes asked from
+    // its own loop are answered too.
+    QObject::connect(&box, &QDialog::finished, [] {
+        g_shownBox = nullptr;
+        if (!g_postedBoxes.empty())
+            QMetaObject::invokeMethod(qApp, &showPostedBoxes, Qt::QueuedConnection);
+    });
+    g_shownBox = &box;
+    return answerOf(box.exec());
+}
+
+void showPostedBoxes()
+{
+    // A posted box never waits in a loop of its own: it is left in the queue until the box
+    // that is up has been answered.
+    if (g_showingPosted || aBoxIsUp())
+        return;
+    g_showingPosted = true;
+    while (!g_postedBoxes.empty()) {
+        const PostedBox next = g_postedBoxes.front();
+        g_postedBoxes.pop_front();
+        execInTurn(nullptr, next.caption, next.text, next.icon, MsgButtons::Ok, 0);
+    }
+    g_showingPosted = false;
+}
 
 } // namespace
 
@@ -153,10 +213,7 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
             app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons, defaultAnswer); }, Qt::BlockingQueuedConnection);
         return answer;
     }
-    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
-    if (defaultAnswer != 0)
-        box.setDefaultButton(buttonOf(defaultAnswer));
-    return answerOf(box.exec());
+    return execInTurn(parent, caption, text, icon, buttons, defaultAnswer);
 }
 
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
@@ -166,12 +223,16 @@ void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
+    if (!qobject_cast<QApplication*>(app)) {
         messageBox(nullptr, caption, text, icon, MsgButtons::Ok); // reports it without a dialog
         return;
     }
     QMetaObject::invokeMethod(
-        app, [caption, text, icon] { messageBox(nullptr, caption, text, icon, MsgButtons::Ok); },
+        app,
+        [caption, text, icon] {
+            g_postedBoxes.push_back({caption, text, icon});
+            showPostedBoxes();
+        },
         Qt::QueuedConnection);
 }
 

@@ -18,12 +18,14 @@ enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5,
 // the preselected button by its answer (IdNo, ...); 0 leaves the first one preselected.
 // The box comes up over the window in front (a modal or stay-on-top window opened above the
 // parent, or the active window when there is no parent), so that it can be seen and answered,
-// and at least as wide as its caption needs.
+// and at least as wide as its caption needs. One box is up at a time: asked while another box
+// waits for its answer, it comes up once that one is answered, over the window then in front.
 int messageBox(QWidget* parent, const QString& caption, const QString& text,
                MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok, int defaultAnswer = 0);
 
 // From any thread: queues a box for the user-interface thread and returns at once
-// (a worker must never block on the user-interface thread). Shown over the window in front.
+// (a worker must never block on the user-interface thread). Shown over the window in front,
+// in turn with the other boxes, posted ones in the order they were posted.
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None);
 
 // Tests replace the dialog: the hook gets what would be shown and returns the answer.

@@ -232,10 +232,16 @@ protected:
         // Each box that comes up in front is noted and answered, from the loop the box runs.
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
-            if (!box || !box->isVisible() || box->button(QMessageBox::Ok) == nullptr) return;
+            if (clicking || !box || !box->isVisible() || box->button(QMessageBox::Ok) == nullptr) return;
             answered.push_back(box->text());
             overDialog.push_back(dialog && standsOver(box, dialog));
-            clickBoxButton(box, QMessageBox::Ok);
+            // Clicked from the loop rather than from this timer, which could not tick again
+            // while the next box is up.
+            clicking = true;
+            QMetaObject::invokeMethod(box, [this, box] {
+                clicking = false;
+                clickBoxButton(box, QMessageBox::Ok);
+            }, Qt::QueuedConnection);
         });
         answerer.start(20);
     }
@@ -272,6 +278,7 @@ protected:
     }
 
     QTimer answerer;
+    bool clicking = false;
     QPointer<QWidget> dialog;
     QStringList answered;
     std::vector<bool> overDialog;

@@ -226,27 +226,53 @@ TEST_F(FrontBoxTest, BoxAskedByAnyWindowComesUpOverTheStayOnTopDialog)
     }
 }
 
-TEST_F(FrontBoxTest, BoxOfTheDialogItselfAndOfAWorkerComeUpInFront)
+TEST_F(FrontBoxTest, BoxesRaisedWhileOneIsUpComeUpInTurnOverTheDialog)
 {
-    whileDialogUp([&] {
-        // A worker's box arrives while the dialog's own box is up: it comes over that box.
-        QTimer::singleShot(0, [&] {
-            QMessageBox* first = waitForFrontBox();
-            ASSERT_TRUE(first);
-            EXPECT_EQ(first->parentWidget(), &dialog);
-            std::thread([] { postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning); }).join();
-            QTimer::singleShot(0, [&] {
-                QMessageBox* second = waitForFrontBox(first);
-                ASSERT_TRUE(second);
-                EXPECT_EQ(second->text(), "Ошибка соединения");
-                EXPECT_TRUE(standsOver(second, first));
-                clickBoxButton(second, QMessageBox::Ok);
-            });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 10000));
-            answerInFront(QMessageBox::Ok);
-        });
-        EXPECT_EQ(messageBox(&dialog, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error), IdOk);
+    // While the dialog's own box is up, a worker posts two boxes and the dialog asks another
+    // from the box's loop, as its next tick would: each comes up alone, over the dialog, once
+    // the one before is answered; the posted ones in the order they were posted.
+    bool allRaised = false;
+    bool clicking = false;
+    int mostUpAtOnce = 0;
+    QStringList shown;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        int up = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            up += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+        mostUpAtOnce = std::max(mostUpAtOnce, up);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+        if (!allRaised || clicking || !box || !box->isVisible())
+            return;
+        shown << box->text();
+        EXPECT_TRUE(standsOver(box, &dialog)) << box->text().toStdString();
+        // Clicked from the loop rather than from this timer, which could not tick again
+        // while the next box is up.
+        clicking = true;
+        QMetaObject::invokeMethod(box, [&clicking, box] {
+            clicking = false;
+            clickBoxButton(box, QMessageBox::Ok);
+        }, Qt::QueuedConnection);
     });
+    answerer.start(10);
+    whileDialogUp([&] {
+        QTimer::singleShot(0, [&] {
+            std::thread([] {
+                postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning);
+                postMessageBox("ZELKSetup", "Semaphoe TimeOut", MsgIcon::Error);
+            }).join();
+            QMetaObject::invokeMethod(&dialog, [&] {
+                allRaised = true;
+                EXPECT_EQ(messageBox(&dialog, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error), IdOk);
+            }, Qt::QueuedConnection);
+        });
+        EXPECT_EQ(messageBox(&dialog, "ZELKSetup", "Нет ответа", MsgIcon::Error), IdOk);
+    });
+    EXPECT_EQ(mostUpAtOnce, 1);
+    ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown.first(), "Нет ответа");
+    EXPECT_LT(shown.indexOf("Ошибка соединения"), shown.indexOf("Semaphoe TimeOut"));
+    EXPECT_TRUE(shown.contains("Ошибка чтения данных"));
 }
 
 TEST_F(MessageBoxTest, BoxIsWideEnoughForItsWholeCaption)

@@ -1,0 +1,176 @@
+// Two boxes raised at once by a lost link under a stay-on-top calibration dialog, on a real X
+// server with a window manager: the link worker's report and the dialog's read error on its
+// next tick, raised as the program raises them. The user must see one box at a time, framed
+// and over the dialog (the screen shows it where the X server has it), and a real click on its
+// button must answer it.
+#include "app/link/linkmessages.h"
+#include "app/service/clbr_texts.h"
+#include "platform/message_box.h"
+#include "tests/wm/virtual_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QImage>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <thread>
+
+namespace {
+
+const QString kLinkLost = QStringLiteral("Ошибка соединения с ведущим блоком 10.77.0.1. "
+                                         "Возможно, режим ведущего блока не является рабочим.");
+
+// What a box looked like on the screen when it was answered.
+struct SeenBox {
+    QString text;
+    QRect place;           // client area on the screen, as the X server has it
+    QList<int> frame;      // the window manager's frame: left, right, top, bottom
+    bool active = false;   // the window manager's active window
+};
+
+// The share of the pixels of the screen at the place that differ from the widget's own picture.
+double unlikeOnScreen(QWidget* widget, const QRect& place)
+{
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage own = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != own.size())
+        return 1;
+    qint64 differ = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            differ += screen.pixel(x, y) != own.pixel(x, y);
+    return double(differ) / (own.width() * own.height());
+}
+
+QList<QMessageBox*> visibleBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+// Answers each box the user would see with a real click on its OK button, once the window
+// manager has framed and activated it, and notes where it was.
+class ScreenAnswerer {
+public:
+    ScreenAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    std::vector<SeenBox> seen;
+    QStringList unanswered;  // never in front and on the screen, or the click did not answer them
+    int mostUpAtOnce = 0;
+
+private:
+    void look()
+    {
+        const QList<QMessageBox*> boxes = visibleBoxes();
+        mostUpAtOnce = std::max(mostUpAtOnce, int(boxes.size()));
+        if (boxes.isEmpty()) {
+            waiting_.invalidate();
+            return;
+        }
+        if (!waiting_.isValid())
+            waiting_.start();
+        if (!clicked_ || !clicked_->isVisible()) {
+            for (QMessageBox* box : boxes)
+                if (clickInFront(box))
+                    return;
+        }
+        // A box that never came in front, or a click that did not answer it: noted, and the
+        // box closed so that the test ends.
+        if (waiting_.hasExpired(kAnswerTimeoutMs)) {
+            QMessageBox* box = clicked_ && clicked_->isVisible() ? clicked_.data() : boxes.front();
+            unanswered << box->text();
+            box->button(QMessageBox::Ok)->click();
+            waiting_.invalidate();
+        }
+    }
+    bool clickInFront(QMessageBox* box)
+    {
+        const unsigned long window = box->winId();
+        SeenBox s{box->text(), wm::screenGeometry(window), wm::frameExtents(window), wm::activeWindow() == window};
+        if (s.frame.isEmpty() || !s.active || !box->windowHandle()->isExposed())
+            return false; // not yet managed, or not the one in front
+        // What the screen shows there is the box, painted in full.
+        if (unlikeOnScreen(box, s.place) > 0.05)
+            return false;
+        seen.push_back(s);
+        const QAbstractButton* ok = box->button(QMessageBox::Ok);
+        clicked_ = box;
+        waiting_.start();
+        wm::clickAt(s.place.topLeft() + ok->mapTo(box, ok->rect().center()));
+        return true;
+    }
+    static constexpr int kAnswerTimeoutMs = 10000;
+    QTimer timer_;
+    QPointer<QMessageBox> clicked_;
+    QElapsedTimer waiting_;  // since a box is up unanswered
+};
+
+TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByClicks)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("10.77.0.1 - Настройка блоков ZELK"));
+    window.resize(900, 700);
+    window.show();
+    QDialog dialog(&window);
+    dialog.setWindowTitle(QStringLiteral("Калибровка KAM-3"));
+    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+    dialog.resize(720, 520);
+
+    // The dialog's tick reads the exchange, finds the read error and says so, while the link's
+    // worker reports the lost link.
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        std::thread([] { PostLinkMessage(kLinkLost.toStdString(), LinkIcon::Warning); }).join();
+        platform::messageBox(&dialog, QStringLiteral("ZELKSetup"), service::ClbrTexts::ReadError, platform::MsgIcon::Error);
+    });
+    ScreenAnswerer answerer;
+    QRect dialogPlace;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wm::frameExtents(dialog.winId()).isEmpty(); }, 20000));
+        dialogPlace = wm::screenGeometry(dialog.winId());
+        tick.start(0);
+        const bool answered = QTest::qWaitFor([&] { return answerer.seen.size() == 2 && visibleBoxes().isEmpty(); }, 60000);
+        EXPECT_TRUE(answered) << answerer.seen.size();
+        dialog.reject();
+    });
+    dialog.exec();
+
+    EXPECT_EQ(answerer.mostUpAtOnce, 1);
+    EXPECT_EQ(answerer.unanswered, QStringList());
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    QStringList texts;
+    for (const SeenBox& box : answerer.seen) {
+        texts << box.text;
+        EXPECT_TRUE(dialogPlace.contains(box.place)) << box.text.toStdString();
+        EXPECT_GT(box.frame.value(2), 0) << box.text.toStdString() << ": no title bar";
+        // Centred over it, give or take the frames.
+        const QRect middle(dialogPlace.topLeft() + QPoint(dialogPlace.width() / 4, dialogPlace.height() / 4),
+                           dialogPlace.size() / 2);
+        EXPECT_TRUE(middle.contains(box.place.center())) << box.text.toStdString();
+    }
+    texts.sort();
+    QStringList raised{kLinkLost, service::ClbrTexts::ReadError};
+    raised.sort();
+    EXPECT_EQ(texts, raised);
+}
+
+} // namespace
