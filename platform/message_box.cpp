@@ -84,6 +84,15 @@ QWidget* boxOwner(QWidget* parent)
     QWidget* front = QApplication::activeModalWidget();
     if (!front)
         front = QApplication::activeWindow();
+    // While another program is active, a worker's box still belongs over this program's
+    // window rather than somewhere on the screen.
+    if (!front && !parent) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->isVisible() && window->windowType() == Qt::Window;
+        });
+        front = shown != windows.end() ? *shown : nullptr;
+    }
     if (!parent || !parent->isVisible())
         return front;
     if (!front)

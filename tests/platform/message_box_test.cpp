@@ -132,6 +132,30 @@ TEST_F(MessageBoxTest, WorkerPostsWithoutWaitingAndTheBoxOpensInTheInterfaceThre
     EXPECT_EQ(shown.icon, MsgIcon::Error);
 }
 
+TEST_F(MessageBoxTest, WorkersBoxComesUpOverTheProgramsWindowWhileAnotherProgramIsActive)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(nullptr); // the user is in another program
+    // The box is found and answered from inside its own loop.
+    const QWidget* owner = nullptr;
+    bool answered = false;
+    QTimer finder;
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && !answered) {
+                owner = box->parentWidget();
+                answered = true;
+                clickBoxButton(box, QMessageBox::Ok);
+            }
+    });
+    finder.start(10);
+    std::thread([] { postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    EXPECT_EQ(owner, &window);
+}
+
 TEST_F(MessageBoxTest, HookSeesPostedBoxesFromAnyThread)
 {
     std::mutex mutex;
