@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <utility>
 
@@ -136,7 +137,7 @@ public:
     void accept() override
     {
         if (acceptMode() == QFileDialog::AcceptSave && !options_.defaultExt.isEmpty())
-            setDefaultSuffix(chosenFilterExt());
+            addChosenFilterExt();
         const QStringList files = selectedFiles();
         if (acceptMode() == QFileDialog::AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
             const QFileInfo chosen(withRequiredExt(files.first(), options_));
@@ -154,8 +155,38 @@ public:
     }
 
 private:
-    // As the Windows save dialog: the extension of the chosen filter's first pattern, else
-    // the default one.
+    // As the Windows save dialog: a name typed without an extension, or with one that no file
+    // type is known by (an address such as "10.0.0.5" proposed as the name), gets the chosen
+    // type's.
+    void addChosenFilterExt()
+    {
+        const QString ext = chosenFilterExt();
+        setDefaultSuffix(ext);
+        const QStringList files = selectedFiles();
+        if (files.isEmpty())
+            return;
+        const QFileInfo typed(files.first());
+        if (typed.isDir() || typed.suffix().isEmpty() || isKnownExt(typed.suffix(), ext))
+            return;
+        selectFile(typed.filePath() + QLatin1Char('.') + ext);
+    }
+
+    bool isKnownExt(const QString& suffix, const QString& added) const
+    {
+        if (suffix.compare(added, Qt::CaseInsensitive) == 0)
+            return true;
+        for (const NameFilter& filter : filters_)
+            for (const QString& pattern : filter.patterns)
+                if (patternExt(pattern).compare(suffix, Qt::CaseInsensitive) == 0)
+                    return true;
+        // Digits alone end an address or a version rather than name a type, though the
+        // desktop's database takes them for manual pages.
+        bool number = false;
+        suffix.toUInt(&number);
+        return !number && !QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + suffix).isEmpty();
+    }
+
+    // The extension of the chosen filter's first pattern, else the default one.
     QString chosenFilterExt() const
     {
         const qsizetype chosen = qtFilters_.indexOf(selectedNameFilter());

@@ -214,6 +214,8 @@ TEST_F(FileDialogTest, SaveDialogAddsTheExtensionOfTheChosenFileType)
         {"Рисунки (*.png *.bmp)", "map", "map.png"},
         {"Все файлы (*)", "map", "map.dat"},
         {"Текст (разделитель - запятая) (*.csv)", "map.txt", "map.txt"},
+        {{}, "10.0.0.5", "10.0.0.5.txt"},
+        {"Текст (разделитель - запятая) (*.csv)", "map.v2", "map.v2.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
