@@ -4,8 +4,14 @@
 # seconds, JOBS at a time. Fails when a target crashes, hangs past its per-input time limit,
 # leaks or runs out of memory; the input that did it lands in <build>/artifacts/.
 #   bash tests/fuzz/run.sh [SECONDS [JOBS [TARGET...]]]      (default: 10 seconds, 2 jobs, all)
+#   bash tests/fuzz/run.sh build-only                         (builds the targets, runs none)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+build_only=0
+if [[ "${1:-}" == build-only ]]; then
+  build_only=1
+  shift
+fi
 seconds=${1:-10}
 jobs=${2:-2}
 shift $(($# < 2 ? $# : 2))
@@ -15,6 +21,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+if ((build_only)); then
+  exit 0
+fi
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
