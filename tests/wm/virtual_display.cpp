@@ -80,12 +80,15 @@ QString VirtualDisplay::start()
     qputenv("QT_QPA_PLATFORM", "xcb");
 
     manager_ = spawn({QStringLiteral("openbox")});
-    // The window manager is up once it has named itself on the root window.
+    // The window manager is up once it has named itself on the root window. On a loaded
+    // machine it may give up on a display that has only just come up: it is started again.
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"))) {
-        if (deadline.hasExpired() || manager_ <= 0 || waitpid(manager_, nullptr, WNOHANG) != 0)
+        if (deadline.hasExpired() || manager_ <= 0)
             return QStringLiteral("openbox did not take the display");
+        if (waitpid(manager_, nullptr, WNOHANG) != 0)
+            manager_ = spawn({QStringLiteral("openbox")});
         QThread::msleep(20);
     }
     return {};
