@@ -90,11 +90,14 @@ def check_log_window(app):
     texts = [log] if log.getRole() == pyatspi.ROLE_TEXT else find(log, pyatspi.ROLE_TEXT)
     check("log window holds one text", len(texts) == 1 and texts[0] != log, [t.getRoleName() for t in texts])
     for text in texts:
+        check("log text named", text.name == "Журнал калибровки", text.name)
         states = text.getState()
-        check("log text read-only", states.contains(pyatspi.STATE_READ_ONLY) and not states.contains(pyatspi.STATE_EDITABLE),
-              [pyatspi.stateToString(s) for s in states.getStates()])
+        read_only = states.contains(pyatspi.STATE_READ_ONLY) and not states.contains(pyatspi.STATE_EDITABLE)
+        check("log text read-only", read_only, [pyatspi.stateToString(s) for s in states.getStates()])
         shown = text.queryText().getText(0, -1)
         check("log text is the log", shown == "\n".join(LOG_LINES) + "\n", repr(shown))
+        wait_for("the focus in the log text", lambda: text.getState().contains(pyatspi.STATE_FOCUSED))
+        check("log text has the focus", True)
 
 
 def check_print_dialog(app):
