@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include "platform/message_box.h"
@@ -13,36 +14,39 @@ namespace service {
 namespace {
 
 // The texts the window shows.
-const QString kTitle = QStringLiteral("%1 - Журнал калибровки");
+const QString kLogName = QStringLiteral("Журнал калибровки");
+const QString kTitle = QStringLiteral("%1 - ") + kLogName;
 const QString kCannotOpen = QStringLiteral("Не удается открыть файл %1.");
 
 } // namespace
 
 TClbrLogWindow::TClbrLogWindow(QWidget* owner)
-    : QPlainTextEdit(owner)
+    : QMainWindow(owner), FText(new QPlainTextEdit(this))
 {
-    setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("ClbrLogWindow"));
-    setReadOnly(true);
+    FText->setAccessibleName(kLogName);
+    FText->setReadOnly(true);
     // The entries are tables: their columns line up only in a fixed-pitch font, unwrapped.
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    FText->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Always there, as in Notepad: bars that came and went would move the end out of sight.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    FText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setCentralWidget(FText);
+    setFocusProxy(FText);
     resize(760, 480);
 }
 
 void TClbrLogWindow::ShowLog(const QString& fileName, const QByteArray& bytes)
 {
     setWindowTitle(kTitle.arg(QFileInfo(fileName).fileName()));
-    setAccessibleName(windowTitle());
     // Lines end in CR LF, some entries begin with a bare LF.
     QString text = platform::fromCp1251(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(text);
-    moveCursor(QTextCursor::End);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FText->setPlainText(text);
+    FText->moveCursor(QTextCursor::End);
+    QScrollBar* bar = FText->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void ShowClbrLog(QWidget& owner, const QString& fileName)

@@ -97,11 +97,17 @@ def display():
 
 
 @contextlib.contextmanager
-def program(path, display_name):
-    """The program with a home of its own, and its accessible application once the bridge has it."""
+def program(path, display_name, files=None):
+    """The program with a home of its own, holding files (path in the home: bytes) from earlier
+    runs, and its accessible application once the bridge has it."""
     with tempfile.TemporaryDirectory() as home:
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
+        for name, content in (files or {}).items():
+            file = os.path.join(home, name)
+            os.makedirs(os.path.dirname(file), exist_ok=True)
+            with open(file, "wb") as stream:
+                stream.write(content)
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=runtime,
                    XDG_DOCUMENTS_DIR=home, DISPLAY=display_name, QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")

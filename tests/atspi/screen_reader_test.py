@@ -1,6 +1,8 @@
-"""What a screen reader hears of the main window, the connection dialog and Qt's own file and print
-dialogs, read from outside through AT-SPI: every combo box says its label (labelled-by) and the item it
-shows (its name); the tool bar, the tree's column and the grids have names that tell them apart.
+"""What a screen reader hears of the main window, the connection dialog, the calibration log's window
+and Qt's own file and print dialogs, read from outside through AT-SPI: every combo box says its label
+(labelled-by) and the item it shows (its name); the tool bar, the tree's column and the grids have
+names that tell them apart; the log's window is a window named by its caption, holding the log as
+read-only text.
 usage: python3 private_session.py screen_reader_test.py <ZELKSetup>"""
 import os
 import sys
@@ -17,6 +19,11 @@ CONNECTION = {"COM-порт:": "COM1", "Скорость:": "38400", "IP-адр�
 FILE_DIALOG = {"Перейти к:": os.path.isdir, "Типы файлов:": "Файлы конфигурации ZELK (*.zlk)"}
 # The printer is whichever the machine has first.
 PRINT_DIALOG = {"Название:": bool, "Список страниц:": "Все страницы"}
+# The calibration log left by earlier runs: Windows-1251, lines ended by CR LF, an entry begun by a
+# bare LF.
+LOG_LINES = ["Калибровка KAM-3 - Блок 1, AIN1", "\nКалибровка KHT-7 - Блок 2, RTD1", "  Калибровка завершена"]
+LOG_FILE = "ZELQSetup/ZELKSetup.rep"
+LOG_TITLE = "ZELKSetup.rep - Журнал калибровки"
 
 results = []
 
@@ -76,6 +83,23 @@ def check_file_dialog(app):
     wait_for("the file dialog closed", lambda: all(w.name != dialog.name for w in children(app)))
 
 
+def check_log_window(app):
+    press(window(app, pyatspi.ROLE_FRAME, MAIN_TITLE), "Журнал калибровки", pyatspi.ROLE_MENU_ITEM)
+    log = wait_for("window " + LOG_TITLE, lambda: next((w for w in children(app) if w.name == LOG_TITLE), None))
+    check("log window is a window", log.getRole() == pyatspi.ROLE_FRAME, log.getRoleName())
+    texts = [log] if log.getRole() == pyatspi.ROLE_TEXT else find(log, pyatspi.ROLE_TEXT)
+    check("log window holds one text", len(texts) == 1 and texts[0] != log, [t.getRoleName() for t in texts])
+    for text in texts:
+        check("log text named", text.name == "Журнал калибровки", text.name)
+        states = text.getState()
+        read_only = states.contains(pyatspi.STATE_READ_ONLY) and not states.contains(pyatspi.STATE_EDITABLE)
+        check("log text read-only", read_only, [pyatspi.stateToString(s) for s in states.getStates()])
+        shown = text.queryText().getText(0, -1)
+        check("log text is the log", shown == "\n".join(LOG_LINES) + "\n", repr(shown))
+        wait_for("the focus in the log text", lambda: text.getState().contains(pyatspi.STATE_FOCUSED))
+        check("log text has the focus", True)
+
+
 def check_print_dialog(app):
     press(window(app, pyatspi.ROLE_FRAME, MAIN_TITLE), "Карта регистров Modbus...", pyatspi.ROLE_MENU_ITEM)
     press(window(app, pyatspi.ROLE_DIALOG, "Карта регистров Modbus"), "Печать...")
@@ -83,8 +107,10 @@ def check_print_dialog(app):
 
 
 def main():
-    with display() as name, program(sys.argv[1], name) as app:
-        for step in (check_main_window, check_connection_dialog, check_file_dialog, check_print_dialog):
+    log = "".join(line + "\r\n" for line in LOG_LINES).encode("cp1251")
+    with display() as name, program(sys.argv[1], name, {LOG_FILE: log}) as app:
+        for step in (check_main_window, check_log_window, check_connection_dialog, check_file_dialog,
+                     check_print_dialog):
             try:
                 step(app)
             except Failure as error:

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScreen>
@@ -366,9 +367,11 @@ TEST_F(MainWindow, CalibrationLogItemShowsTheLogInTheProgramsOwnWindow)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isWindow());
     EXPECT_FALSE(window->isModal());
-    EXPECT_TRUE(window->isReadOnly());
+    auto* text = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ZELKSetup.rep - Журнал калибровки"));
-    EXPECT_EQ(window->toPlainText(), QString());
+    EXPECT_EQ(text->toPlainText(), QString());
 
     // Entries written since, as the program writes them.
     QString expected;
@@ -386,12 +389,12 @@ TEST_F(MainWindow, CalibrationLogItemShowsTheLogInTheProgramsOwnWindow)
     qputenv("PATH", path);
     EXPECT_EQ(f.findChildren<service::TClbrLogWindow*>().size(), 1);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->toPlainText(), expected);
+    EXPECT_EQ(text->toPlainText(), expected);
     QApplication::processEvents();
-    const QScrollBar* bar = window->verticalScrollBar();
+    const QScrollBar* bar = text->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(window->textCursor().atEnd());
+    EXPECT_TRUE(text->textCursor().atEnd());
     EXPECT_TRUE(boxes.empty());
 }
 
