@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const vxHomeUrl = "https://www.vexolant.com";
 
@@ -49,14 +51,50 @@ void TvxExportFilter::DoProgress(int percent)
         report_->DoProgress(percent);
 }
 
-void TvxExportFilter::CreateBakFile(const QString& fileName)
+namespace {
+
+[[noreturn]] void throwBakFileError(const QString& fileName)
 {
-    if (common::CreateBakFile(fileName))
-        return;
     const int code = errno;
     throw EvxError(QStringLiteral("Не удается создать резервную копию файла.\rОшибка %1.\r%2")
                        .arg(code)
                        .arg(common::GetSystemErrorStr(code, {fileName})));
+}
+
+// The file system gives a file no second name, or not there.
+bool linksRefused(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK || error == EXDEV;
+}
+
+} // namespace
+
+TvxBackup TvxExportFilter::CreateBakFile(const QString& fileName)
+{
+    const QByteArray file = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::lstat(file.constData(), &info) != 0)
+        return TvxBackup::None;
+    const QByteArray backup = QFile::encodeName(common::MakeBakName(fileName));
+    if (::unlink(backup.constData()) != 0 && errno != ENOENT)
+        throwBakFileError(fileName);
+    if (::link(file.constData(), backup.constData()) == 0)
+        return TvxBackup::Linked;
+    if (!linksRefused(errno) || ::rename(file.constData(), backup.constData()) != 0)
+        throwBakFileError(fileName);
+    return TvxBackup::Moved;
+}
+
+void TvxExportFilter::RestoreBakFile(const QString& fileName, TvxBackup backup)
+{
+    const QByteArray file = QFile::encodeName(fileName);
+    const QByteArray backupName = QFile::encodeName(common::MakeBakName(fileName));
+    // The failure that brings us here is the one reported; should this step fail as well,
+    // the previous file is still found under one of the two names.
+    if (backup == TvxBackup::Linked)
+        ::unlink(backupName.constData());
+    else if (backup == TvxBackup::Moved)
+        ::rename(backupName.constData(), file.constData());
 }
 
 namespace {
@@ -80,14 +118,23 @@ void TvxExportFilter::PutFile(const QString& fileName, const std::function<void(
     const QString target = linkTarget(fileName);
     // The new file is made beside the target (so the folder's permissions apply) and takes its
     // place only when complete: a failure until then leaves the previous file as it was, and
-    // no part of the new one.
+    // no part of the new one. Without a buffer every write reaches the system as it is made,
+    // and one that fails says so at once.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw vxWriteError(file);
     write(file);
-    CreateBakFile(target);
-    if (!file.commit())
+    // All of it is on the disk before the previous file is touched: commit() alone is not
+    // trusted to tell that the data failed to get there.
+    if (::fsync(file.handle()) != 0)
+        throw vxWriteError(target, common::GetSystemErrorStr(errno));
+    const TvxBackup backup = CreateBakFile(target);
+    // The new file is renamed over the target: the name holds the previous file, then the new
+    // one, unless the backup had to be moved away from it.
+    if (!file.commit()) {
+        RestoreBakFile(target, backup);
         throw vxWriteError(file);
+    }
 }
 
 void TvxExportFilter::ForEachRecord(const std::function<void()>& row, bool progress)
@@ -174,8 +221,7 @@ void TvxLineWriter::Line(const QString& line)
 
 void TvxLineWriter::flush()
 {
-    if (file_.write(pending_) != pending_.size())
-        throw vxWriteError(file_);
+    vxWriteAll(file_, pending_);
     pending_.clear();
 }
 

@@ -10,6 +10,13 @@
 #include <functional>
 #include <memory>
 
+// How an export keeps the file it replaces under the backup name.
+enum class TvxBackup {
+    None,    // there was no file
+    Linked,  // a second name of the file: it keeps its own name as well
+    Moved,   // moved to the backup name (the file system has no second names)
+};
+
 class TvxExportFilter {
 public:
     explicit TvxExportFilter(TvxReport* report) : report_(report) {}
@@ -21,13 +28,17 @@ public:
     virtual void DoMessage(const QString& message);
     virtual void DoProgress(int percent);
     virtual QString MaskCellText(const QString& text) { return text; }
-    // Moves an existing target file to its backup name; fails with the system's reason.
-    virtual void CreateBakFile(const QString& fileName);
+    // Keeps an existing target file under its backup name, an older backup being deleted
+    // first; fails with the system's reason. Where the file system allows it the backup is a
+    // second name of the file, which keeps its own name until the new file takes it over.
+    virtual TvxBackup CreateBakFile(const QString& fileName);
+    // Undoes CreateBakFile when the new file could not take the target's place.
+    void RestoreBakFile(const QString& fileName, TvxBackup backup);
     virtual void ExportReport(const QString& /*fileName*/) {}
 
 protected:
     // Puts the file that write makes at fileName, keeping the previous one as its backup.
-    // Every format writes its files this way.
+    // Every format writes its files this way, to a device without a buffer of its own.
     void PutFile(const QString& fileName, const std::function<void(QFileDevice& file)>& write);
     // Calls row for every record from the first, reporting progress after each unless told not
     // to (a pass that only reads ahead of the one that writes).

@@ -74,18 +74,21 @@ void TvxOfficeExportFilter::Export(const QString& fileName, const Format& format
     if (!work.isValid())
         throw EvxError(QStringLiteral("Не удается создать временную папку: %1").arg(work.errorString()));
     QFile source(work.filePath(QStringLiteral("report.") + QLatin1String(format.directExtension)));
-    if (!source.open(QIODevice::WriteOnly))
+    if (!source.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw vxWriteError(source);
     format.write(source, table);
     source.close();
     QFile made(TvxOfficeApplication::Convert(office, source.fileName(), QLatin1String(format.convertFilter), fileName));
-    if (!made.open(QIODevice::ReadOnly))
+    if (!made.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EvxError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(made.fileName(), made.errorString()));
     PutFile(fileName, [&](QFileDevice& file) {
-        while (!made.atEnd()) {
-            const QByteArray piece = made.read(kCopyPiece);
-            if (piece.isEmpty() || file.write(piece) != piece.size())
-                throw vxWriteError(file);
+        QByteArray piece(kCopyPiece, Qt::Uninitialized);
+        // Read to the end the read reports, not to a size found beforehand.
+        for (qint64 read; (read = made.read(piece.data(), piece.size())) != 0;) {
+            if (read < 0)
+                throw EvxError(
+                    QStringLiteral("Не удается прочитать файл \"%1\": %2").arg(made.fileName(), made.errorString()));
+            vxWriteAll(file, QByteArray::fromRawData(piece.constData(), read));
         }
     });
 }

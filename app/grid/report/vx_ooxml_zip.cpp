@@ -46,8 +46,7 @@ ZipWriter::ZipWriter(QFileDevice& file) : file_(file)
 
 void ZipWriter::write(const QByteArray& bytes)
 {
-    if (!bytes.isEmpty() && file_.write(bytes) != bytes.size())
-        throw vxWriteError(file_);
+    vxWriteAll(file_, bytes);
     offset_ += quint32(bytes.size());
 }
 
@@ -135,7 +134,10 @@ void ZipWriter::End()
     put32(fields, entry.crc);
     put32(fields, entry.compressedSize);
     put32(fields, entry.size);
-    if (!file_.seek(entry.offset + kLocalCrcOffset) || file_.write(fields) != fields.size() || !file_.seek(offset_))
+    if (!file_.seek(entry.offset + kLocalCrcOffset))
+        throw vxWriteError(file_);
+    vxWriteAll(file_, fields);
+    if (!file_.seek(offset_))
         throw vxWriteError(file_);
 }
 

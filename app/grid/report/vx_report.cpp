@@ -10,9 +10,24 @@
 
 EvxError::EvxError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
+EvxError vxWriteError(const QString& fileName, const QString& reason)
+{
+    return EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(fileName, reason));
+}
+
 EvxError vxWriteError(const QFileDevice& file)
 {
-    return EvxError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(file.fileName(), file.errorString()));
+    return vxWriteError(file.fileName(), file.errorString());
+}
+
+void vxWriteAll(QFileDevice& file, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            throw vxWriteError(file);
+        done += written;
+    }
 }
 
 TvxColumn* TvxColumns::Add(std::unique_ptr<TvxColumn> column)

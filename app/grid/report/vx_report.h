@@ -34,6 +34,10 @@ private:
 
 // A file that could not be opened or written, with the system's reason.
 EvxError vxWriteError(const QFileDevice& file);
+EvxError vxWriteError(const QString& fileName, const QString& reason);
+// Writes all of bytes. A short write is followed by another for the rest, so that a
+// failure (a full disk) is told by the write that fails and carries its reason.
+void vxWriteAll(QFileDevice& file, const QByteArray& bytes);
 
 // A user's abort: the run ends with false and no report.
 class EvxAbort : public std::exception {

@@ -164,6 +164,7 @@ TEST_F(OfficeRunFixture, ConverterFailuresAreReportedAndKeepThePreviousFile)
         QByteArray body;  // empty: the program cannot be started
         int limitMs;
         QString message;  // what the message starts with
+        QString ending = QString();  // and ends with
     };
     const Case cases[] = {
         {"fails", "echo 'source file could not be loaded'\nexit 1\n", 120000,
@@ -172,6 +173,9 @@ TEST_F(OfficeRunFixture, ConverterFailuresAreReportedAndKeepThePreviousFile)
         {"killed", "mkdir -p \"$8\"\nprintf part > \"$8/report.xls\"\nkill -9 $$\n", 120000, couldNotSave},
         {"hangs", "exec sleep 30\n", 300, QStringLiteral("Офисное приложение не ответило за 1 с")},
         {"cannot start", "", 120000, QStringLiteral("Не удается запустить офисное приложение \"")},
+        // A file of no size whose every read fails.
+        {"output unreadable", "mkdir -p \"$8\"\nln -s /proc/self/mem \"$8/report.xls\"\n", 120000,
+         QStringLiteral("Не удается прочитать файл \""), QStringLiteral("/out/report.xls\": Input/output error")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +187,7 @@ TEST_F(OfficeRunFixture, ConverterFailuresAreReportedAndKeepThePreviousFile)
         TvxOfficeApplication::TimeLimitMs = c.limitMs;
         EXPECT_FALSE(report.ExportReport(path(QStringLiteral("keep.xls"))));
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith(c.message)) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].startsWith(c.message) && errors[0].endsWith(c.ending)) << errors[0].toStdString();
         EXPECT_EQ(ReadAll(path(QStringLiteral("keep.xls"))), QByteArray("old"));
         EXPECT_TRUE(Files().filter(QRegularExpression(QStringLiteral("^tmp/|~"))).isEmpty())
             << Files().join(QLatin1Char(' ')).toStdString();

@@ -1,13 +1,48 @@
 // Where an export's file lands and what becomes of the file it replaces, for every format:
-// the previous content always survives where the user can find it, and a failure is never
-// reported as success.
+// the previous content always survives where the user can find it, the chosen name holds
+// the previous or the new file at every moment, and a failure is never reported as success.
 #include "report_office_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
+
+// The names that leave the watched folders (deleted or moved away) while it lives.
+class DepartureWatch {
+public:
+    explicit DepartureWatch(const QStringList& folders) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString& folder : folders) {
+            if (QFileInfo::exists(folder)) {
+                EXPECT_GE(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_DELETE | IN_MOVED_FROM), 0);
+            }
+        }
+    }
+    ~DepartureWatch() { ::close(fd_); }
+    DepartureWatch(const DepartureWatch&) = delete;
+    DepartureWatch& operator=(const DepartureWatch&) = delete;
+
+    QStringList Departed()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t size; (size = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                EXPECT_FALSE(event->mask & IN_Q_OVERFLOW);
+                if (event->len > 0)
+                    names << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
 
 // One situation at the chosen name.
 struct Target {
@@ -117,6 +152,9 @@ TEST_F(TargetFixture, PreviousFileSurvivesAndFailuresAreReportedForEveryFormat)
             const Target target = c.make(folder, ext);
             const QString linkTarget = QFileInfo(target.name).symLinkTarget();
             const QStringList before = Files(target);
+            const QString name = QFileInfo(target.name).fileName();
+            const QString file = QFileInfo(target.file).fileName();
+            DepartureWatch watch({QFileInfo(target.name).absolutePath(), QFileInfo(target.file).absolutePath()});
 
             const bool written = report.ExportReport(target.name);
             QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::WriteOwner);
@@ -132,6 +170,10 @@ TEST_F(TargetFixture, PreviousFileSurvivesAndFailuresAreReportedForEveryFormat)
                 EXPECT_EQ(content, target.hadFile ? QByteArray("old") : QByteArray());
                 EXPECT_FALSE(QFileInfo::exists(target.backup));
             }
+            // Neither the name nor the file it stands for is ever missing: the new file takes
+            // the previous one's place in one step.
+            const QStringList departed = watch.Departed();
+            EXPECT_FALSE(departed.contains(name) || departed.contains(file)) << departed.join(QLatin1Char(' ')).toStdString();
             // A link stays a link to its file.
             EXPECT_EQ(QFileInfo(target.name).symLinkTarget(), linkTarget);
             // Nothing else is left beside the name or the file.
