@@ -1,10 +1,11 @@
 #include "platform/file_dialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
-#include <QMimeDatabase>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <utility>
 
@@ -100,15 +101,32 @@ QString folderKind(const FileDialogOptions& options)
     return options.defaultExt.toLower();
 }
 
+// A file's name cannot end in blanks: those typed after it are dropped.
+QString withoutTrailingBlanks(const QString& name)
+{
+    qsizetype end = name.size();
+    while (end > 0 && name[end - 1].isSpace())
+        --end;
+    return name.left(end);
+}
+
+// Whether the file's own name, not its folder's, holds the required extension anywhere.
+bool holdsRequiredExt(const QString& fileName, const FileDialogOptions& options)
+{
+    return !options.requiredExt.isEmpty()
+        && QFileInfo(fileName).fileName().contains(QLatin1Char('.') + options.requiredExt, Qt::CaseInsensitive);
+}
+
 QString withRequiredExt(const QString& fileName, const FileDialogOptions& options)
 {
-    if (fileName.isEmpty() || options.requiredExt.isEmpty()
-        || QFileInfo(fileName).suffix().compare(options.requiredExt, Qt::CaseInsensitive) == 0)
+    if (fileName.isEmpty() || options.requiredExt.isEmpty() || holdsRequiredExt(fileName, options))
         return fileName;
     return fileName + QLatin1Char('.') + options.requiredExt;
 }
 
-// Qt's own file dialog, with the checks the Windows dialog makes before it closes.
+// Qt's own file dialog, with the checks the Windows dialog makes before it closes. A save
+// dialog decides the file's extension itself, from its own file types: Qt's dialog takes
+// whatever follows a name's last dot for an extension.
 class CheckedFileDialog : public QFileDialog {
 public:
     CheckedFileDialog(QWidget* parent, const FileDialogOptions& options)
@@ -123,7 +141,10 @@ public:
         for (const NameFilter& filter : filters_)
             qtFilters_ << filter.qt;
         setNameFilters(qtFilters_);
-        setDefaultSuffix(options.defaultExt);
+        if (save)
+            takeOverFileTypeChanges();
+        else
+            setDefaultSuffix(options.defaultExt);
         const QFileInfo proposed(options.fileName);
         const QString lastFolder = g_lastFolders.value(folderKind(options));
         if (options.fileName.contains(QLatin1Char('/')))
@@ -134,69 +155,126 @@ public:
             selectFile(proposed.fileName());
     }
 
+    // The file chosen, with its full path.
+    QString chosenFile() const
+    {
+        return acceptMode() == QFileDialog::AcceptSave ? saved_ : selectedFiles().value(0);
+    }
+
+    // Enter in the name field comes here as the save button does. The file is kept here, not
+    // put back into the name field: Qt leaves the field alone while it has the keyboard focus.
     void accept() override
     {
-        if (acceptMode() == QFileDialog::AcceptSave && !options_.defaultExt.isEmpty())
-            addChosenFilterExt();
         const QStringList files = selectedFiles();
-        if (acceptMode() == QFileDialog::AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
-            const QFileInfo chosen(withRequiredExt(files.first(), options_));
-            if (options_.pathMustExist && !QFileInfo(chosen.absolutePath()).isDir()) {
-                messageBox(this, windowTitle(), kPathMissing.arg(QDir::toNativeSeparators(chosen.absolutePath())),
-                           MsgIcon::Warning);
-                return;
-            }
-            if (options_.overwritePrompt && chosen.exists()
-                && messageBox(this, windowTitle(), kReplaceFile.arg(chosen.fileName()), MsgIcon::Warning,
-                              MsgButtons::YesNo, IdNo) != IdYes)
-                return;
+        if (acceptMode() != QFileDialog::AcceptSave || files.isEmpty() || QFileInfo(files.first()).isDir()) {
+            QFileDialog::accept(); // a folder named is opened
+            return;
         }
+        const QFileInfo chosen(savedFile(files.first()));
+        if (chosen.fileName().isEmpty())
+            return; // blanks alone name no file
+        if (options_.pathMustExist && !QFileInfo(chosen.absolutePath()).isDir()) {
+            messageBox(this, windowTitle(), kPathMissing.arg(QDir::toNativeSeparators(chosen.absolutePath())),
+                       MsgIcon::Warning);
+            return;
+        }
+        if (options_.overwritePrompt && chosen.exists()
+            && messageBox(this, windowTitle(), kReplaceFile.arg(chosen.fileName()), MsgIcon::Warning,
+                          MsgButtons::YesNo, IdNo) != IdYes)
+            return;
+        saved_ = chosen.filePath();
         QFileDialog::accept();
     }
 
 private:
-    // As the Windows save dialog: a name typed without an extension, or with one that no file
-    // type is known by (an address such as "10.0.0.5" proposed as the name), gets the chosen
-    // type's.
-    void addChosenFilterExt()
+    // Qt puts the new type's extension in place of whatever follows the name's last dot, so
+    // that the address "10.77.0.1" proposed as the name would become "10.77.0.csv".
+    void takeOverFileTypeChanges()
     {
-        const QString ext = chosenFilterExt();
-        setDefaultSuffix(ext);
-        const QStringList files = selectedFiles();
-        if (files.isEmpty())
+        auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        nameEdit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (types == nullptr || nameEdit_ == nullptr)
             return;
-        const QFileInfo typed(files.first());
-        if (typed.isDir() || typed.suffix().isEmpty() || isKnownExt(typed.suffix(), ext))
-            return;
-        selectFile(typed.filePath() + QLatin1Char('.') + ext);
+        disconnect(types, &QComboBox::activated, this, nullptr);
+        connect(types, &QComboBox::activated, this, [this](int index) { useFileType(index); });
     }
 
-    bool isKnownExt(const QString& suffix, const QString& added) const
+    void useFileType(int index)
     {
-        if (suffix.compare(added, Qt::CaseInsensitive) == 0)
-            return true;
+        const QString typed = nameEdit_->text();
+        selectNameFilter(qtFilters_.value(index)); // the list shows the files of the type
+        const QString name = nameForType(typed, index);
+        if (nameEdit_->text() != name)
+            nameEdit_->setText(name);
+    }
+
+    // An extension of one of the dialog's types gives way to the one of the type chosen; any
+    // other name is kept whole.
+    QString nameForType(const QString& typed, qsizetype index) const
+    {
+        if (index < 0 || index >= filters_.size())
+            return typed;
+        const QString name = withoutTrailingBlanks(typed);
+        const QString ending = QFileInfo(name).suffix();
+        const QString ext = patternExt(filters_[index].patterns.first());
+        if (ext.isEmpty() || !isTypeExt(ending))
+            return typed;
+        return name.left(name.size() - ending.size()) + ext;
+    }
+
+    // As the Windows save dialog: a name without an extension, or with an ending that is none
+    // of the dialog's file types (an address such as "10.0.0.5" proposed as the name), gets the
+    // chosen type's; the type of every file takes any ending as it is. A name that holds the
+    // required extension is kept as it is. Empty when the name is blanks alone.
+    QString savedFile(const QString& typed) const
+    {
+        const QString name = withoutTrailingBlanks(typed);
+        if (QFileInfo(name).fileName().isEmpty())
+            return QString();
+        if (options_.defaultExt.isEmpty() || holdsRequiredExt(name, options_))
+            return withRequiredExt(name, options_);
+        const QString ending = QFileInfo(name).suffix();
+        const bool kept = !ending.isEmpty() && (isTypeExt(ending) || chosenTakesEveryFile());
+        return withRequiredExt(kept ? name : name + QLatin1Char('.') + chosenFilterExt(), options_);
+    }
+
+    bool isTypeExt(const QString& ending) const
+    {
+        if (ending.isEmpty())
+            return false;
         for (const NameFilter& filter : filters_)
             for (const QString& pattern : filter.patterns)
-                if (patternExt(pattern).compare(suffix, Qt::CaseInsensitive) == 0)
+                if (patternExt(pattern).compare(ending, Qt::CaseInsensitive) == 0)
                     return true;
-        // Digits alone end an address or a version rather than name a type, though the
-        // desktop's database takes them for manual pages.
-        bool number = false;
-        suffix.toUInt(&number);
-        return !number && !QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + suffix).isEmpty();
+        return false;
+    }
+
+    const NameFilter* chosenFilter() const
+    {
+        const qsizetype chosen = qtFilters_.indexOf(selectedNameFilter());
+        return chosen < 0 ? nullptr : &filters_[chosen];
+    }
+
+    bool chosenTakesEveryFile() const
+    {
+        const NameFilter* chosen = chosenFilter();
+        return chosen != nullptr
+            && (chosen->patterns.contains(QStringLiteral("*.*")) || chosen->patterns.contains(QStringLiteral("*")));
     }
 
     // The extension of the chosen filter's first pattern, else the default one.
     QString chosenFilterExt() const
     {
-        const qsizetype chosen = qtFilters_.indexOf(selectedNameFilter());
-        const QString ext = chosen < 0 ? QString() : patternExt(filters_[chosen].patterns.first());
+        const NameFilter* chosen = chosenFilter();
+        const QString ext = chosen == nullptr ? QString() : patternExt(chosen->patterns.first());
         return ext.isEmpty() ? options_.defaultExt : ext;
     }
 
     FileDialogOptions options_;
     QList<NameFilter> filters_ = filtersOf(options_.filter);
     QStringList qtFilters_;
+    QLineEdit* nameEdit_ = nullptr;
+    QString saved_;
 };
 
 } // namespace
@@ -216,8 +294,8 @@ QString fileDialog(QWidget* parent, const FileDialogOptions& options)
         chosen = g_fileHook(options);
     } else {
         CheckedFileDialog dialog(parent, options);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().first();
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.chosenFile();
     }
     chosen = withRequiredExt(chosen, options);
     if (!chosen.isEmpty())

@@ -26,12 +26,16 @@ struct FileDialogOptions {
     // of the last file chosen in a dialog of the same default extension (the same kind of
     // file) during this run.
     QString fileName;
-    // Without the dot. A name typed without an extension gets one: in a save dialog that of
-    // the chosen filter's first pattern, or this one when that pattern is "*.*"; in an open
-    // dialog this one. Empty: nothing is added.
+    // Without the dot. In a save dialog the blanks after a name are dropped, and a name with
+    // no ending (the text after the last dot of its own name), or with one that is no
+    // extension of the filter's patterns, gets the extension of the chosen filter's first
+    // pattern: "10.0.0.5" becomes "10.0.0.5.txt", "map.csv" stays. The filter of every file
+    // ("*.*") keeps any ending and gives a name without one this extension. Choosing another
+    // filter changes only an extension of the filter's patterns in the name field. In an open
+    // dialog a name typed without an extension gets this one. Empty: nothing is added.
     QString defaultExt;
-    // Without the dot: added to a chosen file name whose own extension is another, so that
-    // "x.txt" becomes "x.txt.zlk" as a name without an extension becomes "x.zlk". The
+    // Without the dot: added to a chosen file name whose own name (not its folder's) does not
+    // hold it anywhere, so that "x.txt" becomes "x.txt.zlk" and "x.zlk.old" stays. The
     // question about replacing a file concerns the name with it.
     QString requiredExt;
     bool overwritePrompt = false;

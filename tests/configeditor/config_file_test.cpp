@@ -231,8 +231,8 @@ TEST_F(ConfigFile, AFailedSaveKeepsTheOldFileAndTheChanges)
 
 // The save dialogs add the extension to a name typed without one before they ask about
 // replacing a file, so the name they answer is the file written. Saving an unnamed
-// configuration (before a question's answer) also gives a name whose own extension is another
-// one ".zlk".
+// configuration (before a question's answer) also gives ".zlk" to a name that does not hold it
+// anywhere.
 TEST_F(ConfigFile, SaveDialogsCarryTheExtensionAndTheChosenNameIsWritten)
 {
     Put(1, Kdv31);
@@ -245,7 +245,7 @@ TEST_F(ConfigFile, SaveDialogsCarryTheExtensionAndTheChosenNameIsWritten)
     };
     const Case cases[] = {
         {"unnamed.txt", "unnamed.txt.zlk", "zlk", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
-        {"unnamed.zlk.bak", "unnamed.zlk.bak.zlk", "zlk", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
+        {"unnamed.zlk.bak", "unnamed.zlk.bak", "zlk", [&] { state_.FFileName.clear(); return editor_.SaveFile(); }},
         {"as.txt", "as.txt", "", [&] { return editor_.SaveAs(); }},
         {"exported.txt", "exported.txt", "", [&] { return editor_.ExportConfig(0, {}); }},
     };

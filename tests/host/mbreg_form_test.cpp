@@ -195,6 +195,28 @@ TEST_F(RegisterMapWindow, SavesInTheFileTypeChosenInTheDialog)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Over Modbus TCP the map proposes the line's address as the name. Enter in the name field
+// saves as the button does, in the type offered or the one chosen, with the whole address.
+TEST_F(RegisterMapWindow, SavesUnderTheProposedAddressByEnter)
+{
+    platform::setFileDialogHook({});
+    mainWindow.setWindowTitle(QStringLiteral("10.77.0.1 - ") + appTitle);
+    TModbusRegisters window(&mainWindow);
+    ASSERT_TRUE(window.Prepare(line.registers));
+    for (const QString& fileType : {QString(), QStringLiteral("Текст (разделитель - запятая) (*.csv)")}) {
+        const auto typed = typeIntoNextFileDialog(dir.path(), QString(), fileType, AcceptBy::EnterKey);
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+        EXPECT_TRUE(typed->Shown);
+        EXPECT_FALSE(typed->StayedOpen);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({QStringLiteral("10.77.0.1.csv"), QStringLiteral("10.77.0.1.txt")}));
+    const QStringList lines = csvRecords(dir.filePath(QStringLiteral("10.77.0.1.csv")));
+    ASSERT_EQ(lines.size(), 20) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("1: КДВ-31|DIN1|1|1"));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(RegisterMapWindow, ACancelledSaveWritesNothing)
 {
     answer.clear();

@@ -145,8 +145,9 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
     const QString missing = dir.filePath("missing");
     const Case cases[] = {
         {"default extension added", "line", {}, true, true, {}, "line.zlk", {}},
-        {"typed extension kept", "line.txt", {}, true, true, {}, "line.txt", {}},
-        {"proposed name taken", {}, dir.filePath("Карта.txt"), true, true, {}, "Карта.txt", {}},
+        {"typed extension kept", "line.ZLK", {}, true, true, {}, "line.ZLK", {}},
+        {"typed ending of no file type", "line.txt", {}, true, true, {}, "line.txt.zlk", {}},
+        {"proposed name taken", {}, dir.filePath("Карта.zlk"), true, true, {}, "Карта.zlk", {}},
         {"replace refused, then accepted", "old", {}, true, true, {IdNo, IdYes}, "old.zlk",
          {"old.zlk уже существует.\nЗаменить?", "old.zlk уже существует.\nЗаменить?"}},
         {"replace without asking", "old.zlk", {}, false, true, {}, "old.zlk", {}},
@@ -158,7 +159,8 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
         {"missing folder allowed", missing + "/line", {}, true, false, {}, "missing/line.zlk", {}},
         {"required extension added after another", "line.txt", {}, true, true, {}, "line.txt.zlk", {}, "zlk"},
         // Only the name's own extension counts: not one inside it, nor the folder's.
-        {"required extension inside the name", "line.zlk.old", {}, true, true, {}, "line.zlk.old.zlk", {}, "zlk"},
+        {"required extension inside the name", "line.zlk.old", {}, true, true, {}, "line.zlk.old", {}, "zlk"},
+        {"required extension inside the name in capitals", "Line.ZLK.1", {}, true, true, {}, "Line.ZLK.1", {}, "zlk"},
         {"required extension in the folder's name", zlkFolder + "/x.txt", {}, true, true, {}, "old.zlk.d/x.txt.zlk",
          {}, "zlk"},
         {"required extension in capitals", "LINE.ZLK", {}, true, true, {}, "LINE.ZLK", {}, "zlk"},
@@ -197,36 +199,64 @@ TEST_F(FileDialogTest, SaveDialogChecksBeforeItCloses)
     }
 }
 
-// As the Windows save dialog: a name typed without an extension gets the one of the file type
-// chosen (its first pattern), or the default one when that type is every file.
+// As the Windows save dialog: a name typed without an extension, or with an ending that is no
+// extension of the dialog's file types, gets the one of the file type chosen (its first
+// pattern), or the default one when that type is every file, which takes any ending as it is.
+// Enter in the name field and a click on the save button give the same file, and choosing a
+// type never eats into the name proposed.
 TEST_F(FileDialogTest, SaveDialogAddsTheExtensionOfTheChosenFileType)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QString csv = QStringLiteral("Текст (разделитель - запятая) (*.csv)");
+    const QString allFiles = QStringLiteral("Все файлы (*)");
     struct Case {
         QString fileType;  // empty: the one the dialog offers
-        QString typed;
-        QString chosen;
+        QString proposed;
+        QString typed;     // empty: the name proposed
+        QString chosen;    // empty: nothing chosen, the dialog cancelled
     };
     const Case cases[] = {
-        {{}, "map", "map.txt"},
-        {"Текст (разделитель - запятая) (*.csv)", "regmap", "regmap.csv"},
-        {"Рисунки (*.png *.bmp)", "map", "map.png"},
-        {"Все файлы (*)", "map", "map.dat"},
-        {"Текст (разделитель - запятая) (*.csv)", "map.txt", "map.txt"},
-        {{}, "10.0.0.5", "10.0.0.5.txt"},
-        {"Текст (разделитель - запятая) (*.csv)", "map.v2", "map.v2.csv"},
+        {{}, {}, "map", "map.txt"},
+        {csv, {}, "regmap", "regmap.csv"},
+        {"Рисунки (*.png *.bmp)", {}, "map", "map.png"},
+        {allFiles, {}, "map", "map.dat"},
+        {csv, {}, "map.txt", "map.txt"},
+        {csv, {}, "MAP.TXT", "MAP.TXT"},
+        {{}, {}, "10.0.0.5", "10.0.0.5.txt"},
+        {csv, {}, "map.v2", "map.v2.csv"},
+        // An address proposed as the name (the register map over Modbus TCP).
+        {{}, "10.77.0.1", {}, "10.77.0.1.txt"},
+        {csv, "10.77.0.1", {}, "10.77.0.1.csv"},
+        {allFiles, "10.77.0.1", {}, "10.77.0.1"},
+        // Endings the desktop may know a type by are still not the dialog's types.
+        {csv, {}, "Шкаф 2.a", "Шкаф 2.a.csv"},
+        {csv, {}, "карта.old", "карта.old.csv"},
+        {csv, {}, "map.bak", "map.bak.csv"},
+        {allFiles, {}, "map.bak", "map.bak"},
+        // A name cannot end in blanks, nor be blanks alone.
+        {csv, {}, "map.csv ", "map.csv"},
+        {{}, {}, "map  ", "map.txt"},
+        {{}, {}, "   ", {}},
+        // The extension of another of the dialog's types gives way to the chosen one's.
+        {csv, "map.txt", {}, "map.csv"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.toStdString());
-        const auto typed = typeIntoNextFileDialog(dir.path(), c.typed, c.fileType);
-        FileDialogOptions options;
-        options.kind = FileDialogKind::Save;
-        options.filter = "Текст (*.txt)|*.txt|Текст (разделитель - запятая)|*.csv|Рисунки|*.png;*.bmp|"
-                         "Все файлы (*.*)|*.*";
-        options.defaultExt = "dat";
-        EXPECT_EQ(fileDialog(nullptr, options), dir.filePath(c.chosen));
-        EXPECT_TRUE(typed->Shown);
+        for (const AcceptBy acceptBy : {AcceptBy::Button, AcceptBy::EnterKey}) {
+            const QString by = acceptBy == AcceptBy::Button ? " by the button" : " by Enter";
+            SCOPED_TRACE((c.typed + c.proposed + " as " + c.chosen + by).toStdString());
+            const auto typed = typeIntoNextFileDialog(dir.path(), c.typed, c.fileType, acceptBy);
+            FileDialogOptions options;
+            options.kind = FileDialogKind::Save;
+            options.filter = "Текст (*.txt)|*.txt|Текст (разделитель - запятая)|*.csv|Рисунки|*.png;*.bmp|"
+                             "Все файлы (*.*)|*.*";
+            options.fileName = c.proposed.isEmpty() ? QString() : dir.filePath(c.proposed);
+            options.defaultExt = "dat";
+            const QString chosen = fileDialog(nullptr, options);
+            EXPECT_EQ(chosen, c.chosen.isEmpty() ? QString() : dir.filePath(c.chosen));
+            EXPECT_TRUE(typed->Shown);
+            EXPECT_EQ(typed->StayedOpen, c.chosen.isEmpty());
+        }
     }
 }
 
