@@ -20,6 +20,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "tests/file_dialog_script.h"
+#include "tests/host/no_memory_rows.h"
 #include "tests/host/sample_line.h"
 #include "tests/qt_printers.h"
 
@@ -51,11 +52,6 @@ QStringList csvRecords(const QString& fileName)
                               fileName});
     return rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-
-class NoMemoryRows : public TModbusRegisterRows {
-protected:
-    std::unique_ptr<_TRegRowVal[]> AllocateRows(size_t) override { return nullptr; }
-};
 
 struct RegisterMapWindow : ::testing::Test {
     QWidget mainWindow;

@@ -8,6 +8,7 @@
 
 #include "app/main/mbreg_rows.h"
 #include "platform/cp1251.h"
+#include "tests/host/no_memory_rows.h"
 #include "tests/host/sample_line.h"
 
 namespace {
@@ -27,12 +28,6 @@ std::vector<std::vector<std::string>> allRows(const TModbusRegisterRows& rows)
         texts.push_back(rowTexts(rows, row));
     return texts;
 }
-
-// Rows that cannot be allocated.
-class NoMemoryRows : public TModbusRegisterRows {
-protected:
-    std::unique_ptr<_TRegRowVal[]> AllocateRows(size_t) override { return nullptr; }
-};
 
 } // namespace
 

@@ -8,12 +8,12 @@
 
 #include "app/service/analog_clbr.h"
 #include "app/service/calibrate_call.h"
+#include "tests/service/not_a_number.h"
 
 namespace {
 
 using namespace service;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct FitCase {

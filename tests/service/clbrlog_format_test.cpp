@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/service/file_date.h"
+
 namespace {
 
 using service::CenterText;
@@ -51,11 +53,6 @@ TEST(ClbrLogFormat, DecimalPatterns)
         else
             EXPECT_EQ(text.value_or(QStringLiteral("<none>")).toStdString(), c.expected) << c.value;
     }
-}
-
-constexpr uint32_t packed(int year, int month, int day, int hour, int minute, int twoSeconds)
-{
-    return uint32_t(((year - 1980) << 9) | (month << 5) | day) << 16 | uint32_t((hour << 11) | (minute << 5) | twoSeconds);
 }
 
 TEST(ClbrLogFormat, PackedFileDates)

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/service/file_date.h"
+
 namespace {
 
 using service::TClbrLog;
@@ -19,11 +21,6 @@ using service::TClbrLog;
 QDateTime fixedNow()
 {
     return QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
-}
-
-constexpr uint32_t packed(int year, int month, int day, int hour, int minute, int twoSeconds)
-{
-    return uint32_t(((year - 1980) << 9) | (month << 5) | day) << 16 | uint32_t((hour << 11) | (minute << 5) | twoSeconds);
 }
 
 QByteArray readFile(const QString& name)

@@ -8,12 +8,12 @@
 
 #include "app/service/kam3clbr_rules.h"
 #include "tests/service/clbr_fake_fit.h"
+#include "tests/service/not_a_number.h"
 
 namespace {
 
 using namespace service;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Range correction ----
 

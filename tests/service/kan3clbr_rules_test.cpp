@@ -6,12 +6,12 @@
 
 #include "app/service/kan3clbr_rules.h"
 #include "tests/service/clbr_fake_fit.h"
+#include "tests/service/not_a_number.h"
 
 namespace {
 
 using namespace service;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TKAN3ChanRecord Record(float dacB = 1, float dacC = 0, float adcB = 1, float adcC = 0)
 {
