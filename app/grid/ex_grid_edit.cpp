@@ -579,13 +579,16 @@ bool TCustomGridEdit::TakeTyped(QString& text, int removed) const
     const bool inserting = !text.isEmpty();
     const int room = Room(removed);
     int taken = 0;
-    for (const QChar c : std::as_const(text)) {
+    while (taken < text.size()) {
+        // A character outside the basic plane is one key of two code units, never split.
+        const QChar c = text.at(taken);
+        const int units = c.isHighSurrogate() && taken + 1 < text.size() && text.at(taken + 1).isLowSurrogate() ? 2 : 1;
         const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
                                c == QChar::LineSeparator;
         const bool accepted =
             lineBreak ? wantReturns_ : c.unicode() > 31 && grid_->EditCanAcceptKey(grid_->EditCell(), c);
-        if (!accepted || taken >= room) break;
-        ++taken;
+        if (!accepted || taken + units > room) break;
+        taken += units;
     }
     text.truncate(taken);
     return inserting ? taken > 0 : removed > 0;

@@ -697,6 +697,8 @@ TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
         {"commit_up_to_a_key_not_accepted", "1", 1, 1, true, true, 0, commit("2q3"), "12"},
         {"composed_key_not_accepted", "1", 1, 1, true, true, 0, then(compose("q"), commit("q")), "1"},
         {"commit_past_the_maximum_length", "ab", 2, 2, true, false, 3, commit("x12345"), "abx"},
+        {"commit_of_a_character_of_two_units_past_the_maximum_length", "ab", 2, 2, true, false, 3,
+         commit(QStringLiteral("\U0001F600")), "ab"},
         {"composed_over_a_selection_past_the_maximum_length", "abc", 2, 3, true, false, 3,
          then(compose("x"), commit("xy")), "abx"},
         {"commit_of_a_line_break_in_a_single_line", "ab", 2, 2, true, false, 0, commit("c\nd"), "abc"},
