@@ -2,6 +2,7 @@
 // its column headers and its cells, each cell reading the text the grid shows in it.
 #include "app/grid/ex_grid_accessible.h"
 #include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_edit.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -384,9 +385,13 @@ QList<QAccessibleInterface*> TGridAccessibleCell::columnHeaderCells() const
 
 QAccessibleInterface* GridFactory(const QString& className, QObject* object)
 {
-    if (className != QLatin1String(TCustomGridView::staticMetaObject.className())) return nullptr;
-    // A plug-in's own copy of the grid has its own meta-object: the cast fails there, and
+    // A plug-in's own copy of the grid has its own meta-objects: the casts fail there, and
     // that copy's factory answers instead.
+    if (className == QLatin1String(TCustomGridEdit::staticMetaObject.className())) {
+        auto* edit = qobject_cast<TCustomGridEdit*>(object);
+        return edit ? GridAccessible::EditInterface(edit) : nullptr;
+    }
+    if (className != QLatin1String(TCustomGridView::staticMetaObject.className())) return nullptr;
     auto* grid = qobject_cast<TCustomGridView*>(object);
     return grid ? new TGridAccessible(grid) : nullptr;
 }

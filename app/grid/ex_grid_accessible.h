@@ -9,13 +9,19 @@
 #include <climits>
 #include <vector>
 
+class QAccessibleInterface;
+class TCustomGridEdit;
 class TCustomGridView;
 
 namespace GridAccessible {
 
 // Makes every grid of the program (and of a plug-in holding its own copy of the grid) answer
-// as a table; later calls do nothing. The registration is taken back when the copy unloads.
+// as a table, and its in-place editor as an editable text; later calls do nothing. The registration is taken back when the copy unloads.
 void InstallFactory();
+
+// The interface of a grid's in-place editor: an editable text whose changes go through the
+// editor's own checks.
+QAccessibleInterface* EditInterface(TCustomGridEdit* edit);
 
 // The grid columns a reader sees, in order: hidden columns are left out. Kept by the grid
 // from one change of its columns to the next.

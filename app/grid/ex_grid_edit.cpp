@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextOption>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -563,11 +565,92 @@ bool TCustomGridEdit::RefusedKey(const QKeyEvent* event, bool canModify) const
     return false;
 }
 
-bool TCustomGridEdit::RoomFor(int count) const
+bool TCustomGridEdit::RoomFor(int count) const { return count <= Room(int(textCursor().selectedText().size())); }
+
+int TCustomGridEdit::Room(int removed) const
 {
-    if (maxLength_ <= 0 || !mask_.IsEmpty()) return true;
-    const int selected = int(textCursor().selectedText().size());
-    return toPlainText().size() - selected + count <= maxLength_;
+    if (maxLength_ <= 0 || !mask_.IsEmpty()) return INT_MAX;
+    return maxLength_ - (int(toPlainText().size()) - removed);
+}
+
+bool TCustomGridEdit::TakeTyped(QString& text, int removed) const
+{
+    if (!CanChange()) return false;
+    const bool inserting = !text.isEmpty();
+    const int room = Room(removed);
+    int taken = 0;
+    while (taken < text.size()) {
+        // A character outside the basic plane is one key of two code units, never split.
+        const QChar c = text.at(taken);
+        const int units = c.isHighSurrogate() && taken + 1 < text.size() && text.at(taken + 1).isLowSurrogate() ? 2 : 1;
+        const bool lineBreak = c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+                               c == QChar::LineSeparator;
+        const bool accepted =
+            lineBreak ? wantReturns_ : c.unicode() > 31 && grid_->EditCanAcceptKey(grid_->EditCell(), c);
+        if (!accepted || taken + units > room) break;
+        taken += units;
+    }
+    text.truncate(taken);
+    return inserting ? taken > 0 : removed > 0;
+}
+
+void TCustomGridEdit::ReplaceText(int start, int end, const QString& text)
+{
+    const int length = int(toPlainText().size());
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, 0, length);
+    if (end < start) std::swap(start, end);
+    if (start == end && text.isEmpty()) return;
+    QString taken = text;
+    if (!TakeTyped(taken, end - start)) {
+        Beep();
+        return;
+    }
+    if (taken.size() < text.size()) Beep();
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(taken);
+}
+
+void TCustomGridEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // The text control takes the selection out for any composition and puts the committed text
+    // in place of the replaced range: both only as far as typed keys would get. The composition
+    // itself is only shown, never part of the text.
+    const QTextCursor kept = textCursor();
+    const bool input = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
+                       event->preeditString() != kept.block().layout()->preeditAreaText();
+    const int selected = kept.selectionEnd() - kept.selectionStart();
+    const int length = int(toPlainText().size()) - selected;
+    const int from = std::clamp(kept.selectionStart() + event->replacementStart(), 0, length);
+    const int replaced = std::clamp(event->replacementLength(), 0, length - from);
+    QString commit = event->commitString();
+    if (!input || (selected == 0 && replaced == 0 && commit.isEmpty())) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const bool taken = TakeTyped(commit, selected + replaced);
+    if (!taken || commit.size() < event->commitString().size()) Beep();
+    QInputMethodEvent allowed(event->preeditString(), event->attributes());
+    if (taken) allowed.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    // Refused, the selection stays where it is (once no composition is shown over it).
+    const bool keepSelection = !taken && kept.hasSelection();
+    if (keepSelection) {
+        QTextCursor caret = kept;
+        caret.clearSelection();
+        setTextCursor(caret);
+    }
+    QPlainTextEdit::inputMethodEvent(&allowed);
+    if (keepSelection && allowed.preeditString().isEmpty()) setTextCursor(kept);
+    event->setAccepted(allowed.isAccepted());
+}
+
+bool TCustomGridEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Asked before a drop, also before the text control takes text dragged within the editor
+    // out of its place.
+    return CanChange() && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void TCustomGridEdit::insertFromMimeData(const QMimeData* source)
@@ -743,6 +826,23 @@ void TCustomGridEdit::mousePressEvent(QMouseEvent* event)
         return;
     }
     QPlainTextEdit::mousePressEvent(event);
+}
+
+void TCustomGridEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag of the selected text starts here. The text control moves the text (takes it out of
+    // this text) while the editor is editable: when the grid refuses changes it is copied.
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    if (!(event->buttons() & Qt::LeftButton) || !(flags & Qt::TextEditable) || EditCanModify()) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const Qt::TextInteractionFlags copying = flags & ~Qt::TextEditable;
+    setTextInteractionFlags(copying);
+    QPointer<TCustomGridEdit> self(this);
+    QPlainTextEdit::mouseMoveEvent(event);
+    // Unless the editor was set up anew meanwhile (another cell read-only or not).
+    if (self && textInteractionFlags() == copying) setTextInteractionFlags(flags);
 }
 
 void TCustomGridEdit::mouseDoubleClickEvent(QMouseEvent* event)

@@ -89,6 +89,9 @@ public:
     void SetClickTime(quint64 time) { clickTime_ = time; }
     // The mouse is over the editor while themes are on: the button is drawn hot.
     bool ButtonHot() const { return buttonHot_; }
+    // Puts text in place of the characters from start to end as the user's own change (an
+    // assistive technology's editing): only as far as typed keys would get.
+    void ReplaceText(int start, int end, const QString& text);
 
 public slots:
     // The text control's own changes, each only when the grid allows it: whoever calls them
@@ -110,6 +113,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -128,6 +134,14 @@ private:
     void ButtonMouseUp(const QPoint& pos);
     bool OnButton(const QPoint& pos) const;
     bool RoomFor(int count) const;
+    // How many characters may still come in when `removed` of them go: the maximum length less
+    // what is left (no limit for a masked text, which keeps its own length).
+    int Room(int removed) const;
+    // Cuts text down to what typed keys would put in place of `removed` characters: the
+    // characters before the first one the grid does not accept (a line break only where returns
+    // are wanted) or that finds no room. False when nothing may change: the grid refuses
+    // changes, or none of a text is taken.
+    bool TakeTyped(QString& text, int removed) const;
     void Beep() const;
     void KeyPressed(QKeyEvent* event);
     // Typing, erasing and pasting in a masked text; false when the key is not one of those.

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/theme_services.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -643,5 +644,104 @@ TEST_F(EditGrid, ButtonIsHotWhileTheMouseIsOverTheEditorInTheThemedLook)
             EXPECT_EQ(edit->grab(button).toImage(), normal) << look << col;
             grid.CancelEdit();
         }
+    }
+}
+
+// An input method's composition and commit and a screen reader's editing change the text only
+// as typed keys would: not where the owner refuses changes, not past a character the owner does
+// not accept (nor a line break in a single line) and not past the maximum length. What is
+// refused is not stored either.
+TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int from, to;  // the selection before the change
+        bool canModify;
+        bool digitsOnly;
+        int maxLength;
+        std::function<void(TGridEdit*)> change;
+        const char* changed;
+    };
+    const auto compose = [](const QString& preedit) {
+        return [preedit](TGridEdit* edit) {
+            QInputMethodEvent event(preedit, {});
+            QApplication::sendEvent(edit, &event);
+        };
+    };
+    const auto commit = [](const QString& text, int from = 0, int length = 0) {
+        return [=](TGridEdit* edit) {
+            QInputMethodEvent event;
+            event.setCommitString(text, from, length);
+            QApplication::sendEvent(edit, &event);
+        };
+    };
+    const auto then = [](std::function<void(TGridEdit*)> first, std::function<void(TGridEdit*)> second) {
+        return [=](TGridEdit* edit) {
+            first(edit);
+            second(edit);
+        };
+    };
+    const auto reader = [](std::function<void(QAccessibleEditableTextInterface*)> edit) {
+        return [edit](TGridEdit* editor) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+            ASSERT_TRUE(accessible && accessible->editableTextInterface());
+            edit(accessible->editableTextInterface());
+        };
+    };
+    const Case cases[] = {
+        {"commit_over_a_selection_refused", "abcd", 0, 4, false, false, 0, commit("x"), "abcd"},
+        {"commit_replacing_text_refused", "abcd", 4, 4, false, false, 0, commit("", -2, 2), "abcd"},
+        {"composition_over_a_selection_refused", "abcd", 0, 4, false, false, 0, compose("x"), "abcd"},
+        {"commit_of_a_key_not_accepted", "1", 1, 1, true, true, 0, commit("q"), "1"},
+        {"commit_up_to_a_key_not_accepted", "1", 1, 1, true, true, 0, commit("2q3"), "12"},
+        {"composed_key_not_accepted", "1", 1, 1, true, true, 0, then(compose("q"), commit("q")), "1"},
+        {"commit_past_the_maximum_length", "ab", 2, 2, true, false, 3, commit("x12345"), "abx"},
+        {"commit_of_a_character_of_two_units_past_the_maximum_length", "ab", 2, 2, true, false, 3,
+         commit(QStringLiteral("\U0001F600")), "ab"},
+        {"composed_over_a_selection_past_the_maximum_length", "abc", 2, 3, true, false, 3,
+         then(compose("x"), commit("xy")), "abx"},
+        {"commit_of_a_line_break_in_a_single_line", "ab", 2, 2, true, false, 0, commit("c\nd"), "abc"},
+        {"commit_allowed", "ab", 1, 1, true, true, 0, commit("", -1, 1), "b"},
+        {"reader_deletes_refused", "abcd", 0, 0, false, false, 0,
+         reader([](QAccessibleEditableTextInterface* e) { e->deleteText(0, 2); }), "abcd"},
+        {"reader_replaces_refused", "abcd", 0, 0, false, false, 0,
+         reader([](QAccessibleEditableTextInterface* e) { e->replaceText(1, 3, "zz"); }), "abcd"},
+        {"reader_sets_the_whole_text_refused", "abcd", 0, 0, false, false, 0,
+         [](TGridEdit* edit) { QAccessible::queryAccessibleInterface(edit)->setText(QAccessible::Value, "zz"); },
+         "abcd"},
+        {"reader_inserts_a_key_not_accepted", "1", 0, 0, true, true, 0,
+         reader([](QAccessibleEditableTextInterface* e) { e->insertText(1, "q"); }), "1"},
+        {"reader_inserts_past_the_maximum_length", "ab", 0, 0, true, false, 3,
+         reader([](QAccessibleEditableTextInterface* e) { e->insertText(2, "x12345"); }), "abx"},
+        {"reader_inserts_a_line_break_in_a_single_line", "ab", 0, 0, true, false, 0,
+         reader([](QAccessibleEditableTextInterface* e) { e->insertText(2, "c\nd"); }), "abc"},
+        {"reader_replaces_up_to_the_maximum_length", "abcd", 0, 0, true, false, 4,
+         reader([](QAccessibleEditableTextInterface* e) { e->replaceText(0, 2, "xyz"); }), "xycd"},
+        {"reader_deletes_allowed", "abcd", 0, 0, true, false, 0,
+         reader([](QAccessibleEditableTextInterface* e) { e->deleteText(0, 2); }), "cd"},
+    };
+    bool canModify = true;
+    bool digitsOnly = false;
+    grid.OnEditCanModify = [&](TCustomGridView*, const TGridCell&, bool& can) { can = canModify; };
+    grid.OnEditAcceptKey = [&](TCustomGridView*, const TGridCell&, QChar key, bool& accept) {
+        accept = !digitsOnly || key.isDigit();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cells[{1, 2}] = c.text;
+        canModify = c.canModify;
+        digitsOnly = c.digitsOnly;
+        grid.Columns()->Columns(1)->SetMaxLength(c.maxLength);
+        StartEditing(1, 2);
+        TGridEdit* edit = grid.Edit();
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(c.from);
+        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        c.change(edit);
+        EXPECT_EQ(edit->toPlainText().toStdString(), c.changed);
+        grid.SetEditing(false);
+        EXPECT_EQ(cells[std::make_pair(1, 2)].toStdString(), c.changed);
     }
 }
