@@ -69,6 +69,14 @@ protected:
             QTest::keyClicks(grid.Edit(), typed);
         }
     }
+    // Selects the editor's text from one position to another (the caret at the second).
+    static void Select(TGridEdit* edit, int from, int to)
+    {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }
     TGridView grid;
     std::map<std::pair<int, int>, QString> cells;
     int stored = 0;
@@ -325,9 +333,7 @@ TEST_F(EditGrid, MaskedEditorTakesOnlyWhatFits)
     StartEditing(1, 3);
     TGridEdit* edit = grid.Edit();
     EXPECT_EQ(edit->toPlainText(), "__:__");
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(0);
-    edit->setTextCursor(cursor);
+    Select(edit, 0, 0);
     QTest::keyClicks(edit, "1x2");
     EXPECT_EQ(edit->toPlainText(), "12:__");
     QTest::keyClicks(edit, "34567");
@@ -386,10 +392,7 @@ TEST_F(EditGrid, MaskedTextKeepsItsLayoutThroughEveryChange)
         SCOPED_TRACE(c.name);
         StartEditing(1, 3);
         TGridEdit* edit = grid.Edit();
-        QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(c.from);
-        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
-        edit->setTextCursor(cursor);
+        Select(edit, c.from, c.to);
         c.change(edit);
         const auto shown = [edit] { return edit->toPlainText().toStdString(); };
         EXPECT_EQ(shown(), c.changed);
@@ -735,10 +738,7 @@ TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
         grid.Columns()->Columns(1)->SetMaxLength(c.maxLength);
         StartEditing(1, 2);
         TGridEdit* edit = grid.Edit();
-        QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(c.from);
-        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
-        edit->setTextCursor(cursor);
+        Select(edit, c.from, c.to);
         c.change(edit);
         EXPECT_EQ(edit->toPlainText().toStdString(), c.changed);
         grid.SetEditing(false);
