@@ -57,10 +57,8 @@ endfunction()
 # under test keeps the build type's optimisation.
 function(zelk_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
-  # Test files spend most of their compile time reading the Qt and GoogleTest headers: a
-  # test's files are compiled as one, so those headers are read once per test. The fixtures
-  # kept in anonymous namespaces are then no longer in the main file, which GCC would warn of.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  # A test's files are compiled as one (see CMAKE_UNITY_BUILD): the fixtures kept in
+  # anonymous namespaces are then no longer in the main file, which GCC would warn of.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "common/extfileutils.h"
 
+#include "common/extstrutils.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
@@ -12,17 +14,9 @@ namespace common {
 namespace {
 
 constexpr QChar kSlash = QLatin1Char('/');
-constexpr QChar kBlank = QLatin1Char(' ');
-
 QString trimBlanks(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size() - 1;
-    while (first <= last && text.at(first) == kBlank)
-        ++first;
-    while (last >= first && text.at(last) == kBlank)
-        --last;
-    return text.mid(first, last - first + 1);
+    return TrimChar(text, kBlank);
 }
 
 QByteArray nativePath(const QString& path)

@@ -13,7 +13,6 @@ bool IdentToIntExEnabled = true;
 
 namespace {
 
-constexpr QChar kBlank = QLatin1Char(' ');
 constexpr QChar kCR = QLatin1Char('\r');
 constexpr QChar kLF = QLatin1Char('\n');
 

@@ -48,6 +48,8 @@ QString ExtractChars(const QString& text, const QString& chars);
 QString RemoveLineBreaks(const QString& text);
 QString RemoveDoubleSpace(const QString& text);
 
+// The blank character (a space), as names, paths and command lines are trimmed of it.
+constexpr QChar kBlank = QLatin1Char(' ');
 QString TrimChar(const QString& text, QChar ch);
 QString TrimChars(const QString& text, const TCharSet& chars);
 QString TrimCharLeft(const QString& text, QChar ch);

@@ -11,7 +11,7 @@ namespace uploader {
 
 namespace {
 
-constexpr size_t kMaxReply = 100;
+constexpr size_t kMaxRtuReply = 100;
 constexpr int kInterByteMs = 100;
 
 } // namespace
@@ -47,9 +47,9 @@ int32_t RtuLink::exchange(const std::vector<uint8_t>& pdu, BlockReply& reply)
 
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(10 * frame.size() + 500);
-    uint8_t buffer[kMaxReply];
+    uint8_t buffer[kMaxRtuReply];
     size_t received = 0;
-    while (received < kMaxReply) {
+    while (received < kMaxRtuReply) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0)
             break;

@@ -12,7 +12,7 @@ namespace uploader {
 namespace {
 
 constexpr int kIoTimeoutMs = 1001; // one second and a half millisecond, rounded up
-constexpr size_t kMaxReply = 1024;
+constexpr size_t kMaxTcpReply = 1024;
 constexpr size_t kMaxHost = 253;
 constexpr int kReconnectAttempts = 10;
 constexpr int kPauseMs = 5;
@@ -67,7 +67,7 @@ int32_t TcpLink::exchange(const std::vector<uint8_t>& pdu, BlockReply& reply)
     if (!client_.isOpen())
         return 126;
 
-    uint8_t buffer[kMaxReply];
+    uint8_t buffer[kMaxTcpReply];
     const long n = client_.receive(buffer, sizeof buffer, kIoTimeoutMs);
     if (n < -1)
         return systemError(int(-n - 1));

@@ -19,7 +19,6 @@ using platform::MsgIcon;
 
 constexpr int kMaxShownChannels = 100;
 constexpr int kLinkTypeTcp = 200;
-constexpr uint8_t kKeepRtuParams = 0xFF;
 
 // The TCP/IP settings a leading block gets when it is put into a line.
 constexpr uint8_t kDefaultIp1[4] = {172, 16, 0, 100};

@@ -1,5 +1,6 @@
 #include "app/main/config_file.h"
 
+#include "app/main/config_state.h"
 #include "app/main/maintexts.h"
 #include "common/extfileutils.h"
 #include "platform/system_info.h"
@@ -17,7 +18,6 @@ const QString kExtParam = QStringLiteral("ExtParam");
 
 constexpr int kMaxExtBytes = 300;
 constexpr int kMaxNameLength = 16;
-constexpr int kKeepRtuParams = 255;
 constexpr int kMaxRtuAddr = 247;
 constexpr int kSlowBaud = 1200;
 

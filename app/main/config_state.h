@@ -6,6 +6,10 @@
 
 #include "leadblock/ovkos.h"
 
+// FNewRtuAddr's value (and a configuration file's RtuAddr) that keeps the block's own Modbus
+// RTU parameters.
+constexpr uint8_t kKeepRtuParams = 0xFF;
+
 struct TConfigState {
     int32_t FMode = 0;          // 0 no configuration open, 1 from a file, 2 the connected line's
     bool FReconnect = false;    // mode 2 was entered from a connection, which is made again on leaving

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kLineImageCount = 20;
-constexpr int kSize = 16;
 
 enum class Shape { Line, Empty, Block, Channel };
 
@@ -41,7 +40,7 @@ LineImage Describe(int index)
 
 QPixmap Draw(const LineImage& image)
 {
-    QPixmap pixmap(kSize, kSize);
+    QPixmap pixmap(kImageSize, kImageSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,7 +48,7 @@ QPixmap Draw(const LineImage& image)
     switch (image.shape) {
     case Shape::Line:
         painter.setBrush(image.color.lighter(150));
-        for (int x = 1; x < kSize; x += 5) painter.drawRect(x, 3, 4, 10);
+        for (int x = 1; x < kImageSize; x += 5) painter.drawRect(x, 3, 4, 10);
         break;
     case Shape::Empty:
         painter.setPen(QPen(image.color, 1, Qt::DotLine));
@@ -75,7 +74,7 @@ QPixmap Draw(const LineImage& image)
 
 TImageList* CreateLineImages(QObject* parent)
 {
-    auto* list = new TImageList(kSize, kSize, parent);
+    auto* list = new TImageList(kImageSize, kImageSize, parent);
     // Many indices share a picture (every healthy block looks alike): each is drawn once.
     std::vector<std::pair<LineImage, QPixmap>> drawn;
     for (int i = 0; i < kLineImageCount; ++i) {

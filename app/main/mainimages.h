@@ -5,6 +5,9 @@
 class QObject;
 class TImageList;
 
+// Every picture of the window is this many pixels square.
+constexpr int kImageSize = 16;
+
 // Images of positions, blocks and channels, by the indices the line view uses.
 TImageList* CreateLineImages(QObject* parent);
 // One of those images as an icon, for the tree.

@@ -182,6 +182,9 @@ public:
     TThemedTreeView* TreeCard = nullptr;
     TThemedSplitter* Splitter1 = nullptr;
     QStackedWidget* Notebook = nullptr;
+    // Notebook's pages: the blocks, the channels of a block of the line, an empty page, the
+    // channels of a block of a configuration.
+    enum { kPageBlocks = 0, kPageChannels = 1, kPageConfigChannels = 3 };
     TGridView* CardGrid0 = nullptr;
     TGridView* ChanGrid0 = nullptr;
     TGridView* ChanGrid1 = nullptr;

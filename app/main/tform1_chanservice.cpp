@@ -27,12 +27,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-constexpr int kPageChannels = 1;
-
-} // namespace
-
 // What the channel operations change on the window.
 class TForm1ChanHost final : public service::TChanFrameHost {
 public:

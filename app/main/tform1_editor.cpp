@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int kPageBlocks = 0;
-constexpr int kPageConfigChannels = 3;
-
 // Drags of blocks inside the tree in modes 1 and 2; files dropped on the tree go to the window.
 class TTreeDrag : public QObject {
 public:

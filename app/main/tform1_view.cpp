@@ -28,8 +28,6 @@ namespace {
 
 // A node's picture, kept beside its icon for the grids.
 constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kPageBlocks = 0;
-constexpr int kPageChannels = 1;
 constexpr int32_t kTargetPoll = 48;
 constexpr int32_t kTargetIdle = 20;
 

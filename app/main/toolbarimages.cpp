@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kSize = 16;
 
 const QColor kOutline(0x5a, 0x5a, 0x5a);
 const QColor kPaper(0xfc, 0xfc, 0xfc);
@@ -157,7 +156,7 @@ constexpr Drawing kDrawings[] = {Page, Folder, Disk, Play, Stop, Cross, nullptr,
 QIcon ToolBarIcon(int image)
 {
     if (image < 0 || image >= int(std::size(kDrawings)) || !kDrawings[image]) return {};
-    QPixmap pixmap(kSize, kSize);
+    QPixmap pixmap(kImageSize, kImageSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

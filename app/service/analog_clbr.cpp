@@ -51,6 +51,11 @@ QString DecimalText(double value, int minDecimals, int maxDecimals)
     return FormatDecimal(value, minDecimals, maxDecimals, QLocale().decimalPoint()).value_or(QString());
 }
 
+QString Reading(double value)
+{
+    return DecimalText(value, 1, 5);
+}
+
 std::optional<double> TypedCoef(const QString& text)
 {
     const std::optional<double> value = StrToFloat(text);

@@ -44,6 +44,8 @@ bool FitsSingle(double value);
 // The value with minDecimals to maxDecimals decimals ("0.0####" is 1 and 5) and the locale's
 // separator; empty when it is no finite number.
 QString DecimalText(double value, int minDecimals, int maxDecimals);
+// "0.0####": the readings, errors and coefficients the KAM-3 and KAN-3 dialogs show.
+QString Reading(double value);
 // A typed coefficient: a number that fits single precision.
 std::optional<double> TypedCoef(const QString& text);
 // The number in a read-only result edit, 0 when it holds none.

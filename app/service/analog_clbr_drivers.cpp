@@ -173,7 +173,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     finish.LinkCheck = true;
     finish.Request = [ok, &record](TMbSharedMemory& m) {
         if (ok) {
-            const uint32_t words[5] = {record.Word(3), record.Word(2), record.Word(1), record.Word(0), record.Word(15)};
+            const uint32_t words[5] = {record.Word(3), record.Word(2), record.Word(1), record.Word(0), record.Word(kKAN3SlotDate)};
             for (int i = 0; i < 5; ++i) {
                 PutPayloadWord(m, 2 * i, HostToWire(uint16_t(words[i] >> 16)));
                 PutPayloadWord(m, 2 * i + 1, HostToWire(uint16_t(words[i])));

@@ -12,7 +12,7 @@
 
 namespace service {
 
-using Texts = TChanCfgTexts;
+using CfgTexts = TChanCfgTexts;
 
 // ---- the run both kinds share ----
 
@@ -70,15 +70,15 @@ void TChanCfgForm::OKButtonClick()
 // ---- KHT-7 ----
 
 TFormKHT7Cfg::TFormKHT7Cfg(QWidget* owner)
-    : TChanCfgFormOf(QStringLiteral("FormKHT7Cfg"), Texts::KHT7Caption, owner)
+    : TChanCfgFormOf(QStringLiteral("FormKHT7Cfg"), CfgTexts::KHT7Caption, owner)
 {
     using Rules = TKHT7CfgRules;
-    FilterGroup = AddGroup(QStringLiteral("FilterGroup"), Texts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 3);
-    TypeGroup = AddGroup(QStringLiteral("TypeGroup"), Texts::SensorTypeGroup, Rules::TypeItems(), 1, 0, 1);
-    ConnectTypeGroup = AddGroup(QStringLiteral("ConnectTypeGroup"), Texts::ConnectGroup, Rules::ConnectItems(), 1, 1, 1);
-    OutputValGroup = AddGroup(QStringLiteral("OutputValGroup"), Texts::OutputGroup, Rules::OutputItems(), 1, 2, 1);
-    ResistanceGroup = AddGroup(QStringLiteral("ResistanceGroup"), Texts::ResistanceGroup, Rules::ResistanceItems(), 1, 0, 2);
-    CurrentGroup = AddGroup(QStringLiteral("CurrentGroup"), Texts::CurrentGroup, Rules::CurrentItems(), 1, 1, 2);
+    FilterGroup = AddGroup(QStringLiteral("FilterGroup"), CfgTexts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 3);
+    TypeGroup = AddGroup(QStringLiteral("TypeGroup"), CfgTexts::SensorTypeGroup, Rules::TypeItems(), 1, 0, 1);
+    ConnectTypeGroup = AddGroup(QStringLiteral("ConnectTypeGroup"), CfgTexts::ConnectGroup, Rules::ConnectItems(), 1, 1, 1);
+    OutputValGroup = AddGroup(QStringLiteral("OutputValGroup"), CfgTexts::OutputGroup, Rules::OutputItems(), 1, 2, 1);
+    ResistanceGroup = AddGroup(QStringLiteral("ResistanceGroup"), CfgTexts::ResistanceGroup, Rules::ResistanceItems(), 1, 0, 2);
+    CurrentGroup = AddGroup(QStringLiteral("CurrentGroup"), CfgTexts::CurrentGroup, Rules::CurrentItems(), 1, 1, 2);
     connect(ConnectTypeGroup, &TRadioGroup::clicked, this, [this](int item) { Follow(&Rules::ChooseConnect, item); });
     connect(OutputValGroup, &TRadioGroup::clicked, this, [this](int item) { Follow(&Rules::ChooseOutput, item); });
     connect(ResistanceGroup, &TRadioGroup::clicked, this, [this](int item) { Follow(&Rules::ChooseResistance, item); });
@@ -127,14 +127,14 @@ void TFormKHT7Cfg::Follow(void (*choose)(TKHT7CfgState&, int), int item)
 // ---- KWT-7 ----
 
 TFormKWT7Cfg::TFormKWT7Cfg(QWidget* owner)
-    : TChanCfgFormOf(QStringLiteral("FormKWT7Cfg"), Texts::KWT7Caption, owner)
+    : TChanCfgFormOf(QStringLiteral("FormKWT7Cfg"), CfgTexts::KWT7Caption, owner)
 {
     using Rules = TKWT7CfgRules;
-    FilterGroup = AddGroup(QStringLiteral("FilterGroup"), Texts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 2);
-    TypeGroup = AddGroup(QStringLiteral("TypeGroup"), Texts::ThermocoupleGroup, Rules::TypeItems(), 2, 0, 1, 2);
-    OutputValGroup = AddGroup(QStringLiteral("OutputValGroup"), Texts::OutputGroup, Rules::OutputItems(), 1, 0, 2);
+    FilterGroup = AddGroup(QStringLiteral("FilterGroup"), CfgTexts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 2);
+    TypeGroup = AddGroup(QStringLiteral("TypeGroup"), CfgTexts::ThermocoupleGroup, Rules::TypeItems(), 2, 0, 1, 2);
+    OutputValGroup = AddGroup(QStringLiteral("OutputValGroup"), CfgTexts::OutputGroup, Rules::OutputItems(), 1, 0, 2);
     ControlSensorGroup =
-        AddGroup(QStringLiteral("ControlSensorGroup"), Texts::ControlSensorGroup, Rules::ControlSensorItems(), 1, 1, 2);
+        AddGroup(QStringLiteral("ControlSensorGroup"), CfgTexts::ControlSensorGroup, Rules::ControlSensorItems(), 1, 1, 2);
     ShowState(TKWT7CfgState());
 }
 

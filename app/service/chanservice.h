@@ -23,12 +23,15 @@ struct TChanSlots {
 // range; 9-11 errors with the new corrections (ADC, DAC, channel); 12-14 the same with the
 // corrections before; 15 calibration date.
 using TKAN3ChanRecord = TChanSlots<16>;
+constexpr int kKAN3SlotDate = 15;
 // KHT-7: B of entry e at e, C at 12 + e, errors new at 24 + e and before at 36 + e; 48 filter
 // code and configuration word; 49 calibration date.
 using TKHT7ChanRecord = TChanSlots<50>;
+constexpr int kKHT7SlotDate = 49;
 // KWT-7: 0-3 main input B, C, error new, error before; 4-7 the same for the cold junction;
 // 8 filter code and configuration word; 9 calibration date.
 using TKWT7ChanRecord = TChanSlots<10>;
+constexpr int kKWT7SlotDate = 9;
 
 // What a driver is given for one channel: its caption and position, the pointers into the
 // exchange record, and the driver's own channel record.

@@ -1,5 +1,6 @@
 #include "app/service/clbrlog.h"
 
+#include "app/service/clbrlog_format.h"
 #include "common/extfileutils.h"
 #include "platform/dynamic_library.h"
 #include "platform/system_info.h"
@@ -16,7 +17,6 @@
 namespace service {
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kNameAttempts = 10;
 
 // Opens the file for reading and writing with a write lock on the whole file. The lock

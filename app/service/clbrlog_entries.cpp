@@ -11,7 +11,6 @@
 namespace service {
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kLf = QStringLiteral("\n");
 const QString kBar = QStringLiteral("|");
 const QString kNoDate = QStringLiteral("--.--.--");
@@ -94,7 +93,7 @@ void TClbrLog::LogClbrKAN3(const TKAN3ChanRecord& old, const _TKAN3prm& prm)
         before.Slots[i] = now.Slots[i + 3];
     const QString rule = QString(95, QLatin1Char('-'));
     const auto row = [&](const TKAN3ChanRecord& r) {
-        QString text = QLatin1Char(' ') + PackedDateText(r.Word(15), kNoDate) + QStringLiteral(" |");
+        QString text = QLatin1Char(' ') + PackedDateText(r.Word(kKAN3SlotDate), kNoDate) + QStringLiteral(" |");
         for (int i : {2, 3, 10, 0, 1, 9})
             text += numberCell(r.Single(i), 10);
         return text + numberCell(r.Single(11), 17) + kCrLf;
@@ -141,7 +140,7 @@ void TClbrLog::LogClbrKHT7(const TKHT7ChanRecord& old, const _TKHT7prm& prm)
     WriteLogText(header + kCrLf);
     const TKHT7ChanRecord* records[2] = {&old, &now};
     for (int r = 0; r < 2; ++r) {
-        QString text = PackedDateText(records[r]->Word(49), kNoDate) + QStringLiteral(" |");
+        QString text = PackedDateText(records[r]->Word(kKHT7SlotDate), kNoDate) + QStringLiteral(" |");
         for (const QString& cell : rows[r])
             text += cell.rightJustified(width);
         WriteLogText(text + kCrLf);
@@ -176,7 +175,7 @@ void TClbrLog::LogClbrKWT7(const TKWT7ChanRecord& old, const _TKWT7prm& prm)
                  kCrLf);
     const TKWT7ChanRecord* records[2] = {&old, &now};
     for (int r = 0; r < 2; ++r)
-        WriteLogText(PackedDateText(records[r]->Word(9), kNoDate) + QStringLiteral(" |") + columns(rows[r]) + kCrLf);
+        WriteLogText(PackedDateText(records[r]->Word(kKWT7SlotDate), kNoDate) + QStringLiteral(" |") + columns(rows[r]) + kCrLf);
     ++FLogChannelCount;
 }
 

@@ -7,6 +7,9 @@
 
 namespace service {
 
+// The log's line end, as the Windows tools that read it expect.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 // The value with at least one integer digit and minDecimals to maxDecimals decimals
 // ("0.0####" is 1 and 5), rounded half away from zero on its fifteen significant digits, as
 // the class library's pattern formatting does; from 1E18 on it is written in exponent form

@@ -19,12 +19,6 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
 
-// "0.0####": readings, errors and coefficients.
-QString Reading(double value)
-{
-    return DecimalText(value, 1, 5);
-}
-
 // An end that is not above lo and 0 goes up by the smallest whole k >= 1 that puts it there;
 // false when that leaves the 32-bit range.
 bool RaiseEnd(int64_t lo, int64_t& hi)

@@ -23,11 +23,6 @@ int SetIndex(int set)
     return set == kSetExact ? 0 : set == kSetCur ? 1 : 2;
 }
 
-QString Reading(double value)
-{
-    return DecimalText(value, 1, 5);
-}
-
 QString Delta(double value)
 {
     return DecimalText(value, 1, 4);
@@ -41,7 +36,7 @@ void TKAN3ClbrRules::Start(const TKAN3ChanRecord& record)
 {
     cur_ = {record.Single(2), record.Single(3), record.Single(0), record.Single(1)};
     scanCoefValid_ = FitsSingle(cur_.DacB) && FitsSingle(cur_.DacC) && FitsSingle(cur_.AdcB) && FitsSingle(cur_.AdcC);
-    prevDateText_ = PreviousClbrDateText(record.Word(15));
+    prevDateText_ = PreviousClbrDateText(record.Word(kKAN3SlotDate));
 }
 
 QString TKAN3ClbrRules::ScanCoefText(TKAN3CoefEdit which) const

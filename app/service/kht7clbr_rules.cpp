@@ -16,7 +16,6 @@ constexpr double kHi[kKHT7Entries] = {158, 212, 499, 2499, 316, 424, 998, 4998, 
 constexpr int kEntrySlotC = 12;
 constexpr int kEntrySlotErrNew = 24;
 constexpr int kEntrySlotErrCur = 36;
-constexpr int kSlotDate = 49;
 
 double Larger(double a, double b) { return std::max(a, b); }
 
@@ -47,7 +46,7 @@ void TKHT7ClbrRules::Start(const TKHT7ChanRecord& record)
     readError_ = false;
     expert_ = false;
     showNew_ = false;
-    dateText_ = PreviousClbrDateText(record.Word(kSlotDate));
+    dateText_ = PreviousClbrDateText(record.Word(kKHT7SlotDate));
 }
 
 void TKHT7ClbrRules::SetParams(const TKHT7Params& params)
@@ -309,7 +308,7 @@ void TKHT7ClbrRules::Finish(TKHT7ChanRecord& record, uint32_t nowFileDate)
         record.SetSingle(kEntrySlotErrCur + e, float(entry.RelErrCur));
         record.SetSingle(kEntrySlotErrNew + e, float(entry.RelErrNew));
     }
-    record.SetWord(kSlotDate, nowFileDate);
+    record.SetWord(kKHT7SlotDate, nowFileDate);
 }
 
 } // namespace service

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kSlotB = 0, kSlotC = 1, kSlotErrNew = 2, kSlotErrCur = 3;
 constexpr int kSlotTempB = 4, kSlotTempC = 5, kSlotTempErrNew = 6, kSlotTempErrCur = 7;
-constexpr int kSlotDate = 9;
 constexpr double kMainRefMin = 100000, kMainRefMax = 140000;  // µV accepted without a red text
 
 // A coefficient the block can hold: a finite single-precision value.
@@ -42,7 +41,7 @@ void TKWT7ClbrRules::Start(const TKWT7ChanRecord& record)
     coefs_[kTempCurC] = coefs_[kTempNewC] = record.Single(kSlotTempC);
     coefEdited_ = {};
     expert_ = false;
-    dateText_ = PreviousClbrDateText(record.Word(kSlotDate));
+    dateText_ = PreviousClbrDateText(record.Word(kKWT7SlotDate));
 }
 
 void TKWT7ClbrRules::SetParams(const TKWT7Params& params)
@@ -362,7 +361,7 @@ void TKWT7ClbrRules::Finish(TKWT7ChanRecord& record, uint32_t nowFileDate) const
     record.SetSingle(kSlotTempC, float(coefs_[kTempNewC]));
     record.SetSingle(kSlotTempErrNew, float(tempErrNew));
     record.SetSingle(kSlotTempErrCur, float(tempErrCur));
-    record.SetWord(kSlotDate, nowFileDate);
+    record.SetWord(kKWT7SlotDate, nowFileDate);
 }
 
 } // namespace service

@@ -11,21 +11,21 @@
 
 namespace service {
 
-using Rules = TParamClbrRules;
-using Texts = TParamClbrTexts;
+using ParamRules = TParamClbrRules;
+using ParamTexts = TParamClbrTexts;
 
 TParamClbr::TParamClbr(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("ParamClbr"));
-    setWindowTitle(Texts::Caption);
+    setWindowTitle(ParamTexts::Caption);
     DeltaEdit = new QLineEdit(this);
     DeltaEdit->setObjectName(QStringLiteral("DeltaEdit"));
     ScanTimeEdit = new QLineEdit(this);
     ScanTimeEdit->setObjectName(QStringLiteral("ScanTimeEdit"));
     auto* fields = new QGridLayout;
-    AddLabelledRow(fields, 0, Texts::DeltaLabel, DeltaEdit);
-    AddLabelledRow(fields, 1, Texts::ScanTimeLabel, ScanTimeEdit);
+    AddLabelledRow(fields, 0, ParamTexts::DeltaLabel, DeltaEdit);
+    AddLabelledRow(fields, 1, ParamTexts::ScanTimeLabel, ScanTimeEdit);
     QHBoxLayout* buttons = OkCancelRow(this, &Button1, QStringLiteral("Button1"), &Button2, QStringLiteral("Button2"));
     connect(Button1, &QPushButton::clicked, this, &TParamClbr::Button1Click);
 
@@ -37,8 +37,8 @@ TParamClbr::TParamClbr(QWidget* owner)
 
 void TParamClbr::Execute(int32_t& maxScanTime, double& maxDelta)
 {
-    ScanTimeEdit->setText(Rules::ScanTimeText(maxScanTime));
-    DeltaEdit->setText(Rules::DeltaText(maxDelta));
+    ScanTimeEdit->setText(ParamRules::ScanTimeText(maxScanTime));
+    DeltaEdit->setText(ParamRules::DeltaText(maxDelta));
     CenterOnScreen(this);
     if (exec() != QDialog::Accepted)
         return;
@@ -48,10 +48,10 @@ void TParamClbr::Execute(int32_t& maxScanTime, double& maxDelta)
 
 void TParamClbr::Button1Click()
 {
-    const Rules::Verdict verdict = Rules::Check(ScanTimeEdit->text(), DeltaEdit->text());
-    if (verdict.field != Rules::Field::None) {
+    const ParamRules::Verdict verdict = ParamRules::Check(ScanTimeEdit->text(), DeltaEdit->text());
+    if (verdict.field != ParamRules::Field::None) {
         platform::messageBox(this, QCoreApplication::applicationName(), verdict.message, verdict.icon);
-        (verdict.field == Rules::Field::ScanTime ? ScanTimeEdit : DeltaEdit)->setFocus();
+        (verdict.field == ParamRules::Field::ScanTime ? ScanTimeEdit : DeltaEdit)->setFocus();
         return;
     }
     maxScanTime_ = verdict.maxScanTime;

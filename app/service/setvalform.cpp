@@ -15,14 +15,14 @@
 
 namespace service {
 
-using Rules = TformSetValRules;
-using Texts = TformSetValTexts;
+using SetValRules = TformSetValRules;
+using SetValTexts = TformSetValTexts;
 
 TformSetVal::TformSetVal(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("formSetVal"));
-    setWindowTitle(Texts::Caption);
+    setWindowTitle(SetValTexts::Caption);
 
     Image1 = new QLabel(this);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(35, 35));
@@ -33,21 +33,21 @@ TformSetVal::TformSetVal(QWidget* owner)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     auto* current = new QGridLayout;
-    AddLabelledRow(current, 0, Texts::CurrentLabel, Edit1);
+    AddLabelledRow(current, 0, SetValTexts::CurrentLabel, Edit1);
 
-    GroupBox1 = new TThemedGroupBox(Texts::NewGroup, this);
+    GroupBox1 = new TThemedGroupBox(SetValTexts::NewGroup, this);
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setAccessibleName(Texts::NewValueName); // named by its group's title
+    Edit2->setAccessibleName(SetValTexts::NewValueName); // named by its group's title
     auto* groupLayout = new QVBoxLayout(GroupBox1);
     groupLayout->addWidget(Edit2);
     connect(Edit2, &QLineEdit::textChanged, this, &TformSetVal::Edit2Change);
 
-    Label3 = new QLabel(Texts::Warning, this);
+    Label3 = new QLabel(SetValTexts::Warning, this);
     Label3->setWordWrap(true);
 
     QHBoxLayout* buttons = OkCancelRow(this, &Button1, QStringLiteral("Button1"), &Button2, QStringLiteral("Button2"));
-    Button1->setText(Texts::Write);
+    Button1->setText(SetValTexts::Write);
     connect(Button1, &QPushButton::clicked, this, &TformSetVal::Button1Click);
     connect(this, &QDialog::rejected, this, &TformSetVal::Button2Click); // Cancel and Esc alike
 
@@ -66,10 +66,10 @@ TformSetVal::TformSetVal(QWidget* owner)
 uint16_t TformSetVal::Execute(uint16_t current, const QString& caption, uint16_t mask, int32_t valType)
 {
     Label1->setText(caption);
-    kind_ = Rules::KindOf(valType);
-    if (kind_ == Rules::Kind::None)
+    kind_ = SetValRules::KindOf(valType);
+    if (kind_ == SetValRules::Kind::None)
         return current;
-    const QString shown = QString::number(Rules::ShownValue(kind_, current, mask));
+    const QString shown = QString::number(SetValRules::ShownValue(kind_, current, mask));
     Edit1->setText(shown);
     Edit2->setText(shown);
     Edit2->selectAll();
@@ -77,12 +77,12 @@ uint16_t TformSetVal::Execute(uint16_t current, const QString& caption, uint16_t
     CenterOnScreen(this);
     if (exec() != QDialog::Accepted)
         return current;
-    return Rules::Result(kind_, current, mask, newValue_);
+    return SetValRules::Result(kind_, current, mask, newValue_);
 }
 
 void TformSetVal::Edit2Change(const QString& text)
 {
-    const std::optional<uint16_t> value = Rules::Parse(kind_, text);
+    const std::optional<uint16_t> value = SetValRules::Parse(kind_, text);
     if (value)
         newValue_ = *value;
     setRed(!value);
@@ -102,7 +102,7 @@ void TformSetVal::Button1Click()
         accept();
         return;
     }
-    platform::messageBox(this, QCoreApplication::applicationName(), Rules::RefusalText(kind_), platform::MsgIcon::Error);
+    platform::messageBox(this, QCoreApplication::applicationName(), SetValRules::RefusalText(kind_), platform::MsgIcon::Error);
     Edit2->setFocus();
 }
 
