@@ -6,6 +6,7 @@
 #include "app/link/linkmessages.h"
 #include "app/service/clbr_texts.h"
 #include "platform/message_box.h"
+#include "tests/qt_printers.h"
 #include "tests/wm/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +214,10 @@ protected:
 
 TEST_F(MainAndLogWindows, BoxesAskedWhileOneIsUpAreAnsweredByClicksInTheOrderTheyWereAsked)
 {
-    // Each asked from the loop the one before it waits in; the first one is up meanwhile.
+    // The main window in front asks, and asks again from the loop of each box that waits; the
+    // first box is up meanwhile.
+    wm::activate(window.winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 20000));
     const QStringList asked{QStringLiteral("Нет ответа"), QStringLiteral("Ошибка записи"),
                             service::ClbrTexts::ReadError, kLinkLost};
     ScreenAnswerer answerer;
@@ -231,7 +235,7 @@ TEST_F(MainAndLogWindows, BoxesAskedWhileOneIsUpAreAnsweredByClicksInTheOrderThe
     QStringList texts;
     for (const SeenBox& box : answerer.seen) {
         texts << box.text;
-        EXPECT_TRUE(overMainWindow(box.place)) << box.text.toStdString();
+        EXPECT_TRUE(overMainWindow(box.place)) << box.text.toStdString() << " at " << box.place.x() << "," << box.place.y();
         EXPECT_GT(box.frame.value(2), 0) << box.text.toStdString() << ": no title bar";
     }
     EXPECT_EQ(texts, asked);
@@ -246,32 +250,20 @@ TEST_F(MainAndLogWindows, LinkWorkersBoxComesUpOverTheMainWindowWhileAnotherProg
     ASSERT_TRUE(other.waitForStarted());
     const QString found = wm::runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
                                                                   QStringLiteral("--class"), QStringLiteral("Xmessage")});
-    const QString otherWindow = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-    ASSERT_FALSE(otherWindow.isEmpty());
-    wm::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow});
+    const unsigned long otherWindow = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULong();
+    ASSERT_NE(otherWindow, 0u);
+    wm::activate(otherWindow);
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeWindow(); }, 20000));
 
+    ScreenAnswerer answerer;
     std::thread([] { PostLinkMessage(kLinkLost.toStdString(), LinkIcon::Warning); }).join();
-    // Up, framed and painted in full where the screen shows it; then a real click on OK.
-    QPointer<QMessageBox> box;
-    QRect place;
-    const bool shown = QTest::qWaitFor([&] {
-        const QList<QMessageBox*> boxes = visibleBoxes();
-        if (boxes.size() != 1 || wm::frameExtents(boxes.front()->winId()).isEmpty()
-            || !boxes.front()->windowHandle()->isExposed())
-            return false;
-        box = boxes.front();
-        place = wm::screenGeometry(box->winId());
-        return unlikeOnScreen(box, place) <= 0.05;
-    }, 20000);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(box->text(), kLinkLost);
-    EXPECT_TRUE(overMainWindow(place)) << "box at " << place.x() << "," << place.y();
-    const QAbstractButton* ok = box->button(QMessageBox::Ok);
-    wm::clickAt(place.topLeft() + ok->mapTo(box, ok->rect().center()));
-    EXPECT_TRUE(QTest::qWaitFor([] { return visibleBoxes().isEmpty(); }, 20000));
-    other.kill();
-    other.waitForFinished();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.size() == 1 && visibleBoxes().isEmpty(); }, 60000));
+    EXPECT_EQ(answerer.unanswered, QStringList());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const SeenBox& box = answerer.seen.front();
+    EXPECT_EQ(box.text, kLinkLost);
+    EXPECT_TRUE(overMainWindow(box.place)) << "box at " << box.place.x() << "," << box.place.y();
+    EXPECT_GT(box.frame.value(2), 0) << "no title bar";
 }
 
 } // namespace

@@ -171,10 +171,22 @@ unsigned long activeWindow()
     return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
 }
 
+void activate(unsigned long window)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
 void clickAt(QPoint point)
 {
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                                         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // A move waited for where the pointer already is never ends (xdotool gives up after a
+    // while, and drops the click): the pointer stays where the last box's button was when the
+    // next box is as large and comes up at the same place.
+    const QString location = runTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    QStringList command;
+    if (!location.contains(QStringLiteral("X=%1\n").arg(point.x())) || !location.contains(QStringLiteral("Y=%1\n").arg(point.y())))
+        command = QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                              QString::number(point.y())};
+    runTool(QStringLiteral("xdotool"), command + QStringList{QStringLiteral("click"), QStringLiteral("1")});
 }
 
 } // namespace wm
