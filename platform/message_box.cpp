@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -76,25 +77,22 @@ QMessageBox::StandardButton buttonOf(int answer)
     return QMessageBox::NoButton;
 }
 
+// The answer of a box that was never answered: as Escape gives it where it can.
+int unanswered(MsgButtons buttons) { return buttons == MsgButtons::Ok ? IdOk : IdCancel; }
+
 // The window a box is shown over. A box under a stay-on-top or another modal window could
 // neither be seen nor answered, and that window could not be used either: a box therefore
 // belongs to the window in front unless the asking window is that one or lies above it.
-QWidget* boxOwner(QWidget* parent)
+// While another program is active there is no window in front: a box then belongs over the
+// asking window, or over the main window when it has none (a worker's box), rather than over
+// whichever window Qt happens to list first.
+QWidget* boxOwner(QWidget* parent, QWidget* mainWindow)
 {
     QWidget* front = QApplication::activeModalWidget();
     if (!front)
         front = QApplication::activeWindow();
-    // While another program is active, a worker's box still belongs over this program's
-    // window rather than somewhere on the screen.
-    if (!front && !parent) {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        const auto shown = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
-            return window->isVisible() && window->windowType() == Qt::Window;
-        });
-        front = shown != windows.end() ? *shown : nullptr;
-    }
     if (!parent || !parent->isVisible())
-        return front;
+        return front ? front : (mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
     if (!front)
         return parent;
     for (const QWidget* window = parent->window(); window;
@@ -123,8 +121,8 @@ int captionWidth(const QWidget& box)
 // again by the window manager, which may leave it in a corner of the screen without a title bar.
 class CaptionedMessageBox : public QMessageBox {
 public:
-    CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons, QWidget* parent)
-        : QMessageBox(icon, caption, text, buttons, parent)
+    CaptionedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons)
+        : QMessageBox(icon, caption, text, buttons)
     {
         auto* grid = qobject_cast<QGridLayout*>(layout());
         if (!grid)
@@ -136,69 +134,110 @@ public:
     }
 };
 
+CaptionedMessageBox* makeBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                             int defaultAnswer)
+{
+    // Without an owner until it comes up: the window it is shown over is chosen then.
+    auto* box = new CaptionedMessageBox(qtIcon(icon), caption, text, qtButtons(buttons));
+    if (defaultAnswer != 0)
+        box->setDefaultButton(buttonOf(defaultAnswer));
+    return box;
+}
+
 // One box is up at a time. A second box raised while the first waits for its answer (a worker's
 // report of a lost link, a dialog's own error on its next tick) would be a modal window above
 // a modal window: the window manager may place it anywhere, and the box the user sees would
-// not take the click. The second box therefore comes up once the first is answered, over the
-// window then in front. User-interface thread only, as the rest below.
-QPointer<QMessageBox> g_shownBox;
+// not take the click. The others wait in the order they were asked, each made when asked and
+// shown once the one before it is answered (or gone with its window), over the window then in
+// front. Nothing here runs a loop of its own: a caller that needs the answer waits on its own
+// box, and the order is the queue's, not that of the callers' loops on the stack.
+// User-interface thread only; one for the application, gone with it.
+class BoxQueue : public QObject {
+public:
+    static BoxQueue& instance()
+    {
+        static QPointer<BoxQueue> queue;
+        if (!queue)
+            queue = new BoxQueue(qApp);
+        return *queue;
+    }
 
-struct PostedBox {
-    QString caption;
-    QString text;
-    MsgIcon icon;
+    // The box comes up in its turn; the caller keeps it, and freeing it takes it out of the
+    // queue, or off the screen.
+    void ask(QMessageBox* box, QWidget* parent)
+    {
+        waiting_.push_back({box, parent});
+        showNext();
+    }
+
+    QPointer<QWidget> mainWindow;
+
+private:
+    using QObject::QObject;
+
+    struct Asked {
+        QPointer<QMessageBox> box;
+        QPointer<QWidget> parent; // the asking window, forgotten when it is freed meanwhile
+    };
+
+    void showNext()
+    {
+        if (shown_ && shown_->isVisible())
+            return;
+        while (!waiting_.empty()) {
+            const Asked next = waiting_.front();
+            waiting_.pop_front();
+            if (next.box) {
+                show(next.box, next.parent);
+                return;
+            }
+        }
+    }
+
+    void show(QMessageBox* box, QWidget* parent)
+    {
+        shown_ = box;
+        // The next box comes up from the loop, once this one has let go of the mouse.
+        const auto next = [this] { QMetaObject::invokeMethod(this, &BoxQueue::showNext, Qt::QueuedConnection); };
+        connect(box, &QDialog::finished, this, next);
+        connect(box, &QObject::destroyed, this, next);
+        box->setParent(boxOwner(parent, mainWindow), box->windowFlags());
+        // Modal to the whole program, as a box shown with exec() is.
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+
+    std::deque<Asked> waiting_;
+    QPointer<QMessageBox> shown_;
 };
 
-// Posted boxes come up in the order they were posted, each once no other box is up.
-std::deque<PostedBox> g_postedBoxes;
-bool g_showingPosted = false;
-
-bool aBoxIsUp() { return g_shownBox && g_shownBox->isVisible(); }
-
-void showPostedBoxes();
-
-// A box asked while another is up waits for its answer: the asking code needs this one's.
-void waitWhileABoxIsUp()
-{
-    while (aBoxIsUp()) {
-        QEventLoop loop;
-        QObject::connect(g_shownBox, &QDialog::finished, &loop, &QEventLoop::quit);
-        QObject::connect(g_shownBox, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
-int execInTurn(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+// Shows the box in its turn and waits for its answer in a loop of this call's own.
+int askAndWait(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                int defaultAnswer)
 {
-    waitWhileABoxIsUp();
-    CaptionedMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), boxOwner(parent));
-    if (defaultAnswer != 0)
-        box.setDefaultButton(buttonOf(defaultAnswer));
-    // Answered is enough for the next box: this call returns only after the boxes asked from
-    // its own loop are answered too.
-    QObject::connect(&box, &QDialog::finished, [] {
-        g_shownBox = nullptr;
-        if (!g_postedBoxes.empty())
-            QMetaObject::invokeMethod(qApp, &showPostedBoxes, Qt::QueuedConnection);
+    const QPointer<QMessageBox> box = makeBox(caption, text, icon, buttons, defaultAnswer);
+    std::optional<int> answer;
+    QEventLoop loop;
+    QObject::connect(box, &QDialog::finished, &loop, [&](int button) {
+        answer = answerOf(button);
+        loop.quit();
     });
-    g_shownBox = &box;
-    return answerOf(box.exec());
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    BoxQueue::instance().ask(box, parent);
+    // The loop ends without an answer when the box went with the window it was over, or when
+    // the application quits: every loop then ends, and a new one returns at once. Waiting on
+    // would hold up the loops below this one, and the program would never end.
+    loop.exec();
+    delete box.data();
+    return answer.value_or(unanswered(buttons));
 }
 
-void showPostedBoxes()
+void showPostedBox(const QString& caption, const QString& text, MsgIcon icon)
 {
-    // A posted box never waits in a loop of its own: it is left in the queue until the box
-    // that is up has been answered.
-    if (g_showingPosted || aBoxIsUp())
-        return;
-    g_showingPosted = true;
-    while (!g_postedBoxes.empty()) {
-        const PostedBox next = g_postedBoxes.front();
-        g_postedBoxes.pop_front();
-        execInTurn(nullptr, next.caption, next.text, next.icon, MsgButtons::Ok, 0);
-    }
-    g_showingPosted = false;
+    QMessageBox* box = makeBox(caption, text, icon, MsgButtons::Ok, 0);
+    // Nobody waits for its answer: it goes once it is given.
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    BoxQueue::instance().ask(box, nullptr);
 }
 
 } // namespace
@@ -210,9 +249,9 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
         return hook(caption, text, icon, buttons);
     QCoreApplication* app = QCoreApplication::instance();
     if (!qobject_cast<QApplication*>(app)) {
-        // No widgets in this process: keep the message rather than lose it, and answer as Escape would.
+        // No widgets in this process: keep the message rather than lose it.
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return buttons == MsgButtons::Ok ? IdOk : IdCancel;
+        return unanswered(buttons);
     }
     if (QThread::currentThread() != app->thread()) {
         // Widgets live in the user-interface thread only; the asking thread waits for the answer there,
@@ -222,7 +261,7 @@ int messageBox(QWidget* parent, const QString& caption, const QString& text, Msg
             app, [&] { answer = messageBox(nullptr, caption, text, icon, buttons, defaultAnswer); }, Qt::BlockingQueuedConnection);
         return answer;
     }
-    return execInTurn(parent, caption, text, icon, buttons, defaultAnswer);
+    return askAndWait(parent, caption, text, icon, buttons, defaultAnswer);
 }
 
 void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
@@ -236,13 +275,12 @@ void postMessageBox(const QString& caption, const QString& text, MsgIcon icon)
         messageBox(nullptr, caption, text, icon, MsgButtons::Ok); // reports it without a dialog
         return;
     }
-    QMetaObject::invokeMethod(
-        app,
-        [caption, text, icon] {
-            g_postedBoxes.push_back({caption, text, icon});
-            showPostedBoxes();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [caption, text, icon] { showPostedBox(caption, text, icon); }, Qt::QueuedConnection);
+}
+
+void setMainWindow(QWidget* window)
+{
+    BoxQueue::instance().mainWindow = window;
 }
 
 void setMessageBoxHook(MessageBoxHook hook)

@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     try {
         TForm1 form(QString::fromStdString(platform::programDirectory()));
         if (form.Terminated()) return 0;
+        platform::setMainWindow(&form);
         const QStringList arguments = QApplication::arguments();
         if (arguments.size() > 1) form.SetCommandLineFile(arguments[1]);
         // The only dialog made at start-up, kept for the whole run.

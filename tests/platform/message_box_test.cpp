@@ -7,16 +7,22 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/front_box.h"
 #include "tests/qt_printers.h"
+#include "tests/test_time_limit.h"
 
 using namespace platform;
 
@@ -130,30 +136,6 @@ TEST_F(MessageBoxTest, WorkerPostsWithoutWaitingAndTheBoxOpensInTheInterfaceThre
     EXPECT_EQ(shown.caption, "ZELKSetup");
     EXPECT_EQ(shown.text, "Semaphoe TimeOut");
     EXPECT_EQ(shown.icon, MsgIcon::Error);
-}
-
-TEST_F(MessageBoxTest, WorkersBoxComesUpOverTheProgramsWindowWhileAnotherProgramIsActive)
-{
-    QWidget window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(nullptr); // the user is in another program
-    // The box is found and answered from inside its own loop.
-    const QWidget* owner = nullptr;
-    bool answered = false;
-    QTimer finder;
-    QObject::connect(&finder, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && !answered) {
-                owner = box->parentWidget();
-                answered = true;
-                clickBoxButton(box, QMessageBox::Ok);
-            }
-    });
-    finder.start(10);
-    std::thread([] { postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning); }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
-    EXPECT_EQ(owner, &window);
 }
 
 TEST_F(MessageBoxTest, HookSeesPostedBoxesFromAnyThread)
@@ -326,4 +308,194 @@ TEST_F(MessageBoxTest, BoxIsWideEnoughForItsWholeCaption)
                 << caption.toStdString() << " / " << text.toStdString();
         }
     }
+}
+
+namespace {
+
+// Answers each message box that comes up with OK, noting its text and the window it stands
+// over. The click comes from the loop rather than from the timer, which could not tick again
+// while a box raised from the click's own events were up.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(10);
+    }
+    QStringList texts;
+    std::vector<QPointer<QWidget>> owners;
+    int answered = 0;
+    int mostUpAtOnce = 0;
+
+private:
+    void look()
+    {
+        QList<QMessageBox*> up;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                up << box;
+        mostUpAtOnce = std::max(mostUpAtOnce, int(up.size()));
+        if (up.isEmpty() || clicking_)
+            return;
+        QMessageBox* box = up.front();
+        texts << box->text();
+        owners.emplace_back(box->parentWidget());
+        clicking_ = true;
+        QMetaObject::invokeMethod(&timer_, [this, box = QPointer<QMessageBox>(box)] {
+            clicking_ = false;
+            if (box) {
+                clickBoxButton(box, QMessageBox::Ok);
+                ++answered;
+            }
+        }, Qt::QueuedConnection);
+    }
+    QTimer timer_;
+    bool clicking_ = false;
+};
+
+// The program's main window, as the program tells the platform layer, and the calibration
+// log's window beside it: a top-level window of its own, owned by the main window.
+class TwoWindowsTest : public MessageBoxTest {
+protected:
+    TwoWindowsTest()
+    {
+        mainWindow.resize(600, 400);
+        mainWindow.show();
+        setMainWindow(&mainWindow);
+        openLogWindow();
+        QApplication::setActiveWindow(&mainWindow);
+    }
+    QPlainTextEdit* openLogWindow()
+    {
+        auto* log = new QPlainTextEdit(&mainWindow);
+        log->setWindowFlag(Qt::Window);
+        log->resize(500, 300);
+        log->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(log));
+        return log;
+    }
+
+    QMainWindow mainWindow;
+};
+
+} // namespace
+
+TEST_F(TwoWindowsTest, BoxesAskedWhileOneIsUpComeUpInTheOrderTheyWereAsked)
+{
+    // Each is asked from the loop the one before it waits in, as a dialog's next tick or a
+    // worker's report would be: the last asked is the one deepest in the stack.
+    std::unique_ptr<BoxAnswerer> answerer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                answerer = std::make_unique<BoxAnswerer>();
+                EXPECT_EQ(messageBox(nullptr, "ZELKSetup", "Третий", MsgIcon::Error), IdOk);
+            });
+            EXPECT_EQ(messageBox(&mainWindow, "ZELKSetup", "Второй", MsgIcon::Error), IdOk);
+        });
+        EXPECT_EQ(messageBox(&mainWindow, "ZELKSetup", "Первый", MsgIcon::Error), IdOk);
+    });
+    EXPECT_EQ(messageBox(&mainWindow, "ZELKSetup", "Нет ответа", MsgIcon::Error), IdOk);
+    ASSERT_TRUE(answerer);
+    EXPECT_EQ(answerer->texts, QStringList({"Нет ответа", "Первый", "Второй", "Третий"}));
+    EXPECT_EQ(answerer->mostUpAtOnce, 1);
+    for (const QPointer<QWidget>& owner : answerer->owners)
+        EXPECT_EQ(owner, &mainWindow);
+}
+
+TEST_F(TwoWindowsTest, WorkersBoxComesUpOverTheMainWindowWhileAnotherProgramIsActive)
+{
+    // Qt lists the top-level windows in no set order: each round opens one more log window,
+    // and the box still comes up over the main window, posted or asked by the worker.
+    for (int round = 0; round < 6; ++round) {
+        if (round > 0)
+            openLogWindow();
+        QApplication::setActiveWindow(nullptr); // the user is in another program
+        BoxAnswerer answerer;
+        std::atomic<int> answer{0};
+        std::thread worker([&] {
+            if (round % 2 == 0) {
+                postMessageBox("ZELKSetup", "Ошибка соединения", MsgIcon::Warning);
+                answer = IdOk;
+            } else {
+                answer = messageBox(nullptr, "ZELKSetup", "Semaphoe TimeOut", MsgIcon::Error);
+            }
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.answered == 1 && answer != 0; }, kBeyondTheTestTimeLimitMs));
+        worker.join();
+        ASSERT_EQ(answerer.owners.size(), 1u);
+        EXPECT_EQ(answerer.owners.front(), &mainWindow) << "round " << round;
+        EXPECT_EQ(answer, IdOk);
+    }
+}
+
+TEST_F(TwoWindowsTest, BoxOfADialogFreedWhileItWaitsComesUpOverAWindowThatExists)
+{
+    // The dialog's tick asks for a box while the main window's is up; the dialog is closed
+    // and freed before that one is answered.
+    auto* dialog = new QDialog(&mainWindow);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QApplication::setActiveWindow(&mainWindow);
+    int dialogsAnswer = 0;
+    std::unique_ptr<BoxAnswerer> answerer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            delete dialog;
+            answerer = std::make_unique<BoxAnswerer>();
+        });
+        dialogsAnswer = messageBox(dialog, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error, MsgButtons::OkCancel);
+    });
+    EXPECT_EQ(messageBox(&mainWindow, "ZELKSetup", "Нет ответа", MsgIcon::Error), IdOk);
+    EXPECT_EQ(dialogsAnswer, IdOk);
+    ASSERT_TRUE(answerer);
+    EXPECT_EQ(answerer->texts, QStringList({"Нет ответа", "Ошибка чтения данных"}));
+    ASSERT_EQ(answerer->owners.size(), 2u);
+    EXPECT_EQ(answerer->owners.back(), &mainWindow);
+}
+
+TEST_F(TwoWindowsTest, BoxOfADialogFreedWhileItIsUpGoesWithItAndTheNextComesUp)
+{
+    // The box comes up over its dialog; the dialog is freed with the box up (its owner ended
+    // the work it showed). The box goes with it unanswered, and the box asked after it comes up.
+    auto* dialog = new QDialog(&mainWindow);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QApplication::setActiveWindow(dialog);
+    int laterAnswer = 0;
+    std::unique_ptr<BoxAnswerer> answerer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            delete dialog;
+            answerer = std::make_unique<BoxAnswerer>();
+        });
+        laterAnswer = messageBox(&mainWindow, "ZELKSetup", "Нет ответа", MsgIcon::Error);
+    });
+    EXPECT_EQ(messageBox(dialog, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error, MsgButtons::OkCancel), IdCancel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laterAnswer != 0; }, kBeyondTheTestTimeLimitMs));
+    EXPECT_EQ(laterAnswer, IdOk);
+    ASSERT_TRUE(answerer);
+    EXPECT_EQ(answerer->texts, QStringList({"Нет ответа"}));
+}
+
+// Quitting leaves the application's loops for good: this runs alone, in a process of its own.
+TEST(MessageBoxQuitTest, QuittingWithABoxUpAndAnotherWaitingEndsTheProgram)
+{
+    QWidget window;
+    window.show();
+    int first = 0;
+    int second = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(); });
+            second = messageBox(&window, "ZELKSetup", "Ошибка чтения данных", MsgIcon::Error, MsgButtons::OkCancel);
+        });
+        first = messageBox(&window, "ZELKSetup", "Записать изменения?", MsgIcon::Question, MsgButtons::YesNoCancel);
+    });
+    // The program's loop ends; a hang here fails the test by its time limit.
+    QCoreApplication::exec();
+    EXPECT_EQ(first, IdCancel);
+    EXPECT_EQ(second, IdCancel);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible()) << widget;
 }

@@ -6,6 +6,7 @@
 #include "app/link/linkmessages.h"
 #include "app/service/clbr_texts.h"
 #include "platform/message_box.h"
+#include "tests/qt_printers.h"
 #include "tests/wm/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QImage>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -171,6 +176,94 @@ TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByCli
     QStringList raised{kLinkLost, service::ClbrTexts::ReadError};
     raised.sort();
     EXPECT_EQ(texts, raised);
+}
+
+// The program's main window as the program makes it, told to the platform layer, and the
+// calibration log's window beside it, apart on the screen; both framed by the window manager.
+class MainAndLogWindows : public ::testing::Test {
+protected:
+    MainAndLogWindows() : log(&window)
+    {
+        window.setWindowTitle(QStringLiteral("10.77.0.1 - Настройка блоков ZELK"));
+        window.setGeometry(40, 60, 640, 480);
+        platform::setMainWindow(&window);
+        log.setWindowFlag(Qt::Window);
+        log.setWindowTitle(QStringLiteral("clbr.log - Журнал калибровки"));
+        log.setGeometry(740, 60, 500, 400);
+        window.show();
+        log.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return framed(window) && framed(log); }, 20000));
+        windowPlace = wm::screenGeometry(window.winId());
+        logPlace = wm::screenGeometry(log.winId());
+    }
+    static bool framed(QWidget& widget) { return !wm::frameExtents(widget.winId()).isEmpty(); }
+    // The box's middle lies in the middle half of the main window: centred over it, give or
+    // take the frames.
+    bool overMainWindow(const QRect& place) const
+    {
+        const QRect middle(windowPlace.topLeft() + QPoint(windowPlace.width() / 4, windowPlace.height() / 4),
+                           windowPlace.size() / 2);
+        return middle.contains(place.center()) && !logPlace.intersects(place);
+    }
+
+    QMainWindow window;
+    QPlainTextEdit log;
+    QRect windowPlace;
+    QRect logPlace;
+};
+
+TEST_F(MainAndLogWindows, BoxesAskedWhileOneIsUpAreAnsweredByClicksInTheOrderTheyWereAsked)
+{
+    // The main window in front asks, and asks again from the loop of each box that waits; the
+    // first box is up meanwhile.
+    wm::activate(window.winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 20000));
+    const QStringList asked{QStringLiteral("Нет ответа"), QStringLiteral("Ошибка записи"),
+                            service::ClbrTexts::ReadError, kLinkLost};
+    ScreenAnswerer answerer;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] { platform::messageBox(nullptr, QStringLiteral("ZELKSetup"), asked[3]); });
+            platform::messageBox(&window, QStringLiteral("ZELKSetup"), asked[2], platform::MsgIcon::Error);
+        });
+        platform::messageBox(&window, QStringLiteral("ZELKSetup"), asked[1], platform::MsgIcon::Error);
+    });
+    platform::messageBox(&window, QStringLiteral("ZELKSetup"), asked[0], platform::MsgIcon::Error);
+
+    EXPECT_EQ(answerer.mostUpAtOnce, 1);
+    EXPECT_EQ(answerer.unanswered, QStringList());
+    QStringList texts;
+    for (const SeenBox& box : answerer.seen) {
+        texts << box.text;
+        EXPECT_TRUE(overMainWindow(box.place)) << box.text.toStdString() << " at " << box.place.x() << "," << box.place.y();
+        EXPECT_GT(box.frame.value(2), 0) << box.text.toStdString() << ": no title bar";
+    }
+    EXPECT_EQ(texts, asked);
+}
+
+TEST_F(MainAndLogWindows, LinkWorkersBoxComesUpOverTheMainWindowWhileAnotherProgramIsActive)
+{
+    // Another program in front, away from both windows.
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+60+800"),
+                                             QStringLiteral("Другая программа")});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString found = wm::runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                                  QStringLiteral("--class"), QStringLiteral("Xmessage")});
+    const unsigned long otherWindow = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULong();
+    ASSERT_NE(otherWindow, 0u);
+    wm::activate(otherWindow);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeWindow(); }, 20000));
+
+    ScreenAnswerer answerer;
+    std::thread([] { PostLinkMessage(kLinkLost.toStdString(), LinkIcon::Warning); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.size() == 1 && visibleBoxes().isEmpty(); }, 60000));
+    EXPECT_EQ(answerer.unanswered, QStringList());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const SeenBox& box = answerer.seen.front();
+    EXPECT_EQ(box.text, kLinkLost);
+    EXPECT_TRUE(overMainWindow(box.place)) << "box at " << box.place.x() << "," << box.place.y();
+    EXPECT_GT(box.frame.value(2), 0) << "no title bar";
 }
 
 } // namespace

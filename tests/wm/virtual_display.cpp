@@ -50,6 +50,30 @@ void end(int& pid)
     pid = 0;
 }
 
+bool clientListEmpty()
+{
+    return !runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")})
+                .contains(QStringLiteral("0x"));
+}
+
+// Openbox names itself on the root window a moment before it serves the windows that ask to be
+// mapped, and a window that asks just then is left unmapped for good. The display is ready once
+// a window of a tool's own, mapped after that, is framed; a probe that is not, soon, is tried again.
+bool framesANewWindow()
+{
+    constexpr int kProbeTimeoutMs = 3000;
+    int probe = spawn({QStringLiteral("xmessage"), QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
+    const QDeadlineTimer patience(kProbeTimeoutMs);
+    bool framed = false;
+    while (!(framed = !clientListEmpty()) && !patience.hasExpired())
+        QThread::msleep(20);
+    end(probe);
+    // The tests start on a display without windows.
+    while (framed && !clientListEmpty())
+        QThread::msleep(20);
+    return framed;
+}
+
 } // namespace
 
 VirtualDisplay::~VirtualDisplay() { stop(); }
@@ -58,7 +82,7 @@ bool serverInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("
 
 QString VirtualDisplay::start()
 {
-    for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo"})
+    for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo", "xmessage"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
     // Xvfb picks a free display and writes its number to the descriptor it is given.
@@ -90,6 +114,10 @@ QString VirtualDisplay::start()
         if (waitpid(manager_, nullptr, WNOHANG) != 0)
             manager_ = spawn({QStringLiteral("openbox")});
         QThread::msleep(20);
+    }
+    while (!framesANewWindow()) {
+        if (deadline.hasExpired())
+            return QStringLiteral("openbox does not frame the windows");
     }
     return {};
 }
@@ -143,10 +171,22 @@ unsigned long activeWindow()
     return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
 }
 
+void activate(unsigned long window)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
 void clickAt(QPoint point)
 {
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                                         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // A move waited for where the pointer already is never ends (xdotool gives up after a
+    // while, and drops the click): the pointer stays where the last box's button was when the
+    // next box is as large and comes up at the same place.
+    const QString location = runTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    QStringList command;
+    if (!location.contains(QStringLiteral("X=%1\n").arg(point.x())) || !location.contains(QStringLiteral("Y=%1\n").arg(point.y())))
+        command = QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                              QString::number(point.y())};
+    runTool(QStringLiteral("xdotool"), command + QStringList{QStringLiteral("click"), QStringLiteral("1")});
 }
 
 } // namespace wm

@@ -38,6 +38,9 @@ QList<int> frameExtents(unsigned long window);
 // The window manager's active window, 0 when none.
 unsigned long activeWindow();
 
+// Makes the window the active one, as a click on its title would.
+void activate(unsigned long window);
+
 // A real click of the first button at a point of the screen, through the X server.
 void clickAt(QPoint point);
 
