@@ -1,6 +1,7 @@
 #include "app/service/chanservice_step.h"
 
 #include "app/link/linkglobals.h"
+#include "app/link/targetwait.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "platform/named_objects.h"
@@ -53,12 +54,18 @@ int TimedOut(const TChanLink& link, const TChanStep& step)
     return kChanStopped;
 }
 
-void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state)
+bool StepState(const TChanStep& step, int32_t state)
+{
+    return std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+}
+
+// taken: the worker has shown a state of this step, so it has left the one the request
+// found it in; before that, the states it waits for a target in are the step's as well.
+void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state, bool taken)
 {
     if (!link.ShowStatus)
         return;
-    const bool expected = state == kStatusPoll
-        || std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+    const bool expected = state == kStatusPoll || StepState(step, state) || (!taken && WaitsForTarget(state));
     link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
 }
 
@@ -148,6 +155,7 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
     }
 
     const auto awaited = [&step](int32_t state) { return state == step.Awaited || state == step.AwaitedToo; };
+    bool taken = false;
     for (int64_t elapsed = 0;;) {
         RealSleep(kPollMs);
         int32_t state = 0;
@@ -162,7 +170,8 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
             return kChanLinkFailed;
         if (awaited(state))
             return kChanDone;
-        ShowStatus(link, step, state);
+        taken = taken || StepState(step, state);
+        ShowStatus(link, step, state, taken);
         elapsed += kPollMs;
         if (elapsed > step.Deadline)
             return TimedOut(link, step);

@@ -180,6 +180,48 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
     }
 }
 
+// The worker takes a new target only at the answer step of a state that waits for one: a poll
+// can still find it there on a loaded machine, or in the status poll and the state it resumes.
+// Once it has shown a state of the step, a waiting state is not the step's any more.
+TEST_F(ChanStepTest, TheWorkerNotYetAtTheRequestShowsTheStep)
+{
+    const std::string status = "Чтение конфигурации и переход в режим калибровки";
+    struct Case {
+        const char* name;
+        std::vector<int32_t> states;  // what the polls find, one each; the last one is awaited
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"idle, the status poll and idle again", {16, 240, 16, 176, 178, 165}, {status, status, status, status, status}},
+        {"block polling from its start", {48, 35, 52, 240, 52, 54, 177, 165}, std::vector<std::string>(7, status)},
+        {"the end state of a write before", {112, 240, 112, 176, 165}, {status, status, status, status}},
+        {"idle after the step's own state", {176, 16, 165}, {status, "Неизвестно! (0x10)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        recorder.clear();
+        TChanLink l = link();
+        size_t poll = 0;
+        l.ShowStatus = [&](const QString& text) {
+            recorder.statuses.push_back(text.toStdString());
+            MbSharedMemory.State = c.states.at(++poll);  // the worker moves on before the next poll
+        };
+        TChanStep step;
+        step.Request = [&](TMbSharedMemory& m) {
+            m.Target = 176;
+            m.State = c.states.front();
+        };
+        step.Deadline = 100000;
+        step.Awaited = 165;
+        step.Expected = {176, 177, 178, 179, 180};
+        step.StatusText = QString::fromStdString(status);
+        step.TimeoutText = QStringLiteral("Таймаут");
+        EXPECT_EQ(RunChanStep(l, step), kChanDone);
+        EXPECT_EQ(recorder.statuses, c.statuses);
+    }
+}
+
 // Against the real worker: parameter mode of a KHT-7 block, then a step that times out.
 class ChanStepWorkerTest : public WorkerFixture {
 protected:
