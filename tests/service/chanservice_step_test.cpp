@@ -246,7 +246,7 @@ TEST_P(ChanStepWorkerTest, ParameterModeThenATimeOutSendsTheWorkerBackToBlockPol
     publishWorker();
     select(kKht7, 1);
     ChanLinkRecorder r;
-    const TChanLink link = r.link(semaphore.get(), mutex.get(), kTimeUnit);
+    const TChanLink link = r.link(semaphore.get(), mutex.get(), timeUnit());
 
     TChanStep enter;
     enter.LinkCheck = true;
