@@ -5,12 +5,14 @@
 # AddressSanitizer build's share of them (build-asan, label "sanitize" as well). Either
 # build is configured and brought up to date first. At the end it prints, per build and
 # test, the runs and the failures; the whole output of a round with a failure is kept in
-# <build>/stress/round-<n>.log. Exit code 1 when any run failed.
+# <build>/stress/round-<n>[-<copy>].log. Exit code 1 when any run failed.
 #   bash tests/stress/run.sh [ROUNDS [ASAN_ROUNDS]]        (default: 20 and 10; 0 skips a build)
 # Environment:
 #   ZELK_STRESS_CORES  the cores, as taskset takes them (default 0,1)
 #   ZELK_STRESS_LOAD   busy loops beside the tests (default: one per core)
 #   ZELK_STRESS_JOBS   tests CTest runs at once (default 4, what .ci/run gives a two-core machine)
+#   ZELK_STRESS_COPIES copies of the selection run at once, each by a CTest of its own (default
+#                      1); the tests CTest keeps alone then meet the other copies
 #   ZELK_STRESS_TESTS  a CTest name pattern (-R) narrowing the selection
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,6 +20,7 @@ rounds=${1:-20}
 asan_rounds=${2:-10}
 cores=${ZELK_STRESS_CORES:-0,1}
 jobs=${ZELK_STRESS_JOBS:-4}
+copies=${ZELK_STRESS_COPIES:-1}
 pattern=${ZELK_STRESS_TESTS:-}
 core_count=$(taskset -c "$cores" nproc)
 load=${ZELK_STRESS_LOAD:-$core_count}
@@ -61,11 +64,18 @@ stress() {
   mkdir -p "$dir/stress"
   rm -f "$dir"/stress/round-*.log
   declare -A runs=() fails=()
-  local n name result
+  local n k name result
   for ((n = 1; n <= count; ++n)); do
-    local log=$dir/stress/round-$n.log
+    local logs=() ctests=()
     start_load
-    (cd "$dir" && taskset -c "$cores" ctest --output-on-failure -j "$jobs" "${select[@]}") >"$log" 2>&1 || true
+    for ((k = 1; k <= copies; ++k)); do
+      local copy=""
+      ((copies > 1)) && copy=-$k
+      logs+=("$dir/stress/round-$n$copy.log")
+      (cd "$dir" && taskset -c "$cores" ctest --output-on-failure -j "$jobs" "${select[@]}") >"${logs[-1]}" 2>&1 &
+      ctests+=($!)
+    done
+    wait "${ctests[@]}" || true
     stop_load
     local failed=()
     # " 3/20 Test #31: link_worker_test ......   Passed   12.34 sec", or "***Failed", "***Timeout",
@@ -82,17 +92,17 @@ stress() {
                     name = $1
                     result = /\*\*\*Skipped|Not Run/ ? "Skipped" : / Passed / ? "Passed" : "Failed"
                     print name, result
-                  }' "$log")
+                  }' "${logs[@]}")
     if ((${#failed[@]})); then
-      echo "$dir round $n/$count: failed ${failed[*]} (log $log)"
+      echo "$dir round $n/$count: failed ${failed[*]} (logs ${logs[*]})"
       failed_any=1
     else
       echo "$dir round $n/$count: all passed"
-      rm -f "$log"
+      rm -f "${logs[@]}"
     fi
   done
   echo
-  echo "$dir: $count rounds on cores $cores beside $load busy loops, $jobs tests at once"
+  echo "$dir: $count rounds of $copies cop$( ((copies > 1)) && echo ies || echo y) on cores $cores beside $load busy loops, $jobs tests at once in each"
   printf '  %-45s %6s %9s\n' test runs failures
   for name in $(printf '%s\n' "${!runs[@]}" | sort); do
     printf '  %-45s %6d %9d\n' "$name" "${runs[$name]}" "${fails[$name]:-0}"
