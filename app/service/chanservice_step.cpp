@@ -69,7 +69,9 @@ void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state, boo
     link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
 }
 
-// Waits until the worker has left the state the previous step ended in.
+// Waits until the worker has left the state the previous step ended in. The position-status
+// poll it inserts there is no leaving: it resumes that state, the new target not yet taken, and
+// the step would take the resumed state for the end of what it asked.
 int LeaveState(const TChanLink& link, const TChanStep& step)
 {
     for (int check = 1;; ++check) {
@@ -77,7 +79,7 @@ int LeaveState(const TChanLink& link, const TChanStep& step)
         int32_t state = 0;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
             return kChanLockFailed;
-        if (state != step.LeaveState)
+        if (state != step.LeaveState && state != kStatusPoll)
             return kChanDone;
         if (check > kLeaveChecks)
             return TimedOut(link, step);

@@ -54,7 +54,7 @@ struct TChanStep {
     // ErrorCount above 3 or an exception reply ends the step with kChanLinkFailed before the request.
     bool LinkCheck = false;
     // A state the previous step ended in that the worker has to leave first (checked every
-    // 5 ms, at most 200 times), or -1.
+    // 5 ms, at most 200 times), or -1; the position-status poll taken there does not leave it.
     int32_t LeaveState = -1;
     int64_t Deadline = 0;  // ms
     int32_t Awaited = 0;

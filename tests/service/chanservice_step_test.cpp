@@ -5,8 +5,11 @@
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace service;
@@ -178,6 +181,50 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
             EXPECT_EQ(MbSharedMemory.Target, 48);
         }
     }
+}
+
+// At the end state of a write the worker may answer a new write first with its position-status
+// poll, come back to that end state and only then take the target: the step ends at the end of
+// the write it asked for, not at the state the poll resumed.
+TEST_F(ChanStepTest, TheStatusPollDoesNotLeaveTheStateBefore)
+{
+    enum Phase { StatusPoll, Resumed, Writing };
+    std::atomic<int> phase{StatusPoll};
+    const auto setState = [&](int32_t state, Phase p) {
+        ASSERT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
+        MbSharedMemory.State = state;
+        phase = p;
+        semaphore->release();
+    };
+    MbSharedMemory = {};
+    TChanStep step;
+    step.Request = [](TMbSharedMemory& m) {
+        m.Target = 97;
+        m.State = 240;
+    };
+    step.LeaveState = 112;
+    step.Deadline = 100000;
+    step.Awaited = 112;
+    step.Expected = {96, 97, 98, 100};
+    int endedIn = -1;
+    step.Done = [&](const TMbSharedMemory&) { endedIn = phase; };
+    // The poll's answer, then the target taken half a second later: within the 200 checks of the
+    // state before, and past the first poll of a step that took the status poll for a leaving.
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        setState(112, Resumed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        setState(96, Writing);
+    });
+    TChanLink l = link();
+    // The write ends once the step has seen it under way.
+    l.ShowStatus = [&](const QString&) {
+        if (phase == Writing)
+            setState(112, Writing);
+    };
+    EXPECT_EQ(RunChanStep(l, step), kChanDone);
+    worker.join();
+    EXPECT_EQ(endedIn, Writing);
 }
 
 // The worker takes a new target only at the answer step of a state that waits for one: a poll

@@ -72,13 +72,14 @@ TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
         [](const TKWT7ChanRecord&, const _TKWT7prm&) {});
     ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
     TKWT7ChanRecord readBack;
-    ClbrChanKWT7(
+    const int read = ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(kKwt7),
         [&](const _TKWT7prm& prm) {
             readBack = *prm.Data;
             return false;
         },
         {});
+    EXPECT_EQ(read, kChanStopped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_EQ(readBack.Single(0), 1.0101f);
     EXPECT_EQ(readBack.Single(4), 0.998f);
