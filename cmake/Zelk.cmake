@@ -74,7 +74,9 @@ function(zelk_test_main target source)
 endfunction()
 
 # A test executable registered with CTest. SANITIZE adds it to the sanitizer run, the label
-# "tsan" to the ThreadSanitizer run.
+# "tsan" to the ThreadSanitizer run. A test that links the simulated line (zelk_sim or its
+# loader) talks to it over a pseudo-terminal or a socket and gets the label "line", by which
+# tests/stress/run.sh finds it.
 # Widget tests run on the offscreen platform so they need no display; QT_MAIN gives them
 # the shared main that runs GoogleTest under a QApplication. NETNS runs that main inside a
 # private network namespace (tests/netns), for tests that serve the real Modbus port.
@@ -98,6 +100,9 @@ function(zelk_test name)
   zelk_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ZELK_BIN_DIR})
   set(labels ${A_LABELS})
+  if("zelk_sim" IN_LIST A_LIBS OR "zelk_sim_loader" IN_LIST A_LIBS)
+    list(APPEND labels line)
+  endif()
   if(A_SANITIZE)
     list(APPEND labels sanitize)
     add_dependencies(sanitize_tests ${name})

@@ -9,8 +9,10 @@ class Tthread_tcp final : public TLinkThread {
 public:
     static constexpr uint16_t kModbusPort = 502;
     static constexpr int kBufferSize = 500;
+    // The reply timeout the main window gives its worker, ms.
+    static constexpr int32_t kReplyTimeout = 1500;
 
-    // Created suspended: Connect, then Resume. replyTimeout in ms (the main window passes 1500).
+    // Created suspended: Connect, then Resume. replyTimeout in ms.
     Tthread_tcp(const char* ipAddr, int32_t replyTimeout, uint16_t port = kModbusPort,
                 SleepFunction sleep = {});
     ~Tthread_tcp() override;

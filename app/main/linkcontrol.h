@@ -44,7 +44,6 @@ public:
 class TLinkControl {
 public:
     static constexpr int kTimerInterval = 300;  // ms
-    static constexpr int32_t kTcpTimeUnit = 214;
     // Pauses of the user-interface thread while a worker ends; tests shorten them.
     using SleepFunction = std::function<void(int ms)>;
 

@@ -23,12 +23,6 @@
 #include <QTreeWidgetItem>
 #include <cstring>
 
-namespace {
-
-constexpr int32_t kTcpReplyTimeout = 1500;
-
-} // namespace
-
 void TForm1::BuildLinkEvents()
 {
     connect(LinkControlTimer, &QTimer::timeout, this, &TForm1::LinkControlTimerTimer);
@@ -190,7 +184,7 @@ void TForm1::ConnectTcp(const QStringList& addresses)
     for (const QString& address : addresses) {
         UseIpAddr(address);
         StatPanels[1]->setText(FConnectionText);
-        TcpThread = new Tthread_tcp(FIpAddr, kTcpReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
+        TcpThread = new Tthread_tcp(FIpAddr, Tthread_tcp::kReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
         if (TcpThread->Connect()) break;
         delete TcpThread;
         TcpThread = nullptr;

@@ -1,6 +1,7 @@
 #include "app/service/chanservice_step.h"
 
 #include "app/link/linkglobals.h"
+#include "app/link/targetwait.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "platform/named_objects.h"
@@ -53,16 +54,24 @@ int TimedOut(const TChanLink& link, const TChanStep& step)
     return kChanStopped;
 }
 
-void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state)
+bool StepState(const TChanStep& step, int32_t state)
+{
+    return std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+}
+
+// taken: the worker has shown a state of this step, so it has left the one the request
+// found it in; before that, the states it waits for a target in are the step's as well.
+void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state, bool taken)
 {
     if (!link.ShowStatus)
         return;
-    const bool expected = state == kStatusPoll
-        || std::find(step.Expected.begin(), step.Expected.end(), state) != step.Expected.end();
+    const bool expected = state == kStatusPoll || StepState(step, state) || (!taken && WaitsForTarget(state));
     link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
 }
 
-// Waits until the worker has left the state the previous step ended in.
+// Waits until the worker has left the state the previous step ended in. The position-status
+// poll it inserts there is no leaving: it resumes that state, the new target not yet taken, and
+// the step would take the resumed state for the end of what it asked.
 int LeaveState(const TChanLink& link, const TChanStep& step)
 {
     for (int check = 1;; ++check) {
@@ -70,7 +79,7 @@ int LeaveState(const TChanLink& link, const TChanStep& step)
         int32_t state = 0;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
             return kChanLockFailed;
-        if (state != step.LeaveState)
+        if (state != step.LeaveState && state != kStatusPoll)
             return kChanDone;
         if (check > kLeaveChecks)
             return TimedOut(link, step);
@@ -148,6 +157,7 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
     }
 
     const auto awaited = [&step](int32_t state) { return state == step.Awaited || state == step.AwaitedToo; };
+    bool taken = false;
     for (int64_t elapsed = 0;;) {
         RealSleep(kPollMs);
         int32_t state = 0;
@@ -162,7 +172,8 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
             return kChanLinkFailed;
         if (awaited(state))
             return kChanDone;
-        ShowStatus(link, step, state);
+        taken = taken || StepState(step, state);
+        ShowStatus(link, step, state, taken);
         elapsed += kPollMs;
         if (elapsed > step.Deadline)
             return TimedOut(link, step);

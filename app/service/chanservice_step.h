@@ -54,12 +54,15 @@ struct TChanStep {
     // ErrorCount above 3 or an exception reply ends the step with kChanLinkFailed before the request.
     bool LinkCheck = false;
     // A state the previous step ended in that the worker has to leave first (checked every
-    // 5 ms, at most 200 times), or -1.
+    // 5 ms, at most 200 times), or -1; the position-status poll taken there does not leave it.
     int32_t LeaveState = -1;
     int64_t Deadline = 0;  // ms
     int32_t Awaited = 0;
     int32_t AwaitedToo = -1;  // a second state that ends the step as well, or -1
-    std::vector<int32_t> Expected;  // intermediate states that show the step's status text
+    // Intermediate states that show the step's status text. So do the position-status poll and,
+    // until the worker shows one of these, the states it waits for a new target in: the request
+    // may find it busy with a cycle that a loaded machine stretches past the first poll.
+    std::vector<int32_t> Expected;
     QString StatusText;
     QString TimeoutText;
     // Called with MemorySemaphore held when the awaited state has been seen (may be empty).

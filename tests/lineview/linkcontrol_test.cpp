@@ -466,11 +466,11 @@ protected:
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
-            ComThread = new Tthread_com(1, kTimeUnit, fastSleep);
+            ComThread = new Tthread_com(1, kRtuTimeUnit, fastSleep);
             ComLinkOpen = true;
         } else {
             TcpLinkOpen = true;
-            TcpThread = new Tthread_tcp("127.0.0.1", kReplyTimeout, tcp.port(), fastSleep);
+            TcpThread = new Tthread_tcp("127.0.0.1", replyTimeout, tcp.port(), fastSleep);
             ASSERT_TRUE(TcpThread->Connect());
             TcpThread->Resume();
         }
@@ -532,6 +532,7 @@ TEST_P(LinkControlWorkers, EntryWatchingAndLeaveEndTheWorker)
 
 TEST_P(LinkControlWorkers, ASilentBlockIsALostLink)
 {
+    replyTimeout = kSilencedReplyTimeout;
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
     responder.silenceNext(1000000);

@@ -4,6 +4,8 @@
 #include "app/link/linkglobals.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
+#include "app/link/timeunit.h"
+#include "app/main/mainsettings.h"
 #include "platform/message_box.h"
 #include "tests/link/sim_fixture.h"
 
@@ -25,9 +27,14 @@ inline std::string linkName(const ::testing::TestParamInfo<Link>& info)
 
 class WorkerFixture : public SimFixture, public ::testing::WithParamInterface<Link> {
 protected:
-    static constexpr int kTimeUnit = 20;
-    static constexpr int kReplyTimeout = 100;
+    // The link as the main window sets it up: over the pseudo-terminal, which runs at 38400
+    // baud, the default time unit of that speed; over TCP the reply timeout the window passes.
+    // The drivers' deadlines take timeUnit(), the program's own for the link: a test never
+    // waits on a deadline, or for an answer, shorter than the program would.
+    static constexpr int32_t kRtuTimeUnit = kDefaultTmMb.back();
     static constexpr int kSleepDivisor = 10;
+
+    int32_t timeUnit() const { return GetParam() == Link::Rtu ? kRtuTimeUnit : kTcpTimeUnit; }
 
     void SetUp() override
     {
@@ -64,10 +71,10 @@ protected:
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
-            com = std::make_unique<Tthread_com>(1, kTimeUnit, sleep);
+            com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, sleep);
             worker = com.get();
         } else {
-            tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", kReplyTimeout, tcp.port(), sleep);
+            tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", replyTimeout, tcp.port(), sleep);
             ASSERT_TRUE(tcpWorker->Connect());
             tcpWorker->Resume();
             worker = tcpWorker.get();
@@ -163,6 +170,11 @@ protected:
         return std::exchange(messages, {});
     }
 
+    // A test that silences the line on purpose may shorten it to kSilencedReplyTimeout before
+    // the worker starts, so that the failures it waits for come sooner; a test that needs a
+    // healthy link never does.
+    static constexpr int32_t kSilencedReplyTimeout = 100;
+    int32_t replyTimeout = Tthread_tcp::kReplyTimeout;
     // Pauses the worker has made: at least one per cycle.
     std::atomic<int> pauses{0};
     std::unique_ptr<Tthread_com> com;

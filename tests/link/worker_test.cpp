@@ -134,6 +134,7 @@ TEST_P(WorkerTest, ASingleRegisterWriteLandsInTheBlock)
 
 TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 {
+    replyTimeout = kSilencedReplyTimeout;
     enterService();
     responder.silenceNext(1000);
     ASSERT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount > 16; }); }));
@@ -182,6 +183,7 @@ TEST_P(WorkerTest, AnExceptionAnswerIsMarkedAndTheStepRepeated)
 
 TEST_P(WorkerTest, ANewTargetWaitsForTheEndOfTheEntry)
 {
+    replyTimeout = kSilencedReplyTimeout;
     responder.silenceNext(3);
     setTarget(20);
     startWorker();
@@ -276,7 +278,7 @@ TEST_P(TcpWorkerTest, AWorkerThatCannotOpenTheNamedObjectsDoesNothing)
 {
     semaphore.reset();
     mutex.reset();
-    Tthread_tcp lonely("127.0.0.1", kReplyTimeout, tcp.port(), fastSleep);
+    Tthread_tcp lonely("127.0.0.1", replyTimeout, tcp.port(), fastSleep);
     ASSERT_TRUE(lonely.Connect());
     lonely.Resume();
     ASSERT_TRUE(waitUntil([&] { return lonely.Finished(); }));

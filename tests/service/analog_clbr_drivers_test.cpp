@@ -45,7 +45,7 @@ protected:
         log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
         link.Semaphore = semaphore.get();
         link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
+        link.TimeUnit = timeUnit();
         link.TimerInterval = 300;
         link.ShowStatus = [this](const QString& t) { statuses.push_back(t.toStdString()); };
         link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
@@ -67,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(ComHandle.open(pty.devicePath()));
         ASSERT_TRUE(ComHandle.configure(38400, 1));
-        com = std::make_unique<Tthread_com>(1, kTimeUnit,
+        com = std::make_unique<Tthread_com>(1, kRtuTimeUnit,
                                             [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
         worker = com.get();
         selectRunning(position);

@@ -26,7 +26,7 @@ protected:
         WorkerFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
-        link = recorder.link(semaphore.get(), mutex.get(), kTimeUnit);
+        link = recorder.link(semaphore.get(), mutex.get(), timeUnit());
     }
     void TearDown() override
     {

@@ -5,8 +5,11 @@
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace service;
@@ -180,6 +183,92 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
     }
 }
 
+// At the end state of a write the worker may answer a new write first with its position-status
+// poll, come back to that end state and only then take the target: the step ends at the end of
+// the write it asked for, not at the state the poll resumed.
+TEST_F(ChanStepTest, TheStatusPollDoesNotLeaveTheStateBefore)
+{
+    enum Phase { StatusPoll, Resumed, Writing };
+    std::atomic<int> phase{StatusPoll};
+    const auto setState = [&](int32_t state, Phase p) {
+        ASSERT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
+        MbSharedMemory.State = state;
+        phase = p;
+        semaphore->release();
+    };
+    MbSharedMemory = {};
+    TChanStep step;
+    step.Request = [](TMbSharedMemory& m) {
+        m.Target = 97;
+        m.State = 240;
+    };
+    step.LeaveState = 112;
+    step.Deadline = 100000;
+    step.Awaited = 112;
+    step.Expected = {96, 97, 98, 100};
+    int endedIn = -1;
+    step.Done = [&](const TMbSharedMemory&) { endedIn = phase; };
+    // The poll's answer, then the target taken half a second later: within the 200 checks of the
+    // state before, and past the first poll of a step that took the status poll for a leaving.
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        setState(112, Resumed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        setState(96, Writing);
+    });
+    TChanLink l = link();
+    // The write ends once the step has seen it under way.
+    l.ShowStatus = [&](const QString&) {
+        if (phase == Writing)
+            setState(112, Writing);
+    };
+    EXPECT_EQ(RunChanStep(l, step), kChanDone);
+    worker.join();
+    EXPECT_EQ(endedIn, Writing);
+}
+
+// The worker takes a new target only at the answer step of a state that waits for one: a poll
+// can still find it there on a loaded machine, or in the status poll and the state it resumes.
+// Once it has shown a state of the step, a waiting state is not the step's any more.
+TEST_F(ChanStepTest, TheWorkerNotYetAtTheRequestShowsTheStep)
+{
+    const std::string status = "Чтение конфигурации и переход в режим калибровки";
+    struct Case {
+        const char* name;
+        std::vector<int32_t> states;  // what the polls find, one each; the last one is awaited
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"idle, the status poll and idle again", {16, 240, 16, 176, 178, 165}, {status, status, status, status, status}},
+        {"block polling from its start", {48, 35, 52, 240, 52, 54, 177, 165}, std::vector<std::string>(7, status)},
+        {"the end state of a write before", {112, 240, 112, 176, 165}, {status, status, status, status}},
+        {"idle after the step's own state", {176, 16, 165}, {status, "Неизвестно! (0x10)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        recorder.clear();
+        TChanLink l = link();
+        size_t poll = 0;
+        l.ShowStatus = [&](const QString& text) {
+            recorder.statuses.push_back(text.toStdString());
+            MbSharedMemory.State = c.states.at(++poll);  // the worker moves on before the next poll
+        };
+        TChanStep step;
+        step.Request = [&](TMbSharedMemory& m) {
+            m.Target = 176;
+            m.State = c.states.front();
+        };
+        step.Deadline = 100000;
+        step.Awaited = 165;
+        step.Expected = {176, 177, 178, 179, 180};
+        step.StatusText = QString::fromStdString(status);
+        step.TimeoutText = QStringLiteral("Таймаут");
+        EXPECT_EQ(RunChanStep(l, step), kChanDone);
+        EXPECT_EQ(recorder.statuses, c.statuses);
+    }
+}
+
 // Against the real worker: parameter mode of a KHT-7 block, then a step that times out.
 class ChanStepWorkerTest : public WorkerFixture {
 protected:
@@ -204,7 +293,7 @@ TEST_P(ChanStepWorkerTest, ParameterModeThenATimeOutSendsTheWorkerBackToBlockPol
     publishWorker();
     select(kKht7, 1);
     ChanLinkRecorder r;
-    const TChanLink link = r.link(semaphore.get(), mutex.get(), kTimeUnit);
+    const TChanLink link = r.link(semaphore.get(), mutex.get(), timeUnit());
 
     TChanStep enter;
     enter.LinkCheck = true;

@@ -18,7 +18,7 @@ protected:
         service::TChanLink link;
         link.Semaphore = semaphore.get();
         link.Mutex = mutex.get();
-        link.TimeUnit = kTimeUnit;
+        link.TimeUnit = timeUnit();
         link.TimerInterval = kLinkInterval;
         link.ShowStatus = [](const QString&) {};
         link.ShowError = [this](const QString& text) { errors << text; };

@@ -1,6 +1,7 @@
 // The KHT-7 and KWT-7 calibration drivers against the link worker and the simulated line,
 // over a pseudo-terminal and over TCP: what a confirmed dialog wrote is what the next
-// calibration reads back, and a KWT-7 entry with the worker's real pauses meets its deadline.
+// calibration reads back, a line that answers slowly but in time does not fail a calibration,
+// and a KWT-7 entry with the worker's real pauses meets its deadline.
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbrchan_drivers.h"
 #include "tests/service/clbr_worker_fixture.h"
@@ -71,18 +72,40 @@ TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
         [](const TKWT7ChanRecord&, const _TKWT7prm&) {});
     ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
     TKWT7ChanRecord readBack;
-    ClbrChanKWT7(
+    const int read = ClbrChanKWT7(
         driver, Prm<_TKWT7prm>(kKwt7),
         [&](const _TKWT7prm& prm) {
             readBack = *prm.Data;
             return false;
         },
         {});
+    EXPECT_EQ(read, kChanStopped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_EQ(readBack.Single(0), 1.0101f);
     EXPECT_EQ(readBack.Single(4), 0.998f);
     EXPECT_EQ(readBack.Single(5), 2.5f);
     EXPECT_EQ(readBack.Word(9), 0x5A237000u);
+}
+
+// Every answer comes only after a time unit of the link, as a slow but working block's does:
+// within the worker's wait for an answer and the drivers' deadlines as the program sets them
+// up for the link, so the calibration goes through as on a quick line.
+TEST_P(ClbrLink, Kwt7OverALineAsSlowAsItsTimeUnit)
+{
+    enterService();
+    select(kKwt7, 2);
+    responder.delayNext(1000000, timeUnit());
+    bool dialogShown = false;
+    const int result = ClbrChanKWT7(
+        Driver(), Prm<_TKWT7prm>(kKwt7),
+        [&](const _TKWT7prm&) {
+            dialogShown = true;
+            return false;
+        },
+        {});
+    EXPECT_EQ(result, kChanStopped);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ClbrLink, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
@@ -95,7 +118,7 @@ TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
 {
     ASSERT_TRUE(ComHandle.open(pty.devicePath()));
     ASSERT_TRUE(ComHandle.configure(38400, 1));
-    com = std::make_unique<Tthread_com>(1, kTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
     worker = com.get();
     // The forced return to block polling reaches the running worker as the window's does.
     ComThread = com.get();

@@ -33,7 +33,7 @@ protected:
     {
         WorkerFixture::SetUp();
         // The fixed wait is not waited: the write is restored on the worker's state alone.
-        link = recorder.link(semaphore.get(), mutex.get(), kTimeUnit);
+        link = recorder.link(semaphore.get(), mutex.get(), timeUnit());
     }
 
     uint16_t outStart() const { return line.layout(kKdv31).outStart; }
