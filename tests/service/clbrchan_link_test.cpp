@@ -11,7 +11,24 @@ namespace {
 
 using namespace service;
 
-using ClbrLink = ClbrWorkerFixture;
+class ClbrLink : public ClbrWorkerFixture {
+protected:
+    // A KWT-7 calibration that comes as far as its dialog, is stopped there and shows no error.
+    void Kwt7ReachesItsDialog(const TChanLink& driver)
+    {
+        bool dialogShown = false;
+        const int result = ClbrChanKWT7(
+            driver, Prm<_TKWT7prm>(kKwt7),
+            [&](const _TKWT7prm&) {
+                dialogShown = true;
+                return false;
+            },
+            {});
+        EXPECT_EQ(result, kChanStopped);
+        EXPECT_TRUE(dialogShown);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    }
+};
 
 TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
 {
@@ -95,17 +112,7 @@ TEST_P(ClbrLink, Kwt7OverALineAsSlowAsItsTimeUnit)
     enterService();
     select(kKwt7, 2);
     responder.delayNext(1000000, timeUnit());
-    bool dialogShown = false;
-    const int result = ClbrChanKWT7(
-        Driver(), Prm<_TKWT7prm>(kKwt7),
-        [&](const _TKWT7prm&) {
-            dialogShown = true;
-            return false;
-        },
-        {});
-    EXPECT_EQ(result, kChanStopped);
-    EXPECT_TRUE(dialogShown);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    Kwt7ReachesItsDialog(Driver());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ClbrLink, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
@@ -142,17 +149,7 @@ TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
     EXPECT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
     errors.clear();
 
-    bool dialogShown = false;
-    const int result = ClbrChanKWT7(
-        driver, Prm<_TKWT7prm>(kKwt7),
-        [&](const _TKWT7prm&) {
-            dialogShown = true;
-            return false;
-        },
-        {});
-    EXPECT_EQ(result, kChanStopped);
-    EXPECT_TRUE(dialogShown);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    Kwt7ReachesItsDialog(driver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, ClbrLinkRealPauses, ::testing::Values(Link::Rtu), linkName);
