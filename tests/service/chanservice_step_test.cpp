@@ -4,9 +4,8 @@
 #include "app/service/chanservice_step.h"
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
+#include "tests/service/reader_lock.h"
 
-#include <atomic>
-#include <chrono>
 #include <limits>
 #include <string>
 #include <thread>
@@ -189,13 +188,7 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
 TEST_F(ChanStepTest, TheStatusPollDoesNotLeaveTheStateBefore)
 {
     enum Phase { StatusPoll, Resumed, Writing };
-    std::atomic<int> phase{StatusPoll};
-    const auto setState = [&](int32_t state, Phase p) {
-        ASSERT_EQ(semaphore->wait(), platform::WaitResult::Signaled);
-        MbSharedMemory.State = state;
-        phase = p;
-        semaphore->release();
-    };
+    Phase phase = StatusPoll;
     MbSharedMemory = {};
     TChanStep step;
     step.Request = [](TMbSharedMemory& m) {
@@ -208,21 +201,30 @@ TEST_F(ChanStepTest, TheStatusPollDoesNotLeaveTheStateBefore)
     step.Expected = {96, 97, 98, 100};
     int endedIn = -1;
     step.Done = [&](const TMbSharedMemory&) { endedIn = phase; };
-    // The poll's answer, then the target taken half a second later: within the 200 checks of the
-    // state before, and past the first poll of a step that took the status poll for a leaving.
-    std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        setState(112, Resumed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        setState(96, Writing);
-    });
+    // The worker moves at the step's looks: the request (1) and a first look at the poll's state
+    // (2), two looks at the state the poll resumed (3, 4), then the write under way, seen by the
+    // last check of the state before (5) and by the first poll of the step (6), and its end.
+    ReaderLock looks(semaphore);
     TChanLink l = link();
-    // The write ends once the step has seen it under way.
-    l.ShowStatus = [&](const QString&) {
-        if (phase == Writing)
-            setState(112, Writing);
-    };
+    l.Semaphore = &looks;
+    std::thread worker([&] {
+        for (int look = 1; looks.AwaitLook(); ++look, looks.TurnTaken()) {
+            if (semaphore->wait() != platform::WaitResult::Signaled)
+                continue;
+            if (look == 2) {
+                MbSharedMemory.State = 112;
+                phase = Resumed;
+            } else if (look == 4) {
+                MbSharedMemory.State = 96;
+                phase = Writing;
+            } else if (look == 6) {
+                MbSharedMemory.State = 112;
+            }
+            semaphore->release();
+        }
+    });
     EXPECT_EQ(RunChanStep(l, step), kChanDone);
+    looks.Stop();
     worker.join();
     EXPECT_EQ(endedIn, Writing);
 }
