@@ -58,15 +58,18 @@ bool clientListEmpty()
 
 // Openbox names itself on the root window a moment before it serves the windows that ask to be
 // mapped, and a window that asks just then is left unmapped for good. The display is ready once
-// a window of a tool's own, mapped after that, is framed; a probe that is not, soon, is tried again.
-bool framesANewWindow()
+// a window of a tool's own is framed: as long as it is not, it asks to be mapped again.
+bool framesANewWindow(const QDeadlineTimer& deadline)
 {
-    constexpr int kProbeTimeoutMs = 3000;
-    int probe = spawn({QStringLiteral("xmessage"), QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("probe")});
-    const QDeadlineTimer patience(kProbeTimeoutMs);
+    const QString probeName = QStringLiteral("zelkwmprobe");
+    int probe = spawn({QStringLiteral("xmessage"), QStringLiteral("-name"), probeName, QStringLiteral("-geometry"),
+                       QStringLiteral("+0+0"), QStringLiteral("probe")});
     bool framed = false;
-    while (!(framed = !clientListEmpty()) && !patience.hasExpired())
+    while (!(framed = !clientListEmpty()) && !deadline.hasExpired()) {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"), probeName,
+                                            QStringLiteral("windowmap")});
         QThread::msleep(20);
+    }
     end(probe);
     // The tests start on a display without windows.
     while (framed && !clientListEmpty())
@@ -115,10 +118,8 @@ QString VirtualDisplay::start()
             manager_ = spawn({QStringLiteral("openbox")});
         QThread::msleep(20);
     }
-    while (!framesANewWindow()) {
-        if (deadline.hasExpired())
-            return QStringLiteral("openbox does not frame the windows");
-    }
+    if (!framesANewWindow(deadline))
+        return QStringLiteral("openbox does not frame the windows");
     return {};
 }
 
