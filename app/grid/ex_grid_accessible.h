@@ -16,7 +16,8 @@ class TCustomGridView;
 namespace GridAccessible {
 
 // Makes every grid of the program (and of a plug-in holding its own copy of the grid) answer
-// as a table, and its in-place editor as an editable text; later calls do nothing. The registration is taken back when the copy unloads.
+// as a table, and its in-place editor as an editable text; later calls do nothing. The
+// registration is taken back when the copy unloads.
 void InstallFactory();
 
 // The interface of a grid's in-place editor: an editable text whose changes go through the

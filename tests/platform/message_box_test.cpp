@@ -374,6 +374,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(log));
         return log;
     }
+    // A dialog of the program over its main window.
+    QDialog* openDialog()
+    {
+        auto* dialog = new QDialog(&mainWindow);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        return dialog;
+    }
 
     QMainWindow mainWindow;
 };
@@ -433,9 +441,7 @@ TEST_F(TwoWindowsTest, BoxOfADialogFreedWhileItWaitsComesUpOverAWindowThatExists
 {
     // The dialog's tick asks for a box while the main window's is up; the dialog is closed
     // and freed before that one is answered.
-    auto* dialog = new QDialog(&mainWindow);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QDialog* dialog = openDialog();
     QApplication::setActiveWindow(&mainWindow);
     int dialogsAnswer = 0;
     std::unique_ptr<BoxAnswerer> answerer;
@@ -458,9 +464,7 @@ TEST_F(TwoWindowsTest, BoxOfADialogFreedWhileItIsUpGoesWithItAndTheNextComesUp)
 {
     // The box comes up over its dialog; the dialog is freed with the box up (its owner ended
     // the work it showed). The box goes with it unanswered, and the box asked after it comes up.
-    auto* dialog = new QDialog(&mainWindow);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QDialog* dialog = openDialog();
     QApplication::setActiveWindow(dialog);
     int laterAnswer = 0;
     std::unique_ptr<BoxAnswerer> answerer;
