@@ -615,26 +615,35 @@ void TCustomGridEdit::ReplaceText(int start, int end, const QString& text)
 
 void TCustomGridEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    // The text control takes the selection out for any composition and puts the committed text
-    // in place of the replaced range: both only as far as typed keys would get. The composition
-    // itself is only shown, never part of the text.
-    const QTextCursor kept = textCursor();
+    // The composition itself is only shown, never part of the text; the text control would take
+    // the selection out as soon as one starts, so the selection is kept aside while it is shown.
+    // Only a commit changes the text: in place of that selection and of the replaced range, as
+    // far as its keys typed would get. Refused or abandoned, it leaves the text and the selection
+    // as they were.
+    const QString shown = textCursor().block().layout()->preeditAreaText();
     const bool input = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
-                       event->preeditString() != kept.block().layout()->preeditAreaText();
+                       event->preeditString() != shown;
+    if (!input) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    if (!shown.isEmpty() && composedOver_.hasSelection()) setTextCursor(composedOver_);
+    composedOver_ = QTextCursor();
+    const QTextCursor kept = textCursor();
     const int selected = kept.selectionEnd() - kept.selectionStart();
     const int length = int(toPlainText().size()) - selected;
     const int from = std::clamp(kept.selectionStart() + event->replacementStart(), 0, length);
     const int replaced = std::clamp(event->replacementLength(), 0, length - from);
     QString commit = event->commitString();
-    if (!input || (selected == 0 && replaced == 0 && commit.isEmpty())) {
+    const bool changing = !commit.isEmpty() || replaced > 0;
+    if (!changing && selected == 0) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    const bool taken = TakeTyped(commit, selected + replaced);
-    if (!taken || commit.size() < event->commitString().size()) Beep();
+    const bool taken = changing && TakeTyped(commit, selected + replaced);
+    if (changing && (!taken || commit.size() < event->commitString().size())) Beep();
     QInputMethodEvent allowed(event->preeditString(), event->attributes());
     if (taken) allowed.setCommitString(commit, event->replacementStart(), event->replacementLength());
-    // Refused, the selection stays where it is (once no composition is shown over it).
     const bool keepSelection = !taken && kept.hasSelection();
     if (keepSelection) {
         QTextCursor caret = kept;
@@ -642,7 +651,12 @@ void TCustomGridEdit::inputMethodEvent(QInputMethodEvent* event)
         setTextCursor(caret);
     }
     QPlainTextEdit::inputMethodEvent(&allowed);
-    if (keepSelection && allowed.preeditString().isEmpty()) setTextCursor(kept);
+    if (keepSelection) {
+        if (allowed.preeditString().isEmpty())
+            setTextCursor(kept);
+        else
+            composedOver_ = kept;
+    }
     event->setAccepted(allowed.isAccepted());
 }
 

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 class QMenu;
 class TCustomGridView;
@@ -172,6 +173,8 @@ private:
     QString maskedText_;    // the text as last in the mask's layout
     bool masking_ = false;  // the editor itself is putting a masked text in place
     bool loading_ = false;
+    // The selection a composition shown in the editor started over: its commit goes in its place.
+    QTextCursor composedOver_;
     quint64 clickTime_ = 0;
 
     friend class TButtonArea;

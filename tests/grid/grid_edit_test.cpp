@@ -665,6 +665,7 @@ TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
         int maxLength;
         std::function<void(TGridEdit*)> change;
         const char* changed;
+        const char* selected = nullptr;  // the selection after the change, where it matters
     };
     const auto compose = [](const QString& preedit) {
         return [preedit](TGridEdit* edit) {
@@ -704,6 +705,33 @@ TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
          commit(QStringLiteral("\U0001F600")), "ab"},
         {"composed_over_a_selection_past_the_maximum_length", "abc", 2, 3, true, false, 3,
          then(compose("x"), commit("xy")), "abx"},
+        // Over a selection a composition changes the text only with its commit, as its keys typed
+        // would; abandoned, no key came and the text stays.
+        {"composed_over_a_selection_key_not_accepted", "1234", 0, 4, true, true, 0,
+         then(compose("q"), commit("q")), "1234", "1234"},
+        {"composed_over_a_selection_key_accepted", "1234", 0, 4, true, true, 0, then(compose("5"), commit("5")),
+         "5", ""},
+        {"composed_over_a_selection_up_to_a_key_not_accepted", "1234", 0, 4, true, true, 0,
+         then(compose("1q"), commit("1q")), "1", ""},
+        {"composed_over_a_selection_abandoned", "1234", 1, 3, true, true, 0, then(compose("q"), commit("")),
+         "1234", "23"},
+        {"composed_over_a_selection_replacing_text_before_it", "1234", 2, 4, true, true, 0,
+         then(compose("5"), commit("5", -1, 1)), "15", ""},
+        {"composed_over_a_selection_replacing_text_before_it_not_accepted", "1234", 2, 4, true, true, 0,
+         then(compose("q"), commit("q", -1, 1)), "1234", "34"},
+        {"composed_over_a_selection_going_on_after_a_key_not_accepted", "1234", 0, 4, true, true, 0,
+         then(compose("q"),
+              [](TGridEdit* edit) {
+                  QInputMethodEvent event("5", {});
+                  event.setCommitString("q");
+                  QApplication::sendEvent(edit, &event);
+                  EXPECT_EQ(edit->toPlainText().toStdString(), "1234");
+                  QInputMethodEvent done;
+                  done.setCommitString("5");
+                  QApplication::sendEvent(edit, &done);
+              }),
+         "5", ""},
+        {"composition_over_a_selection_under_way", "1234", 0, 4, true, true, 0, compose("q"), "1234"},
         {"commit_of_a_line_break_in_a_single_line", "ab", 2, 2, true, false, 0, commit("c\nd"), "abc"},
         {"commit_allowed", "ab", 1, 1, true, true, 0, commit("", -1, 1), "b"},
         {"reader_deletes_refused", "abcd", 0, 0, false, false, 0,
@@ -741,6 +769,9 @@ TEST_F(EditGrid, InputMethodsAndReadersChangeTheTextOnlyAsTypedKeysWould)
         Select(edit, c.from, c.to);
         c.change(edit);
         EXPECT_EQ(edit->toPlainText().toStdString(), c.changed);
+        if (c.selected) {
+            EXPECT_EQ(edit->textCursor().selectedText().toStdString(), c.selected);
+        }
         grid.SetEditing(false);
         EXPECT_EQ(cells[std::make_pair(1, 2)].toStdString(), c.changed);
     }
