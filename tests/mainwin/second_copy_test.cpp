@@ -3,6 +3,7 @@
 // its own, whose window then connects to the same COM1. Outside a private namespace, so that
 // the second copy has the privileges of the first (the kernel's exclusive mode lets a
 // privileged program through).
+#include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/main/maintexts.h"
 #include "tests/link/worker_fixture.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,13 +53,13 @@ protected:
         return {code, QString::fromLocal8Bit(second.readAll())};
     }
 
-    // What the tree shows of each position: a block marked faulty changes it.
-    std::vector<int> PositionImages() const
+    // The block column of the line's grid, as the window shows it with the line selected.
+    std::vector<QString> BlockTexts() const
     {
-        std::vector<int> images;
-        for (int n = 0; n < form->TreeCard->topLevelItem(0)->childCount(); ++n)
-            images.push_back(node(n)->data(0, Qt::UserRole + 1).toInt());
-        return images;
+        std::vector<QString> texts;
+        for (int row = 0; row < form->CardGrid0->Rows()->Count(); ++row)
+            texts.push_back(form->CardGrid0->Cells(1, row));
+        return texts;
     }
 };
 
@@ -89,7 +91,7 @@ TEST_F(SecondCopy, DISABLED_ConnectsToAPortInUse)
 TEST_P(FirstCopy, ASecondCopyCannotOpenThePortAndTheLineGoesOnUntouched)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
-    const std::vector<int> images = PositionImages();
+    form->TreeCard->setCurrentItem(form->TreeCard->topLevelItem(0));
 
     const auto [code, output] = RunSecondCopy();
     EXPECT_EQ(code, 0) << output.toStdString();
@@ -102,7 +104,9 @@ TEST_P(FirstCopy, ASecondCopyCannotOpenThePortAndTheLineGoesOnUntouched)
     EXPECT_EQ(takeTexts(), std::vector<QString>{});
     EXPECT_TRUE(form->FLink->SessionUp());
     EXPECT_EQ(linkState(), MainTexts::LinkWorking);
-    EXPECT_EQ(PositionImages(), images);
+    const std::vector<QString> blocks = BlockTexts();
+    EXPECT_NE(std::count_if(blocks.begin(), blocks.end(), [](const QString& t) { return !t.isEmpty(); }), 0);
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), MainTexts::FaultyBlock), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rtu, FirstCopy, ::testing::Values(Link::Rtu), linkName);
