@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,13 +119,22 @@ bool SerialPort::open(const std::string& portName, std::string* error)
             *error += accessHint(path);
         return false;
     }
+    // A port belongs to one program at a time, as the user expects of a COM port. The kernel's
+    // exclusive mode does not stop a privileged program, so the device is also locked, and
+    // the lock is taken first: a port another program holds is left as it is (no settings
+    // written, nothing flushed, its exclusive mode kept), only this descriptor is closed.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        setError(error, path, code == EWOULDBLOCK ? EBUSY : code);
+        ::close(fd);
+        return false;
+    }
     termios2 tio{};
     if (::ioctl(fd, TCGETS2, &tio) != 0) {
         setError(error, path, errno); // not a terminal
         ::close(fd);
         return false;
     }
-    // A port belongs to one program at a time, as the user expects of a COM port.
     if (::ioctl(fd, TIOCEXCL) != 0) {
         setError(error, path, errno);
         ::close(fd);
@@ -138,6 +148,9 @@ void SerialPort::close()
 {
     if (fd_ >= 0) {
         ::ioctl(fd_, TIOCNXCL);
+        // Released here, not at the last close: a child process started meanwhile may still
+        // hold a copy of the descriptor until it runs its program.
+        ::flock(fd_, LOCK_UN);
         ::close(fd_);
         fd_ = -1;
     }

@@ -21,7 +21,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // False with the system's reason in *error (for example "Permission denied").
+    // False with the system's reason in *error (for example "Permission denied"); a port that
+    // another program, or another SerialPort, holds is "Device or resource busy".
     bool open(const std::string& portName, std::string* error = nullptr);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -37,7 +37,9 @@ protected:
             return answer.load();
         });
         std::string error;
-        ASSERT_TRUE(tcp.start(netns::kLeadingBlock, 502, &error)) << error;
+        if (serveTcp) {
+            ASSERT_TRUE(tcp.start(netns::kLeadingBlock, 502, &error)) << error;
+        }
         ASSERT_TRUE(pty.start(&error)) << error;
         platform::setSerialDeviceMapping("COM1", pty.devicePath());
         MbSharedMemory = {};
@@ -88,6 +90,9 @@ protected:
     zelksim::Responder responder{line, 1};
     zelksim::TcpServer tcp{responder};
     zelksim::PtyServer pty{responder};
+    // Only a test inside the private network namespace can serve the TCP side; one outside
+    // it clears this in its constructor and connects over the pseudo-terminal only.
+    bool serveTcp = true;
     std::string address = netns::kLeadingBlock;
     uint8_t baudCode = 9;
     bool dialogCancelled = false;

@@ -212,3 +212,41 @@ TEST(SerialPortOpen, APortServesOneProgramAtATime)
     first.close();
     EXPECT_EQ(openErrorAsOrdinaryUser(device.portPath()), "");
 }
+
+// The kernel's exclusive mode lets a privileged program through: the port stays one program's
+// for it too, and the open that fails leaves the holder's line as it was.
+TEST_F(SerialPortTest, ASecondOpenFailsAndLeavesTheHoldersLineAlone)
+{
+    ASSERT_TRUE(port.configure(9600, 2));
+    ::chmod(device.portPath().c_str(), 0666);
+    device.send({0x11}); // waiting to be read: a flush would lose it
+
+    SerialPort second;
+    std::string error;
+    EXPECT_FALSE(second.open(device.portPath(), &error));
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_NE(error.find(device.portPath()), std::string::npos) << error;
+    EXPECT_NE(error.find("busy"), std::string::npos) << error;
+
+    EXPECT_EQ(serialOutputSpeed(port.handle()), 9600);
+    EXPECT_EQ(port.readByte(1000), 0x11);
+    const uint8_t request[] = {1, 3, 0, 0, 0, 1};
+    ASSERT_EQ(port.write(request, sizeof request), long(sizeof request));
+    EXPECT_EQ(device.receive(sizeof request, 2000), std::vector<uint8_t>(request, request + sizeof request));
+    EXPECT_NE(openErrorAsOrdinaryUser(device.portPath()).find("busy"), std::string::npos);
+
+    // Closing lets the port go even while a child process still holds a copy of its descriptor.
+    int holding[2];
+    ASSERT_EQ(::pipe(holding), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        char byte;
+        ::close(holding[1]);
+        ::_exit(::read(holding[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    ::close(holding[0]);
+    port.close();
+    EXPECT_TRUE(second.open(device.portPath(), &error)) << error;
+    ::close(holding[1]);
+    ::waitpid(child, nullptr, 0);
+}
