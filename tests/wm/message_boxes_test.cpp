@@ -143,6 +143,9 @@ TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByCli
     window.setWindowTitle(QStringLiteral("10.77.0.1 - Настройка блоков ZELK"));
     window.resize(900, 700);
     window.show();
+    // Named as the program names its main window: the worker's box belongs to it, and is held
+    // over the dialog in front.
+    platform::setMainWindow(&window);
     QDialog dialog(&window);
     dialog.setWindowTitle(QStringLiteral("Калибровка KAM-3"));
     dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
