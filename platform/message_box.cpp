@@ -8,8 +8,10 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -82,11 +84,11 @@ int unanswered(MsgButtons buttons) { return buttons == MsgButtons::Ok ? IdOk : I
 
 // The window a box is shown over. A box under a stay-on-top or another modal window could
 // neither be seen nor answered, and that window could not be used either: a box therefore
-// belongs to the window in front unless the asking window is that one or lies above it.
-// While another program is active there is no window in front: a box then belongs over the
+// comes up over the window in front unless the asking window is that one or lies above it.
+// While another program is active there is no window in front: a box then comes up over the
 // asking window, or over the main window when it has none (a worker's box), rather than over
 // whichever window Qt happens to list first.
-QWidget* boxOwner(QWidget* parent, QWidget* mainWindow)
+QWidget* windowToShowOver(QWidget* parent, QWidget* mainWindow)
 {
     QWidget* front = QApplication::activeModalWidget();
     if (!front)
@@ -132,12 +134,43 @@ public:
         // Spans the top row beside the icon and the text, without a height of its own.
         grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 0, 1, grid->columnCount());
     }
+
+    // The box belongs to owner and goes with it; it is shown over the window `over`, modal to
+    // the whole program, as a box shown with exec() is. Over a window it does not belong to
+    // (a busy dialog, a calibration dialog in front), it is only held above it, as the window
+    // manager keeps a window above the one it is transient for: that window may be freed
+    // while the box waits for its answer, and the box stays.
+    void showOver(QWidget* owner, QWidget* over)
+    {
+        setParent(owner, windowFlags());
+        setWindowModality(Qt::ApplicationModal);
+        over_ = over ? over->window() : nullptr;
+        if (over_ && over_->windowHandle()) {
+            createWinId(); // its window exists from now on, and keeps what it is held above
+            windowHandle()->setTransientParent(over_->windowHandle());
+        }
+        show();
+    }
+
+protected:
+    // Qt centres a dialog over the window it belongs to; the box is seen over the one it is
+    // shown over.
+    void showEvent(QShowEvent* event) override
+    {
+        const bool placed = event->spontaneous() || testAttribute(Qt::WA_Moved);
+        QMessageBox::showEvent(event);
+        if (!placed && over_)
+            adjustPosition(over_);
+    }
+
+private:
+    QPointer<QWidget> over_;
 };
 
 CaptionedMessageBox* makeBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                              int defaultAnswer)
 {
-    // Without an owner until it comes up: the window it is shown over is chosen then.
+    // Without an owner until it comes up: the windows it belongs to and is shown over are chosen then.
     auto* box = new CaptionedMessageBox(qtIcon(icon), caption, text, qtButtons(buttons));
     if (defaultAnswer != 0)
         box->setDefaultButton(buttonOf(defaultAnswer));
@@ -164,7 +197,7 @@ public:
 
     // The box comes up in its turn; the caller keeps it, and freeing it takes it out of the
     // queue, or off the screen.
-    void ask(QMessageBox* box, QWidget* parent)
+    void ask(CaptionedMessageBox* box, QWidget* parent)
     {
         waiting_.push_back({box, parent});
         showNext();
@@ -176,7 +209,7 @@ private:
     using QObject::QObject;
 
     struct Asked {
-        QPointer<QMessageBox> box;
+        QPointer<CaptionedMessageBox> box;
         QPointer<QWidget> parent; // the asking window, forgotten when it is freed meanwhile
     };
 
@@ -194,17 +227,17 @@ private:
         }
     }
 
-    void show(QMessageBox* box, QWidget* parent)
+    // A box belongs to the window that asked it and goes with it unanswered, the asker's
+    // question being moot; a worker's box belongs to the main window, which lasts as long as
+    // the program. Neither is freed by a window the box merely came up over.
+    void show(CaptionedMessageBox* box, QWidget* parent)
     {
         shown_ = box;
         // The next box comes up from the loop, once this one has let go of the mouse.
         const auto next = [this] { QMetaObject::invokeMethod(this, &BoxQueue::showNext, Qt::QueuedConnection); };
         connect(box, &QDialog::finished, this, next);
         connect(box, &QObject::destroyed, this, next);
-        box->setParent(boxOwner(parent, mainWindow), box->windowFlags());
-        // Modal to the whole program, as a box shown with exec() is.
-        box->setWindowModality(Qt::ApplicationModal);
-        box->show();
+        box->showOver(parent ? parent : mainWindow.data(), windowToShowOver(parent, mainWindow));
     }
 
     std::deque<Asked> waiting_;
@@ -215,7 +248,7 @@ private:
 int askAndWait(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                int defaultAnswer)
 {
-    const QPointer<QMessageBox> box = makeBox(caption, text, icon, buttons, defaultAnswer);
+    const QPointer<CaptionedMessageBox> box = makeBox(caption, text, icon, buttons, defaultAnswer);
     std::optional<int> answer;
     QEventLoop loop;
     QObject::connect(box, &QDialog::finished, &loop, [&](int button) {
@@ -234,7 +267,7 @@ int askAndWait(QWidget* parent, const QString& caption, const QString& text, Msg
 
 void showPostedBox(const QString& caption, const QString& text, MsgIcon icon)
 {
-    QMessageBox* box = makeBox(caption, text, icon, MsgButtons::Ok, 0);
+    CaptionedMessageBox* box = makeBox(caption, text, icon, MsgButtons::Ok, 0);
     // Nobody waits for its answer: it goes once it is given.
     QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
     BoxQueue::instance().ask(box, nullptr);

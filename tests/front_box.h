@@ -1,7 +1,6 @@
 #pragma once
 // Real message boxes as a user meets them: the box that is up in front of the other windows,
-// and whether it stands over a given window (owned by it, directly or through other boxes,
-// so that the window manager keeps it above that window).
+// and whether it stands over a given window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -20,16 +19,14 @@ inline QMessageBox* waitForFrontBox(const QWidget* shown = nullptr, int timeoutM
     return up ? box : nullptr;
 }
 
-// The box's owner chain of windows reaches the window, each window transient for its owner.
+// The box is held over the window: transient for it, directly or through other boxes, so that
+// the window manager keeps it above that window.
 inline bool standsOver(const QWidget* box, const QWidget* window)
 {
-    for (const QWidget* w = box; w && w->parentWidget(); w = w->parentWidget()->window()) {
-        const QWidget* owner = w->parentWidget()->window();
-        if (!w->windowHandle() || w->windowHandle()->transientParent() != owner->windowHandle())
-            return false;
-        if (owner == window)
+    const QWindow* over = window->window()->windowHandle();
+    for (const QWindow* w = box->windowHandle(); w && over; w = w->transientParent())
+        if (w->transientParent() == over)
             return true;
-    }
     return false;
 }
 

@@ -375,9 +375,10 @@ protected:
         return log;
     }
     // A dialog of the program over its main window.
-    QDialog* openDialog()
+    QDialog* openDialog(bool modal = false)
     {
         auto* dialog = new QDialog(&mainWindow);
+        dialog->setModal(modal);
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return dialog;
@@ -480,6 +481,70 @@ TEST_F(TwoWindowsTest, BoxOfADialogFreedWhileItIsUpGoesWithItAndTheNextComesUp)
     EXPECT_EQ(laterAnswer, IdOk);
     ASSERT_TRUE(answerer);
     EXPECT_EQ(answerer->texts, QStringList({"Нет ответа"}));
+}
+
+TEST_F(TwoWindowsTest, WorkersBoxOverAModalDialogFreedWhileItIsUpStaysUntilAnswered)
+{
+    // A worker's box, posted or asked, comes up over a modal dialog of the program, as over an
+    // export's busy dialog; the program frees the dialog while the box is up, at once or from
+    // the loop. The box stays up, and takes the mouse, until a click answers it.
+    struct Case {
+        const char* name;
+        bool asked;
+        bool freedFromTheLoop;
+    };
+    const Case cases[] = {
+        {"posted, freed at once", false, false},
+        {"posted, freed from the loop", false, true},
+        {"asked, freed at once", true, false},
+        {"asked, freed from the loop", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QDialog> dialog = openDialog(true);
+        bool freeing = false;
+        bool overDialog = false;
+        bool lost = false; // the dialog is gone, and the box with it
+        int clicks = 0;
+        QPointer<QMessageBox> clicked;
+        // From a timer, which ticks in the loop of an asked box too.
+        QTimer script;
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const bool up = box && box->isVisible();
+            if (dialog) {
+                if (up && !freeing) {
+                    freeing = true;
+                    overDialog = standsOver(box, dialog);
+                    c.freedFromTheLoop ? dialog->deleteLater() : delete dialog.data();
+                }
+                return;
+            }
+            lost = lost || (!up && clicks == 0);
+            if (!up || clicks > 0)
+                return;
+            clicked = box;
+            ++clicks;
+            clickBoxButton(box, c.asked ? QMessageBox::Retry : QMessageBox::Ok);
+        });
+        script.start(10);
+        std::atomic<int> answer{0};
+        std::thread worker([&] {
+            if (c.asked) {
+                answer = messageBox(nullptr, "ZELKSetup", "Semaphoe TimeOut", MsgIcon::Error, MsgButtons::RetryCancel);
+            } else {
+                postMessageBox("ZELKSetup", "COMPORT error, terminate", MsgIcon::Error);
+                answer = IdOk;
+            }
+        });
+        // Answered: the box is gone, and the worker has its answer.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lost || (clicks == 1 && !clicked && answer != 0); },
+                                    kBeyondTheTestTimeLimitMs));
+        worker.join();
+        EXPECT_FALSE(lost);
+        EXPECT_TRUE(overDialog);
+        EXPECT_EQ(answer, c.asked ? IdRetry : IdOk);
+    }
 }
 
 // Quitting leaves the application's loops for good: this runs alone, in a process of its own.

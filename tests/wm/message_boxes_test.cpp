@@ -59,6 +59,15 @@ double unlikeOnScreen(QWidget* widget, const QRect& place)
     return double(differ) / (own.width() * own.height());
 }
 
+// The window the X server has the window transient for (the window manager keeps it above
+// that one), 0 when none.
+unsigned long transientFor(unsigned long window)
+{
+    const QString said = wm::runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                               QStringLiteral("WM_TRANSIENT_FOR")});
+    return said.section(QLatin1Char('#'), 1).trimmed().toULong(nullptr, 16);
+}
+
 QList<QMessageBox*> visibleBoxes()
 {
     QList<QMessageBox*> boxes;
@@ -134,6 +143,9 @@ TEST(MessageBoxesOnScreen, TwoBoxesFromALostLinkAreAnsweredOneAfterTheOtherByCli
     window.setWindowTitle(QStringLiteral("10.77.0.1 - Настройка блоков ZELK"));
     window.resize(900, 700);
     window.show();
+    // Named as the program names its main window: the worker's box belongs to it, and is held
+    // over the dialog in front.
+    platform::setMainWindow(&window);
     QDialog dialog(&window);
     dialog.setWindowTitle(QStringLiteral("Калибровка KAM-3"));
     dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
@@ -264,6 +276,41 @@ TEST_F(MainAndLogWindows, LinkWorkersBoxComesUpOverTheMainWindowWhileAnotherProg
     EXPECT_EQ(box.text, kLinkLost);
     EXPECT_TRUE(overMainWindow(box.place)) << "box at " << box.place.x() << "," << box.place.y();
     EXPECT_GT(box.frame.value(2), 0) << "no title bar";
+}
+
+TEST_F(MainAndLogWindows, WorkersBoxOverAModalDialogStaysInFrontWhenTheDialogIsFreed)
+{
+    // An export's busy dialog, modal, is up over the main window when the link's worker reports
+    // a broken port; the conversion then ends and the dialog is freed with the box up. The box
+    // comes up in front of the dialog, and stays in front, framed, until a real click answers it.
+    wm::activate(window.winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 20000));
+    auto dialog = std::make_unique<QDialog>(&window);
+    dialog->setWindowTitle(QStringLiteral("Экспорт"));
+    dialog->setModal(true);
+    dialog->resize(420, 160);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed(*dialog); }, 20000));
+    const QRect dialogPlace = wm::screenGeometry(dialog->winId());
+
+    std::thread([] { PostLinkMessage("COMPORT error, terminate", LinkIcon::Error); }).join();
+    QPointer<QMessageBox> box;
+    const bool inFront = QTest::qWaitFor([&] {
+        box = visibleBoxes().value(0);
+        return box && framed(*box) && wm::activeWindow() == box->winId();
+    }, 20000);
+    ASSERT_TRUE(inFront);
+    EXPECT_TRUE(dialogPlace.contains(wm::screenGeometry(box->winId()).center()));
+    EXPECT_EQ(transientFor(box->winId()), dialog->winId());
+    dialog.reset();
+
+    ScreenAnswerer answerer;
+    // Gone once answered (or closed by the answerer when no click could answer it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box; }, 60000));
+    EXPECT_EQ(answerer.unanswered, QStringList());
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen.front().text, QStringLiteral("COMPORT error, terminate"));
+    EXPECT_GT(answerer.seen.front().frame.value(2), 0) << "no title bar";
 }
 
 } // namespace

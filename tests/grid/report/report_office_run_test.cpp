@@ -4,16 +4,20 @@
 
 #include "app/grid/report/vx_busy.h"
 #include "app/grid/report/vx_busy_dialog.h"
+#include "platform/message_box.h"
+#include "tests/front_box.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -153,6 +157,51 @@ TEST_F(OfficeRunFixture, ConvertedFileReplacesTheTargetOnlyWhenComplete)
     EXPECT_EQ(Files(), (QStringList{QStringLiteral("args"), QStringLiteral("fake-office"), QStringLiteral("go"),
                                     QStringLiteral("half"), QStringLiteral("keep.xls"), QStringLiteral("keep.~xls")}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(OfficeRunFixture, WorkersBoxRaisedOverTheBusyDialogStaysUntilAnswered)
+{
+    // The program's main window is in front when the export starts. Halfway through the
+    // conversion the link's worker reports a broken port; the conversion then ends and its
+    // busy dialog goes while the box is up.
+    QWidget mainWindow;
+    mainWindow.show();
+    platform::setMainWindow(&mainWindow);
+    QApplication::setActiveWindow(&mainWindow);
+    const QByteArray half = path(QStringLiteral("half")).toUtf8();
+    const QByteArray go = path(QStringLiteral("go")).toUtf8();
+    FakeOffice("mkdir -p \"$8\"\nprintf 'new ' > \"$8/report.xls\"\n: > '" + half + "'\nwhile [ ! -e '" + go +
+               "' ]; do sleep 0.05; done\nprintf 'whole' >> \"$8/report.xls\"\n");
+    QPointer<QWidget> busy;
+    QPointer<QMessageBox> box;
+    bool overBusy = false;
+    const bool written = ExportTurning(path(QStringLiteral("keep.xls")), [&] {
+        if (!QFile::exists(QString::fromUtf8(half)) || QFile::exists(QString::fromUtf8(go)))
+            return;
+        if (!busy) {
+            busy = qobject_cast<TvxBusyDialog*>(QApplication::activeModalWidget());
+            if (busy)
+                std::thread([] {
+                    platform::postMessageBox(QStringLiteral("ZELKSetup"), QStringLiteral("COMPORT error, terminate"),
+                                             platform::MsgIcon::Error);
+                }).join();
+            return;
+        }
+        box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+        if (!box || !box->isVisible())
+            return;
+        overBusy = standsOver(box, busy);
+        WriteAll(QString::fromUtf8(go), "");
+    });
+    ASSERT_TRUE(written) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(overBusy);
+    EXPECT_FALSE(busy);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("COMPORT error, terminate"));
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    clickBoxButton(box, QMessageBox::Ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box; }));
 }
 
 TEST_F(OfficeRunFixture, ConverterFailuresAreReportedAndKeepThePreviousFile)
