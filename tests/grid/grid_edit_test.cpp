@@ -15,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -264,6 +265,40 @@ TEST_F(EditGrid, SecondClickOnTheCursorCellStartsEditing)
     // A double click does not.
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, p);
     EXPECT_FALSE(grid.Editing());
+}
+
+// A form that follows its own idea of the current row moves the grid's cursor from the handler
+// of the stored edit, while the grid is still leaving the old row: to the row being moved to,
+// to another row, or back. The move must end, store the edit once, and land where the last
+// request pointed.
+TEST_F(EditGrid, CursorMovedWhileTheEditIsStoredEndsWhereLastAsked)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    const struct {
+        const char* name;
+        int askedRow;  // -1: the row clicked
+        int landsOn;
+    } cases[] = {{"row clicked", -1, 5}, {"another row", 7, 7}, {"back to the old row", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored = 0;
+        int depth = 0, deepest = 0;
+        grid.OnSetEditText = [&](TCustomGridView* view, const TGridCell& cell, QString& v) {
+            cells[{cell.Col, cell.Row}] = v;
+            ++stored;
+            deepest = std::max(deepest, ++depth);
+            if (depth < 3) view->SetCellFocused(GridCell(1, c.askedRow < 0 ? 5 : c.askedRow));
+            --depth;
+        };
+        StartEditing(1, 1, "typed");
+        const TRect r = grid.GetCellRect(GridCell(1, 5));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.Left + 5, r.Top + 5));
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(stored, 1);
+        EXPECT_EQ(cells[std::make_pair(1, 1)], QStringLiteral("typed"));
+        EXPECT_FALSE(grid.Editing());
+        EXPECT_EQ(grid.Row(), c.landsOn);
+    }
 }
 
 TEST_F(EditGrid, RefusedValueKeepsTheEditorOpenAndReachesTheCaller)
