@@ -17,6 +17,7 @@
 #include "app/service/kan3_out_in.h"
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
+#include "tests/edit_moves.h"
 #include "tests/service/clbr_dialog_fixture.h"
 #include "tests/service/clbr_fake_fit.h"
 #include "tests/service/standin_block.h"
@@ -26,18 +27,12 @@ namespace {
 using namespace service;
 
 enum class Dialog { KHT7, KWT7, KAM3, KAN3 };
-enum class Move { OtherRow, OtherColumn, Button, OtherWindow, Escape, Tab };
+using Move = EditMove;
 
 const char* NameOf(Dialog d)
 {
     static const char* const names[] = {"KHT7", "KWT7", "KAM3", "KAN3"};
     return names[int(d)];
-}
-
-const char* NameOf(Move m)
-{
-    static const char* const names[] = {"OtherRow", "OtherColumn", "Button", "OtherWindow", "Escape", "Tab"};
-    return names[int(m)];
 }
 
 // What a case needs of the dialog it runs in.
@@ -118,7 +113,7 @@ protected:
             Script(form, [&] {
                 form.show();
                 form.activateWindow();
-                QTRY_VERIFY(form.isActiveWindow());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }));
                 body(s);
             });
         };
@@ -190,7 +185,7 @@ protected:
 
     static void TypeIntoEditor(TGridView* grid, const QString& text)
     {
-        QTRY_VERIFY(grid->Editing());
+        ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->Editing(); }));
         grid->Edit()->selectAll();
         QTest::keyClick(grid->Edit(), Qt::Key_Backspace);
         QTest::keyClicks(grid->Edit(), text);
@@ -207,7 +202,7 @@ protected:
     FakeFit fit;
 };
 
-void Play(Move move, const Subject& s, QWidget& otherWindow)
+void Play(Move move, const Subject& s)
 {
     TGridView* grid = s.grid;
     const int col = grid->EditCell().Col;
@@ -218,15 +213,7 @@ void Play(Move move, const Subject& s, QWidget& otherWindow)
         if (QAbstractButton* button = SideButton(s.form))
             QTest::mouseClick(button, Qt::LeftButton);
         break;
-    case Move::OtherWindow:
-        otherWindow.show();
-        otherWindow.activateWindow();
-        QTest::mouseClick(&otherWindow, Qt::LeftButton);
-        QTRY_VERIFY(otherWindow.isActiveWindow());
-        otherWindow.hide();
-        s.form->activateWindow();
-        QTRY_VERIFY(s.form->isActiveWindow());
-        break;
+    case Move::OtherWindow: VisitOtherWindow(s.form); break;
     case Move::Escape: QTest::keyClick(grid->Edit(), Qt::Key_Escape); break;
     case Move::Tab: QTest::keyClick(grid->Edit(), Qt::Key_Tab); break;
     }
@@ -238,11 +225,9 @@ TEST_P(ClbrGridMoves, TypedValueIsCommittedOrRefusedAndTheDialogGoesOn)
     MessageRecorder boxes;
     Run(dialog, [&, dialog = dialog, move = move](Subject& s) {
         StoreDepth depth(s.grid);
-        QWidget otherWindow(s.form, Qt::Window);
-        otherWindow.resize(100, 100);
         s.startEdit();
-        TypeIntoEditor(s.grid, s.typed);
-        Play(move, s, otherWindow);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(s.grid, s.typed));
+        Play(move, s);
         QTest::qWait(0);
         EXPECT_EQ(depth.nested, 0) << "an edit stored while the last one was being stored";
         const bool stillTyped = s.grid->Editing() && s.grid->Edit()->toPlainText() == s.typed;
@@ -264,11 +249,9 @@ TEST_P(ClbrGridMoves, TypedValueIsCommittedOrRefusedAndTheDialogGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogEveryMove, ClbrGridMoves,
                          testing::Combine(testing::Values(Dialog::KHT7, Dialog::KWT7, Dialog::KAM3, Dialog::KAN3),
-                                          testing::Values(Move::OtherRow, Move::OtherColumn, Move::Button,
-                                                          Move::OtherWindow, Move::Escape, Move::Tab)),
+                                          EveryEditMove()),
                          [](const auto& info) {
-                             return std::string(NameOf(std::get<0>(info.param))) + "_" +
-                                    NameOf(std::get<1>(info.param));
+                             return NameOf(std::get<0>(info.param)) + ("_" + EditMoveName(std::get<1>(info.param)));
                          });
 
 // A click on another row while the editor is empty: the refusal names the typed text (none);
@@ -281,15 +264,16 @@ TEST_P(EmptyEditorClick, IsRefusedWithTheTypedText)
     MessageRecorder boxes;
     Run(std::get<0>(GetParam()), [&](Subject& s) {
         s.startEdit();
-        TypeIntoEditor(s.grid, QString());
-        Play(Move::OtherRow, s, *s.form);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(s.grid, QString()));
+        Play(Move::OtherRow, s);
         QTest::qWait(0);
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(" - неверное вещественное значение.")});
         EXPECT_FALSE(s.committed());
         const bool scan = std::get<0>(GetParam()) == Dialog::KAN3;
         EXPECT_EQ(s.grid->Row(), scan ? 0 : 2);
-        if (scan)
-            QTRY_VERIFY(s.grid->Editing());
+        if (scan) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.grid->Editing(); }));
+        }
         EXPECT_TRUE(WayOn(s));
     });
 }
