@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QTest>
 #include <algorithm>
-#include <memory>
 
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
@@ -75,7 +74,7 @@ QAbstractButton* SideButton(QDialog* form)
 // last one is still being stored is a move that does not end.
 class StoreDepth {
 public:
-    explicit StoreDepth(TGridView* grid)
+    explicit StoreDepth(TGridView* grid) : grid_(grid)
     {
         inner_ = grid->OnSetEditText;
         grid->OnSetEditText = [this](TCustomGridView* view, const TGridCell& cell, QString& value) {
@@ -88,9 +87,14 @@ public:
             --depth_;
         };
     }
+    ~StoreDepth() { grid_->OnSetEditText = inner_; }
+    StoreDepth(const StoreDepth&) = delete;
+    StoreDepth& operator=(const StoreDepth&) = delete;
+
     int nested = 0;
 
 private:
+    TGridView* grid_;
     TGridTextEvent inner_;
     int depth_ = 0;
 };
@@ -128,7 +132,7 @@ protected:
                  [&] { return form.ValGrid->Cells(kColRef, 0) == QStringLiteral("157.5"); },
                  {form.EditVal, form.ScanStart, form.ScanStop}};
             script(form);
-            form.Execute(KhtPrm(record));
+            form.Execute(Prm<_TKHT7prm>(record));
             break;
         }
         case Dialog::KWT7: {
@@ -138,7 +142,7 @@ protected:
                  [&] { return form.Rules().Params().Sample == 100500; },
                  {form.EditVal, form.ScanStart, form.ScanStop}};
             script(form);
-            form.Execute(KwtPrm(record));
+            form.Execute(Prm<_TKWT7prm>(record));
             break;
         }
         case Dialog::KAM3: {
@@ -160,7 +164,7 @@ protected:
                  QStringLiteral("4.01"), [&] { return form.Rules().Flags(0) != 0 || (form.Rules().ScanState() & 7) != 0; },
                  {form.Actions.ScanStart, form.Actions.ScanStop}};
             script(form);
-            form.Execute(KanPrm(record));
+            form.Execute(Prm<_TKAN3prm>(record));
             break;
         }
         }
@@ -168,20 +172,8 @@ protected:
 
     template <typename TPrm, typename TRecord> TPrm Prm(TRecord& record)
     {
-        TPrm prm;
-        prm.Caption = QStringLiteral("Блок 3, Вход 1");
-        prm.Slot = 3;
-        prm.InRegs = &memory.Regs[100];
-        prm.OutRegs = &memory.Regs[200];
-        prm.ErrorCount = &memory.ErrorCount;
-        prm.ExceptionReply = &memory.ExceptionReply;
-        prm.SlotFault = &memory.SlotFault[3];
-        prm.Data = &record;
-        return prm;
+        return ChannelPrm<TPrm>(record, QStringLiteral("Блок 3, Вход 1"), 3, 100, 200);
     }
-    _TKHT7prm KhtPrm(TKHT7ChanRecord& record) { return Prm<_TKHT7prm>(record); }
-    _TKWT7prm KwtPrm(TKWT7ChanRecord& record) { return Prm<_TKWT7prm>(record); }
-    _TKAN3prm KanPrm(TKAN3ChanRecord& record) { return Prm<_TKAN3prm>(record); }
 
     static void TypeIntoEditor(TGridView* grid, const QString& text)
     {
