@@ -701,6 +701,8 @@ protected:
     };
     bool cursorLeaving_ = false;
     std::optional<TCursorRequest> cursorRequest_;
+    // The editor's text is being handed to the owner.
+    bool storingEdit_ = false;
 
 private:
     // Announces the move to cell and, when the cell changes, ends editing; moves asked for

@@ -16,8 +16,17 @@ void TCustomGridView::SetEditing(bool value)
     const bool was = Editing();
     if (value && AllowEdit()) {
         if (AcquireFocus()) ShowEdit();
-    } else if (!value && editorShown_) {
-        UpdateEditText();
+    } else if (!value && editorShown_ && !storingEdit_) {
+        // A handler of the stored text that ends editing once more (by moving the cursor, say)
+        // finds the text on its way already: it is stored once.
+        storingEdit_ = true;
+        try {
+            UpdateEditText();
+        } catch (...) {
+            storingEdit_ = false;
+            throw;
+        }
+        storingEdit_ = false;
         if (!AlwaysEdit()) HideEdit();
     }
     if (Editing() != was) ChangeEditing();

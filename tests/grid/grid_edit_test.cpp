@@ -268,17 +268,21 @@ TEST_F(EditGrid, SecondClickOnTheCursorCellStartsEditing)
 }
 
 // A form that follows its own idea of the current row moves the grid's cursor from the handler
-// of the stored edit, while the grid is still leaving the old row: to the row being moved to,
-// to another row, or back. The move must end, store the edit once, and land where the last
+// of the stored edit: while the grid is still leaving the old row for the row clicked, or while
+// Enter stores the edit. Either way the edit is stored once and the cursor lands where the last
 // request pointed.
 TEST_F(EditGrid, CursorMovedWhileTheEditIsStoredEndsWhereLastAsked)
 {
     if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
     const struct {
         const char* name;
-        int askedRow;  // -1: the row clicked
+        bool enter;    // the edit ends by Enter, else by a click on row 5
+        int askedRow;  // where the handler moves the cursor
         int landsOn;
-    } cases[] = {{"row clicked", -1, 5}, {"another row", 7, 7}, {"back to the old row", 1, 1}};
+    } cases[] = {{"click, the row clicked", false, 5, 5},
+                 {"click, another row", false, 7, 7},
+                 {"click, back to the old row", false, 1, 1},
+                 {"Enter, another row", true, 7, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stored = 0;
@@ -287,12 +291,16 @@ TEST_F(EditGrid, CursorMovedWhileTheEditIsStoredEndsWhereLastAsked)
             cells[{cell.Col, cell.Row}] = v;
             ++stored;
             deepest = std::max(deepest, ++depth);
-            if (depth < 3) view->SetCellFocused(GridCell(1, c.askedRow < 0 ? 5 : c.askedRow));
+            if (depth < 3) view->SetCellFocused(GridCell(1, c.askedRow));
             --depth;
         };
         StartEditing(1, 1, "typed");
-        const TRect r = grid.GetCellRect(GridCell(1, 5));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.Left + 5, r.Top + 5));
+        if (c.enter) {
+            QTest::keyClick(grid.Edit(), Qt::Key_Return);
+        } else {
+            const TRect r = grid.GetCellRect(GridCell(1, 5));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.Left + 5, r.Top + 5));
+        }
         EXPECT_EQ(deepest, 1);
         EXPECT_EQ(stored, 1);
         EXPECT_EQ(cells[std::make_pair(1, 1)], QStringLiteral("typed"));
