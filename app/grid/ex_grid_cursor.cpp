@@ -5,6 +5,7 @@
 #include "platform/theme_services.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <utility>
 
@@ -164,7 +165,7 @@ void TCustomGridView::SetCursor(TGridCell cell, bool selected, bool visible)
 
 void TCustomGridView::LeaveCursorCell(TGridCell& cell, bool& selected)
 {
-    cursorLeaving_ = true;
+    const QScopedValueRollback leaving(cursorLeaving_, true);
     try {
         Changing(cell, selected);
         if (!IsCellEqual(cell, cellFocused_)) {
@@ -173,11 +174,9 @@ void TCustomGridView::LeaveCursorCell(TGridCell& cell, bool& selected)
         }
     } catch (...) {
         // A refused edit stops the move, and the moves asked for meanwhile with it.
-        cursorLeaving_ = false;
         cursorRequest_.reset();
         throw;
     }
-    cursorLeaving_ = false;
 }
 
 void TCustomGridView::UpdateCursor()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 TCustomGridColumn* TCustomGridView::EditColumn() const
 {
@@ -19,14 +20,10 @@ void TCustomGridView::SetEditing(bool value)
     } else if (!value && editorShown_ && !storingEdit_) {
         // A handler of the stored text that ends editing once more (by moving the cursor, say)
         // finds the text on its way already: it is stored once.
-        storingEdit_ = true;
-        try {
+        {
+            const QScopedValueRollback storing(storingEdit_, true);
             UpdateEditText();
-        } catch (...) {
-            storingEdit_ = false;
-            throw;
         }
-        storingEdit_ = false;
         if (!AlwaysEdit()) HideEdit();
     }
     if (Editing() != was) ChangeEditing();

@@ -309,6 +309,25 @@ TEST_F(EditGrid, CursorMovedWhileTheEditIsStoredEndsWhereLastAsked)
     }
 }
 
+// A value refused while the cursor leaves its row stops the move, and with it a move the
+// handler asked for before refusing; the next move is made as ever.
+TEST_F(EditGrid, RefusedValueStopsTheMoveAndTheMovesAskedMeanwhile)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.OnSetEditText = [](TCustomGridView* view, const TGridCell&, QString&) {
+        view->SetCellFocused(GridCell(1, 7));
+        throw std::runtime_error("bad value");
+    };
+    StartEditing(1, 1, "oops");
+    EXPECT_THROW(grid.SetCellFocused(GridCell(1, 5)), std::runtime_error);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_TRUE(grid.Editing());
+    grid.OnSetEditText = nullptr;
+    grid.SetCellFocused(GridCell(1, 5));
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_FALSE(grid.Editing());
+}
+
 TEST_F(EditGrid, RefusedValueKeepsTheEditorOpenAndReachesTheCaller)
 {
     if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
