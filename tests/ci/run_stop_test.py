@@ -93,8 +93,10 @@ def run_case(source, name, sig, group, phase):
                    ZELK_STUB_RUN=token, ZELK_STUB_HANG=hang, ZELK_STUB_LOG=str(log))
         out = root / "run.out"
         with out.open("w") as sink:
+            # Ctrl-C reaches the run as in a terminal, even when this test was started with it ignored.
             run = subprocess.Popen(["bash", str(root / ".ci/run")], env=env, stdout=sink,
-                                   stderr=subprocess.STDOUT, start_new_session=True)
+                                   stderr=subprocess.STDOUT, start_new_session=True,
+                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         problems = []
         try:
             if not until(lambda: running(log, patterns) or run.poll() is not None, START_DEADLINE):
