@@ -12,10 +12,15 @@ function(zelk_warnings target)
   target_compile_options(${target} PRIVATE ${ZELK_WARNINGS})
 endfunction()
 
-# A static library of our own code, shared by a deliverable and its tests.
+# A static library of our own code, shared by a deliverable and its tests. BY_FILE: a library
+# that plug-ins link keeps each file an object of its own, outside the unity build, for the
+# linker takes a library's objects whole: a plug-in then holds only the files it uses.
 function(zelk_library name)
-  cmake_parse_arguments(A "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;BY_FILE" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  if(A_BY_FILE)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
