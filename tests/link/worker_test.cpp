@@ -94,10 +94,11 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
         EXPECT_EQ(m.Regs[l.inStart + l.inCount], 0);
         EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);
     });
-    // The two blocks alternate, with a status poll now and then.
+    // The two blocks alternate, with a status poll now and then; a request repeated after a
+    // lost answer counts once.
     responder.takeLog();
     ASSERT_TRUE(waitForRequests(40));
-    const std::vector<Pdu> log = responder.takeLog();
+    const std::vector<Pdu> log = withoutRepeats(responder.takeLog());
     int in = 0, out = 0;
     for (const Pdu& p : log) {
         in += p == readPdu(l.inStart, l.inCount);

@@ -266,7 +266,7 @@ protected:
             clickWithMouse(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")));
             EXPECT_FALSE(dialog->isVisible());
         }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000)) << linkState().toStdString();
+        EXPECT_TRUE(waitForLinkEnd()) << linkState().toStdString();
         EXPECT_TRUE(form->StatPanels[0]->text().isEmpty());
         EXPECT_FALSE(form->FChannelBusy);
         QStringList sorted = answered;

@@ -61,7 +61,7 @@ TEST_P(ExportRoad, TheConnectedLineIsExportedAsTheTreeShowsIt)
 
     // Opened without the link, the file shows the tree the connection showed.
     f.TransStopExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000));
+    ASSERT_TRUE(waitForLinkEnd());
     ASSERT_NO_FATAL_FAILURE(Trigger(TMainAction::FileLoadConfig));
     EXPECT_EQ(f.FMode, 1);
     EXPECT_EQ(NodeTexts(), shown);

@@ -73,6 +73,11 @@ protected:
     bool timerRunning() const { return form->LinkControlTimer->isActive(); }
     // The link has ended and the window's commands and panels have caught up with it.
     bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
+    // Longer than any deadline of the window's link (entering takes up to 56t + 7000 ms,
+    // leaving 28t + 3000, counted in timer ticks that a loaded machine stretches): a test
+    // never gives up while the program still waits; only a failing test waits it out.
+    static constexpr int kLinkWaitMs = 60000;
+    bool waitForLinkEnd() const { return QTest::qWaitFor([&] { return linkEnded(); }, kLinkWaitMs); }
     QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
 
     // Connects and waits until the window has seen the block in service mode and its commands say so.
@@ -80,7 +85,7 @@ protected:
     {
         form->TransStartExecute();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, 20000))
+            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, kLinkWaitMs))
             << linkState().toStdString();
     }
 
