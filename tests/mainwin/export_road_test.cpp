@@ -44,7 +44,7 @@ TEST_P(ExportRoad, TheConnectedLineIsExportedAsTheTreeShowsIt)
 {
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(Connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LineSlots[9].Type == line.type(9); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineSlots[9].Type == line.type(9); }, kLinkWaitMs));
     const QStringList shown = NodeTexts();
     ASSERT_NO_FATAL_FAILURE(Trigger(TMainAction::ExportConfig));
     EXPECT_EQ(takeTexts(), std::vector<QString>{});

@@ -85,10 +85,10 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     // Selecting a block polls exactly its two areas (and the position status now and then).
     const zelksim::SlotLayout areas = line.layout(kWatchedPosition);
     f.TreeCard->setCurrentItem(node(kWatchedPosition));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == MainTexts::StepPolling; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == MainTexts::StepPolling; }, kLinkWaitMs));
     responder.takeLog();
     const size_t until = responder.requestCount() + 10;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, kLinkWaitMs));
     log = responder.takeLog();
     std::set<Pdu> seen(log.begin(), log.end());
     const std::set<Pdu> polled{readPdu(areas.inStart, areas.inCount), readPdu(areas.outStart, areas.outCount),
@@ -103,10 +103,10 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     for (const auto& [r, value] : v.regs) line.setReg(r, value);
     if (v.shown.isEmpty()) v.shown = QString::number(v.regs.front().second);
     const _TChanGrid0Val& row = f.FChanGrid0Val[size_t(v.row)];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.Value == v.shown; }, 5000)) << row.Value.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.Value == v.shown; }, kLinkWaitMs)) << row.Value.toStdString();
     EXPECT_NE(row.ChangeTick, 0u);
     EXPECT_EQ(f.ChanGrid0->Cells(2, v.row), v.shown);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row.ChangeTick == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.ChangeTick == 0; }, kLinkWaitMs));
 
     // Disconnecting restores the block's working mode.
     f.TransStopExecute();

@@ -73,10 +73,6 @@ protected:
     bool timerRunning() const { return form->LinkControlTimer->isActive(); }
     // The link has ended and the window's commands and panels have caught up with it.
     bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
-    // Longer than any deadline of the window's link (entering takes up to 56t + 7000 ms,
-    // leaving 28t + 3000, counted in timer ticks that a loaded machine stretches): a test
-    // never gives up while the program still waits; only a failing test waits it out.
-    static constexpr int kLinkWaitMs = 60000;
     bool waitForLinkEnd() const { return QTest::qWaitFor([&] { return linkEnded(); }, kLinkWaitMs); }
     QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
 

@@ -133,7 +133,7 @@ TEST_P(SetValueSlowLinkTest, TheWriteIsNotLostWhenACycleOutlastsTheWait)
     link.TimeUnit = kSlowTimeUnit;
     // The fixed wait as long as it is, to show that it alone is not enough here.
     link.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    ASSERT_TRUE(waitForState(16, 20000));
+    ASSERT_TRUE(waitForState(16));
     responder.delayNext(1000000, 150);
     writeOneBitAndNothingForTheSameValue();
 }
