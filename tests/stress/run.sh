@@ -9,10 +9,12 @@
 #   bash tests/stress/run.sh [ROUNDS [ASAN_ROUNDS]]        (default: 20 and 10; 0 skips a build)
 # CI's own shape, "ci" first: the whole suite rather than the line's share (of the sanitizer
 # build, label "sanitize", as .ci/run runs it), at .ci/run's concurrency for as many cores,
-# with the build CI compiles at the same time compiling beside it at the lowest priority on
-# the same cores: the sanitizer build beside the normal build's tests, the ThreadSanitizer
-# build beside the sanitizer build's. That build starts from nothing each round (and again
-# when it is done before the round) in <build>/stress/compile, without ccache.
+# with the build CI compiles at the same time compiling beside it on the same cores, started as
+# .ci/run's start_build starts it (a session of its own, nice 19; where the kernel groups
+# processes by session, as Debian's does, that nice counts only inside the build's own group):
+# the sanitizer build beside the normal build's tests, the ThreadSanitizer build beside the
+# sanitizer build's. That build starts from nothing each round (and again when it is done
+# before the round) in <build>/stress/compile, without ccache.
 #   bash tests/stress/run.sh ci [ROUNDS [ASAN_ROUNDS]]     (default: 3 and 2)
 # Environment:
 #   ZELK_STRESS_CORES  the cores, as taskset takes them (default 0,1)
