@@ -476,14 +476,12 @@ protected:
         }
         control->LinkOpened();
     }
-    bool TickUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool TickUntil(const std::function<bool()>& done)
     {
-        return waitUntil(
-            [&] {
-                if (host.timer) control->Tick();
-                return done();
-            },
-            timeoutMs);
+        return waitUntil([&] {
+            if (host.timer) control->Tick();
+            return done();
+        });
     }
 
     FakeHost host;
@@ -536,7 +534,7 @@ TEST_P(LinkControlWorkers, ASilentBlockIsALostLink)
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
     responder.silenceNext(1000000);
-    ASSERT_TRUE(TickUntil([&] { return !host.timer; }, 20000));
+    ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
     EXPECT_EQ(host.messages, Messages{MainTexts::LinkLost});
     EXPECT_EQ(ComThread, nullptr);
     EXPECT_EQ(TcpThread, nullptr);

@@ -119,9 +119,10 @@ protected:
         });
     }
 
-    // Waits until pred holds (checked every 2 ms), at most timeoutMs: long enough for a loaded
-    // machine, only a failing test waits it out.
-    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 30000)
+    // Long enough for anything the line does on a loaded machine: only a failing test waits it out.
+    static constexpr int kLineWaitMs = 30000;
+    // Waits until pred holds (checked every 2 ms), at most timeoutMs.
+    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kLineWaitMs)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
@@ -137,7 +138,7 @@ protected:
         const size_t until = responder.requestCount() + n;
         return waitUntil([&] { return responder.requestCount() >= until; });
     }
-    bool waitForState(int32_t s, int timeoutMs = 30000)
+    bool waitForState(int32_t s, int timeoutMs = kLineWaitMs)
     {
         return waitUntil([&] { return state() == s; }, timeoutMs);
     }

@@ -94,17 +94,19 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
         EXPECT_EQ(m.Regs[l.inStart + l.inCount], 0);
         EXPECT_EQ(m.Regs[l.outStart + l.outCount], 0);
     });
-    // The two blocks alternate, with a status poll now and then.
+    // The two blocks alternate, with a status poll now and then. A request repeated after a
+    // lost answer counts once, but each such cycle moves the poll to the other block's read:
+    // on a loaded machine the two counts can drift apart, so only that both are read counts.
     responder.takeLog();
     ASSERT_TRUE(waitForRequests(40));
-    const std::vector<Pdu> log = responder.takeLog();
+    const std::vector<Pdu> log = withoutRepeats(responder.takeLog());
     int in = 0, out = 0;
     for (const Pdu& p : log) {
         in += p == readPdu(l.inStart, l.inCount);
         out += p == readPdu(l.outStart, l.outCount);
     }
     EXPECT_GT(in, 10);
-    EXPECT_LE(std::abs(in - out), 2);
+    EXPECT_GT(out, 10);
 }
 
 TEST_P(WorkerTest, ASingleRegisterWriteLandsInTheBlock)

@@ -69,7 +69,7 @@ protected:
             const int32_t state = MbSharedMemory.State;
             form->MemorySemaphore->release();
             return state == 52 || state == 54;
-        }, 10000);
+        }, kLinkWaitMs);
     }
     // Opens the calibration of the row; the script plays the dialog once it is up, and a dialog
     // a failed script leaves open is closed.
@@ -123,9 +123,10 @@ protected:
                 s.value = 760 + 760 * point;
                 setSource(kKam3, kKam3Row, s);
                 const double want = source.gain * s.value + source.offset;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - want) <= source.noise + 1; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - want) <= source.noise + 1; },
+                                            kLinkWaitMs));
                 d->Actions.ScanStart->trigger();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Rules().Scanning(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Rules().Scanning(); }, kLinkWaitMs));
             }
             d->PageControl1->setCurrentIndex(1);
             d->Actions.Calculate->trigger();
@@ -151,15 +152,16 @@ protected:
             const int in = line.layout(kKan3).inStart;
             d->Actions.ScanStart->trigger();
             for (int point = 0; point < d->Rules().PointCount(); ++point) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return d->ValGr->Editing() && d->Rules().Row() == point; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return d->ValGr->Editing() && d->Rules().Row() == point; },
+                                            kLinkWaitMs));
                 const double output = source.gain * d->Rules().OutputCode() + source.offset;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - output) <= 1; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(reg(in) - output) <= 1; }, kLinkWaitMs));
                 const double mA = 16.0 / 3040 * (output - 760) + 4;
                 QTest::keyClicks(d->ValGr->Edit(), QLocale().toString(mA, 'f', 5));
                 QTest::keyClick(d->ValGr->Edit(), Qt::Key_Return);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Flags(point) & service::kSetCur; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Flags(point) & service::kSetCur; }, kLinkWaitMs));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().ScanState() == 0; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().ScanState() == 0; }, kLinkWaitMs));
             d->PageControl1->setCurrentIndex(1);
             d->Actions.Calculate->trigger();
             QTest::mouseClick(d->OKButton, Qt::LeftButton);
@@ -260,13 +262,13 @@ protected:
             dialogSeen = true;
             EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
             GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() >= expected.size(); }, 20000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() >= expected.size(); }, kLinkWaitMs))
                 << answered.join(QStringLiteral(" | ")).toStdString();
             EXPECT_EQ(QApplication::activeModalWidget(), dialog);
             clickWithMouse(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")));
             EXPECT_FALSE(dialog->isVisible());
         }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000)) << linkState().toStdString();
+        EXPECT_TRUE(waitForLinkEnd()) << linkState().toStdString();
         EXPECT_TRUE(form->StatPanels[0]->text().isEmpty());
         EXPECT_FALSE(form->FChannelBusy);
         QStringList sorted = answered;

@@ -48,7 +48,7 @@ protected:
         return QTest::qWaitFor([&] {
             const int32_t state = shared(&TMbSharedMemory::State);
             return state == 52 || state == 54;
-        }, 10000);
+        }, kLinkWaitMs);
     }
 
     // Selects a channel row of a position as the user does, and waits until the block is polled.
@@ -104,7 +104,8 @@ protected:
         const uint16_t out = line.layout(kKdv31).outStart;
         line.setReg(out, kOutputs);
         ASSERT_NO_FATAL_FAILURE(Select(kKdv31, kOutputRow));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->FChanGrid0Val[kOutputRow].Value == QStringLiteral("1"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->FChanGrid0Val[kOutputRow].Value == QStringLiteral("1"); },
+                                    kLinkWaitMs));
         responder.takeLog();
 
         // Only the channel's register is written, always with the same value, the other bits kept.
@@ -120,7 +121,7 @@ protected:
         EXPECT_EQ(shown, QStringLiteral("1"));
         // Once the worker has taken the write, it sends it in its next cycle at the latest.
         const uint16_t expected = kOutputs & ~(1u << kOutputRow);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return line.reg(out) == expected; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line.reg(out) == expected; }, kLinkWaitMs));
         ExpectWatching(false);
         int writes = 0;
         for (const Pdu& p : responder.takeLog()) {
@@ -134,7 +135,7 @@ protected:
         whenShown([&] { Modal<service::TformSetVal>()->Button1->click(); });
         ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
         const size_t until = responder.requestCount() + 6;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, kLinkWaitMs));
         for (const Pdu& p : responder.takeLog())
             EXPECT_NE(p[0], 16);
         EXPECT_EQ(line.reg(out), expected);

@@ -67,7 +67,7 @@ protected:
         ASSERT_EQ(d.ValGrid->Row(), row);
         d.ScanStart->trigger();
         ASSERT_TRUE(d.ScanStop->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ScanStop->isEnabled(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.ScanStop->isEnabled(); }, kLinkWaitMs));
     }
     int channel_ = 0;
 
@@ -90,12 +90,13 @@ TEST_P(ClbrRoad, CalibrateAKwt7Channel)
         auto* d = Modal<service::TFormCalibrKWT7>();
         ASSERT_TRUE(d);
         channel_ = Channel();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->DirectValEdit->text().isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->DirectValEdit->text().isEmpty(); }, kLinkWaitMs));
         ScanRow(*d, 0);
         for (int p = 0; p < 3; ++p) {
             SetColdJunction({points[p], coldGain, coldOffset, 0});
             const double cold = double(std::lround(coldGain * points[p] + coldOffset));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return d->DirectTempEdit->text() == service::FormatNumber(cold * 0.01, 4); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->DirectTempEdit->text() == service::FormatNumber(cold * 0.01, 4); },
+                                        kLinkWaitMs));
             ScanRow(*d, p + 1);
         }
         d->OkBtn->trigger();

@@ -105,7 +105,7 @@ protected:
                 return form->FLink->SessionUp() && LineStatusRead.load() != 0 &&
                        form->Action(TMainAction::EditConfig)->isEnabled();
             },
-            10000);
+            kLinkWaitMs);
     }
     void Trigger(TMainAction action)
     {
@@ -145,7 +145,7 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 dialog = QApplication::activeModalWidget();
                 return dialog && dialog->objectName() == name;
-            }));
+            }, kLinkWaitMs));
             user(*dialog);
         });
     }
@@ -164,7 +164,7 @@ protected:
         ASSERT_NE(panel, nullptr);
         panel->findChild<QPushButton*>("btStart")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return loader_.completed() > before && dialog.Button1->isEnabled(); },
-                                    20000));
+                                    kLinkWaitMs));
         dialog.Button1->click();
     }
 

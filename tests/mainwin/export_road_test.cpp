@@ -44,7 +44,7 @@ TEST_P(ExportRoad, TheConnectedLineIsExportedAsTheTreeShowsIt)
 {
     TForm1& f = *form;
     ASSERT_NO_FATAL_FAILURE(Connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LineSlots[9].Type == line.type(9); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineSlots[9].Type == line.type(9); }, kLinkWaitMs));
     const QStringList shown = NodeTexts();
     ASSERT_NO_FATAL_FAILURE(Trigger(TMainAction::ExportConfig));
     EXPECT_EQ(takeTexts(), std::vector<QString>{});
@@ -61,7 +61,7 @@ TEST_P(ExportRoad, TheConnectedLineIsExportedAsTheTreeShowsIt)
 
     // Opened without the link, the file shows the tree the connection showed.
     f.TransStopExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000));
+    ASSERT_TRUE(waitForLinkEnd());
     ASSERT_NO_FATAL_FAILURE(Trigger(TMainAction::FileLoadConfig));
     EXPECT_EQ(f.FMode, 1);
     EXPECT_EQ(NodeTexts(), shown);

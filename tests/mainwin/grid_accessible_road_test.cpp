@@ -48,7 +48,7 @@ TEST_P(GridReading, TheChannelGridReadsAsTheWindowShowsItAndAChangedValueIsAnnou
     ASSERT_GE(input.row, 0);
     f.TreeCard->setCurrentItem(node(kWatchedPosition));
     const _TChanGrid0Val& watched = f.FChanGrid0Val[size_t(input.row)];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched.Value.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched.Value.isEmpty(); }, kLinkWaitMs));
 
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.ChanGrid0);
     ASSERT_TRUE(table && table->tableInterface());
@@ -75,7 +75,7 @@ TEST_P(GridReading, TheChannelGridReadsAsTheWindowShowsItAndAChangedValueIsAnnou
     const QString before = watched.Value;
     recorder.Clear();
     line.setReg(input.reg, uint16_t(line.reg(input.reg) ^ input.mask));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.Value != before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.Value != before; }, kLinkWaitMs));
     bool announced = false;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

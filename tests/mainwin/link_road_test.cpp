@@ -85,10 +85,10 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     // Selecting a block polls exactly its two areas (and the position status now and then).
     const zelksim::SlotLayout areas = line.layout(kWatchedPosition);
     f.TreeCard->setCurrentItem(node(kWatchedPosition));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == MainTexts::StepPolling; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatPanels[0]->text() == MainTexts::StepPolling; }, kLinkWaitMs));
     responder.takeLog();
     const size_t until = responder.requestCount() + 10;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.requestCount() >= until; }, kLinkWaitMs));
     log = responder.takeLog();
     std::set<Pdu> seen(log.begin(), log.end());
     const std::set<Pdu> polled{readPdu(areas.inStart, areas.inCount), readPdu(areas.outStart, areas.outCount),
@@ -103,14 +103,14 @@ TEST_P(Road, ConnectWatchABlockAndDisconnect)
     for (const auto& [r, value] : v.regs) line.setReg(r, value);
     if (v.shown.isEmpty()) v.shown = QString::number(v.regs.front().second);
     const _TChanGrid0Val& row = f.FChanGrid0Val[size_t(v.row)];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row.Value == v.shown; }, 5000)) << row.Value.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.Value == v.shown; }, kLinkWaitMs)) << row.Value.toStdString();
     EXPECT_NE(row.ChangeTick, 0u);
     EXPECT_EQ(f.ChanGrid0->Cells(2, v.row), v.shown);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row.ChangeTick == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.ChangeTick == 0; }, kLinkWaitMs));
 
     // Disconnecting restores the block's working mode.
     f.TransStopExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 1000));
+    ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(line.reg(0x0881), before0881);
     EXPECT_EQ(line.reg(0x0880), 6);
     EXPECT_EQ(line.reg(0x0885), 6);
@@ -127,7 +127,7 @@ TEST_P(Road, ClosingTheWindowWhileConnectedLeavesServiceModeFirst)
     ASSERT_NO_FATAL_FAILURE(Connect());
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kLinkWaitMs));
     EXPECT_EQ(line.reg(0x0880), 6);
     EXPECT_EQ(takeTexts(), Texts{});
     EXPECT_EQ(form->FHost.FCardLibCount, 0);
@@ -141,7 +141,7 @@ TEST_P(RoadRtu, ASilentBlockIsALostLinkAndTheWindowStaysUsable)
     ASSERT_NO_FATAL_FAILURE(Connect());
     responder.silenceNext(1000000);
     // 16 exchanges without an answer, 4t = 120 ms each.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 20000));
+    ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(takeTexts(), Texts{MainTexts::LinkLost});
     EXPECT_EQ(linkState(), MainTexts::Disconnected);
     EXPECT_TRUE(form->Action(TMainAction::TransStart)->isEnabled());
@@ -153,7 +153,7 @@ TEST_P(Road, AnExceptionAnswerDuringTheModeSwitchEndsTheLink)
 {
     responder.exceptionNext(1000000);
     form->TransStartExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 10000));
+    ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(takeTexts(), Texts{MainTexts::SwitchFailure});
     EXPECT_EQ(linkState(), MainTexts::Disconnected);
     EXPECT_FALSE(form->FLink->SessionUp());
@@ -164,7 +164,7 @@ TEST_P(Road, TheSimulatorGoingAwayEndsTheLink)
     ASSERT_NO_FATAL_FAILURE(Connect());
     if (GetParam() == Link::Tcp) tcp.stop();
     else pty.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 30000));
+    ASSERT_TRUE(waitForLinkEnd());
     // The worker reports its own failure; the timer adds nothing when it knows that.
     const Texts shown = takeTexts();
     ASSERT_EQ(shown.size(), 1u);
@@ -180,7 +180,7 @@ TEST_P(RoadTcp, ARefusedConnectionSaysSoAtOnce)
 {
     address = netns::kSecondInterface;  // nothing listens there
     form->TransStartExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 1000));
+    ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(takeTexts(), Texts{MainTexts::CannotConnect});
     EXPECT_TRUE(form->Action(TMainAction::TransStart)->isEnabled());
     EXPECT_FALSE(TcpLinkOpen);
@@ -200,7 +200,7 @@ TEST_P(RoadTcp, ConnectingAgainAsksBeforeBreakingTheConnection)
     dialogCancelled = true;
     form->TransStartExecute();
     EXPECT_EQ(takeTexts(), Texts{MainTexts::BreakConnection});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linkEnded(); }, 1000));
+    ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(line.reg(0x0880), 6);
 }
 

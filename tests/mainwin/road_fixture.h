@@ -75,6 +75,7 @@ protected:
     bool timerRunning() const { return form->LinkControlTimer->isActive(); }
     // The link has ended and the window's commands and panels have caught up with it.
     bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
+    bool waitForLinkEnd() const { return QTest::qWaitFor([&] { return linkEnded(); }, kLinkWaitMs); }
     QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
 
     // Connects and waits until the window has seen the block in service mode and its commands say so.
@@ -82,7 +83,7 @@ protected:
     {
         form->TransStartExecute();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, 20000))
+            [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, kLinkWaitMs))
             << linkState().toStdString();
     }
 

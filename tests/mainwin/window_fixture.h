@@ -39,6 +39,11 @@ struct ShownBox {
 
 class WindowFixture : public ::testing::Test {
 protected:
+    // Longer than any deadline of the window's link (entering takes up to 56t + 7000 ms,
+    // leaving 28t + 3000, counted in timer ticks that a loaded machine stretches): a test
+    // never gives up while the program still waits; only a failing test waits it out.
+    static constexpr int kLinkWaitMs = 60000;
+
     void SetUp() override
     {
         ASSERT_TRUE(settings_.isValid() && documents_.isValid() && plugins_.isValid());

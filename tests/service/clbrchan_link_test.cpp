@@ -132,7 +132,7 @@ TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
     struct Forget {
         ~Forget() { ComThread = nullptr; }
     } forget;
-    ASSERT_TRUE(waitForState(16, 20000));
+    ASSERT_TRUE(waitForState(16));
     select(kKwt7, 0);
     TChanLink driver = Driver();
     // The entry's deadline as first written times out while the worker still pauses.

@@ -8,12 +8,18 @@
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace service;
 
 namespace {
 
 constexpr int kKdv31 = 1;  // position in the default line
 constexpr uint16_t kOutputs = 0x2AAA;
+// The states the worker passes through while it polls the selected block (240: the slots'
+// state it reads every few cycles).
+constexpr std::array<int32_t, 5> kPollingStates{48, 35, 52, 54, 240};
 
 class SetValueLinkTest : public WorkerFixture {
 protected:
@@ -76,14 +82,15 @@ protected:
     void writeOneBitAndNothingForTheSameValue()
     {
         ASSERT_NO_FATAL_FAILURE(watch(3));
-        const int32_t polling = state();
         responder.takeLog();
         setValue(true);
         // Once the worker has taken the write, it sends it in its next cycle at the latest.
         const uint16_t expected = kOutputs & ~0x0008;
         EXPECT_TRUE(waitUntil([&] { return line.reg(outStart()) == expected; }));
-        // The previous target is back and the worker polls the block again.
-        EXPECT_EQ(shared([](TMbSharedMemory& m) { return m.Target; }), polling);
+        // The target is the state the action found when it asked for the write: a state of the
+        // block's polling, whichever the worker was in at that moment. The worker polls again.
+        const int32_t target = shared([](TMbSharedMemory& m) { return m.Target; });
+        EXPECT_NE(std::ranges::find(kPollingStates, target), kPollingStates.end()) << "target " << target;
         ASSERT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
         const std::vector<Pdu> w = writes();
         ASSERT_FALSE(w.empty());
@@ -126,7 +133,7 @@ TEST_P(SetValueSlowLinkTest, TheWriteIsNotLostWhenACycleOutlastsTheWait)
     link.TimeUnit = kSlowTimeUnit;
     // The fixed wait as long as it is, to show that it alone is not enough here.
     link.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    ASSERT_TRUE(waitForState(16, 20000));
+    ASSERT_TRUE(waitForState(16));
     responder.delayNext(1000000, 150);
     writeOneBitAndNothingForTheSameValue();
 }

@@ -7,22 +7,37 @@
 # test, the runs and the failures; the whole output of a round with a failure is kept in
 # <build>/stress/round-<n>[-<copy>].log. Exit code 1 when any run failed.
 #   bash tests/stress/run.sh [ROUNDS [ASAN_ROUNDS]]        (default: 20 and 10; 0 skips a build)
+# CI's own shape, "ci" first: the whole suite rather than the line's share (of the sanitizer
+# build, label "sanitize", as .ci/run runs it), at .ci/run's concurrency for as many cores,
+# with the build CI compiles at the same time compiling beside it on the same cores, started as
+# .ci/run's start_build starts it (a session of its own, nice 19; where the kernel groups
+# processes by session, as Debian's does, that nice counts only inside the build's own group):
+# the sanitizer build beside the normal build's tests, the ThreadSanitizer build beside the
+# sanitizer build's. That build starts from nothing each round (and again when it is done
+# before the round) in <build>/stress/compile, without ccache.
+#   bash tests/stress/run.sh ci [ROUNDS [ASAN_ROUNDS]]     (default: 3 and 2)
 # Environment:
 #   ZELK_STRESS_CORES  the cores, as taskset takes them (default 0,1)
 #   ZELK_STRESS_LOAD   busy loops beside the tests (default: one per core)
-#   ZELK_STRESS_JOBS   tests CTest runs at once (default 4, what .ci/run gives a two-core machine)
+#   ZELK_STRESS_JOBS   tests CTest runs at once (default what .ci/run gives a machine of as
+#                      many cores: their number, at least 4)
 #   ZELK_STRESS_COPIES copies of the selection run at once, each by a CTest of its own (default
 #                      1); the tests CTest keeps alone then meet the other copies
 #   ZELK_STRESS_TESTS  a CTest name pattern (-R) narrowing the selection
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-rounds=${1:-20}
-asan_rounds=${2:-10}
+ci=0
+if [[ ${1:-} == ci ]]; then
+  ci=1
+  shift
+fi
+rounds=${1:-$((ci ? 3 : 20))}
+asan_rounds=${2:-$((ci ? 2 : 10))}
 cores=${ZELK_STRESS_CORES:-0,1}
-jobs=${ZELK_STRESS_JOBS:-4}
+core_count=$(taskset -c "$cores" nproc)
+jobs=${ZELK_STRESS_JOBS:-$((core_count < 4 ? 4 : core_count))}
 copies=${ZELK_STRESS_COPIES:-1}
 pattern=${ZELK_STRESS_TESTS:-}
-core_count=$(taskset -c "$cores" nproc)
 load=${ZELK_STRESS_LOAD:-$core_count}
 export QT_QPA_PLATFORM=offscreen
 
@@ -41,25 +56,51 @@ build() {
 }
 
 busy=()
+# The build compiling beside the tests, as .ci/run's start_build has it: its own session
+# (compile_pid names it), at the lowest priority; here on the tests' cores too.
+compile_pid=
 stop_load() {
   ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null
   busy=()
+  if [[ -n $compile_pid ]]; then
+    kill -TERM -- "-$compile_pid" 2>/dev/null || true
+    wait "$compile_pid" 2>/dev/null || true
+    compile_pid=
+  fi
 }
 trap stop_load EXIT
+# start_load [FOLDER TARGET]: the busy loops, and FOLDER's TARGET compiling from nothing over
+# and over.
 start_load() {
   for ((i = 0; i < load; ++i)); do
     taskset -c "$cores" bash -c 'while :; do :; done' &
     busy+=($!)
   done
+  if (($#)); then
+    setsid taskset -c "$cores" nice -n 19 bash -c \
+      'while ninja -C "$1" -t clean >/dev/null && cmake --build "$1" -j "$2" --target "$3"; do :; done' \
+      compile "$1" "$core_count" "$2" >"$1/stress-compile.log" 2>&1 &
+    compile_pid=$!
+  fi
 }
 
 failed_any=0
-# Runs ROUNDS rounds of the selected tests of one build folder and prints the figures.
+# stress FOLDER ROUNDS [COMPILE_OPTION COMPILE_TARGET] [LABEL_ARGS...]: runs ROUNDS rounds of
+# the selected tests of one build folder and prints the figures. In CI's shape the whole
+# suite (narrowed by LABEL_ARGS only), beside the sanitizer build of COMPILE_OPTION compiling.
 stress() {
   local dir=$1 count=$2
   shift 2
-  local labels=(-L line "$@")
-  local select=("${labels[@]}")
+  local compile=()
+  if ((ci)); then
+    compile=("$dir/stress/compile" "$2")
+    [[ -f ${compile[0]}/build.ninja ]] || bash .ci/configure "${compile[0]}" Debug "-D$1=ON"
+    shift 2
+  else
+    shift 2
+    set -- -L line "$@"
+  fi
+  local select=("$@")
   [[ -n $pattern ]] && select+=(-R "$pattern")
   mkdir -p "$dir/stress"
   rm -f "$dir"/stress/round-*.log
@@ -67,7 +108,7 @@ stress() {
   local n k name result
   for ((n = 1; n <= count; ++n)); do
     local logs=() ctests=()
-    start_load
+    start_load "${compile[@]}"
     for ((k = 1; k <= copies; ++k)); do
       local copy=""
       ((copies > 1)) && copy=-$k
@@ -102,7 +143,7 @@ stress() {
     fi
   done
   echo
-  echo "$dir: $count rounds of $copies cop$( ((copies > 1)) && echo ies || echo y) on cores $cores beside $load busy loops, $jobs tests at once in each"
+  echo "$dir: $count rounds of $copies cop$( ((copies > 1)) && echo ies || echo y) on cores $cores beside $load busy loops${compile:+ and ${compile[0]} compiling}, $jobs tests at once in each"
   printf '  %-45s %6s %9s\n' test runs failures
   for name in $(printf '%s\n' "${!runs[@]}" | sort); do
     printf '  %-45s %6d %9d\n' "$name" "${runs[$name]}" "${fails[$name]:-0}"
@@ -112,10 +153,10 @@ stress() {
 
 if ((rounds > 0)); then
   build build RelWithDebInfo all
-  stress build "$rounds"
+  stress build "$rounds" ZELK_SANITIZE sanitize_tests
 fi
 if ((asan_rounds > 0)); then
   build build-asan Debug sanitize_tests -DZELK_SANITIZE=ON
-  stress build-asan "$asan_rounds" -L sanitize
+  stress build-asan "$asan_rounds" ZELK_TSAN tsan_tests -L sanitize
 fi
 exit "$failed_any"
