@@ -10,8 +10,7 @@
 # CI's own shape, "ci" first: the whole suite rather than the line's share (of the sanitizer
 # build, label "sanitize", as .ci/run runs it), at .ci/run's concurrency for as many cores,
 # with the build CI compiles at the same time compiling beside it on the same cores, started as
-# .ci/run's start_build starts it (a session of its own, nice 19; where the kernel groups
-# processes by session, as Debian's does, that nice counts only inside the build's own group):
+# .ci/run's start_build starts it (a session of its own, at the lowest priority by .ci/lowest):
 # the sanitizer build beside the normal build's tests, the ThreadSanitizer build beside the
 # sanitizer build's. That build starts from nothing each round (and again when it is done
 # before the round) in <build>/stress/compile, without ccache.
@@ -77,7 +76,7 @@ start_load() {
     busy+=($!)
   done
   if (($#)); then
-    setsid taskset -c "$cores" nice -n 19 bash -c \
+    setsid taskset -c "$cores" bash .ci/lowest bash -c \
       'while ninja -C "$1" -t clean >/dev/null && cmake --build "$1" -j "$2" --target "$3"; do :; done' \
       compile "$1" "$core_count" "$2" >"$1/stress-compile.log" 2>&1 &
     compile_pid=$!
