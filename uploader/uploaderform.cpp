@@ -299,7 +299,7 @@ bool TfLoader::eventFilter(QObject* watched, QEvent* e)
         // Checked once the focus has settled on its new owner (the error box takes it again).
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            FLeftEdit = static_cast<QLineEdit*>(watched);
+            FLeftEdit = tcp ? edTCP_Addr : edRTU_Addr;
             QMetaObject::invokeMethod(this, tcp ? "edTCP_AddrExit" : "edRTU_AddrExit", Qt::QueuedConnection);
         }
     }
