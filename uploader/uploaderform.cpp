@@ -298,24 +298,25 @@ bool TfLoader::eventFilter(QObject* watched, QEvent* e)
     } else if (e->type() == QEvent::FocusOut) {
         // Checked once the focus has settled on its new owner (the error box takes it again).
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            FLeftEdit = tcp ? edTCP_Addr : edRTU_Addr;
             QMetaObject::invokeMethod(this, tcp ? "edTCP_AddrExit" : "edRTU_AddrExit", Qt::QueuedConnection);
+        }
     }
     return QDialog::eventFilter(watched, e);
 }
 
-void TfLoader::edTCP_AddrExit()
+namespace {
+
+QString ipRefusal(const QString& text)
 {
-    // An edit that lost the focus because Start disabled it has not been left by the user.
-    if (btClose->hasFocus() || !edTCP_Addr->isEnabled() || edTCP_Addr->text().isEmpty())
-        return;
-    if (!IsValidIp(edTCP_Addr->text())) {
-        error(QString("Неправильно задан IP-адрес устройства (%1)").arg(edTCP_Addr->text()));
-        edTCP_Addr->setFocus();
-    }
+    return QString("Неправильно задан IP-адрес устройства (%1)").arg(text);
 }
 
-namespace {
+QString rtuRefusal(const QString& text)
+{
+    return QString("Введен недопустимый адрес устройства (%1).").arg(text);
+}
 
 bool validRtuAddress(const QString& text)
 {
@@ -326,19 +327,40 @@ bool validRtuAddress(const QString& text)
 
 } // namespace
 
+void TfLoader::edTCP_AddrExit()
+{
+    AddressLeft(edTCP_Addr);
+}
+
 void TfLoader::edRTU_AddrExit()
 {
-    if (btClose->hasFocus() || !edRTU_Addr->isEnabled() || edRTU_Addr->text().isEmpty())
-        return;
-    if (!validRtuAddress(edRTU_Addr->text())) {
-        error(QString("Введен недопустимый адрес устройства (%1).").arg(edRTU_Addr->text()));
-        edRTU_Addr->setFocus();
-    }
+    AddressLeft(edRTU_Addr);
+}
+
+bool TfLoader::AddressLeft(QLineEdit* edit)
+{
+    // Checked once for each time the edit is left: a press on Start has checked it already.
+    if (FLeftEdit != edit)
+        return true;
+    FLeftEdit = nullptr;
+    // An edit that lost the focus because Start disabled it has not been left by the user.
+    if (btClose->hasFocus() || !edit->isEnabled() || edit->text().isEmpty())
+        return true;
+    const bool tcp = edit == edTCP_Addr;
+    if (tcp ? IsValidIp(edit->text()) : validRtuAddress(edit->text()))
+        return true;
+    error(tcp ? ipRefusal(edit->text()) : rtuRefusal(edit->text()));
+    edit->setFocus();
+    return false;
 }
 
 void TfLoader::btStartClick()
 {
     if (!UploadDump)
+        return;
+    // The press on Start took the focus from an address edit: its check comes first, as the
+    // edit was left before Start was clicked, and a refused address stops the click.
+    if (FLeftEdit && !AddressLeft(FLeftEdit))
         return;
     if (UploadTransport == TransportRtu) {
         if (edRTU_Addr->text().isEmpty())
@@ -349,7 +371,7 @@ void TfLoader::btStartClick()
             return error("Не выбрана скорость СОМ-порта.'");
         // Address 0 is a broadcast: every block on the bus would enter its loader.
         if (!validRtuAddress(edRTU_Addr->text()))
-            return error(QString("Введен недопустимый адрес устройства (%1).").arg(edRTU_Addr->text()));
+            return error(rtuRefusal(edRTU_Addr->text()));
         params_.Address = edRTU_Addr->text().toInt();
         params_.ComPort = cbRTU_Com->currentIndex() + 1;
         params_.BaudCode = cbRTU_Baud->currentIndex() == 0 ? 3 : 9;

@@ -81,6 +81,8 @@ private:
     void WMUploadProgress(int32_t position);
     int WMUploadState() const;
     void error(const QString& text);
+    // The check of an address edit the user has left: false when it refused the address.
+    bool AddressLeft(QLineEdit* edit);
     void stopWorker();
 
     UploadBackend backend_;
@@ -91,6 +93,7 @@ private:
     int UploadTransport = TransportRtu;
     TUploadParams params_;
     QWidget* FocusEdit = nullptr;
+    QLineEdit* FLeftEdit = nullptr; // the address edit left and not checked yet
     int32_t FKind = KindConfiguration;
     // The form's upload, kept in the user-interface thread only; the host asks it through
     // WM_UPLOAD_STATE.
