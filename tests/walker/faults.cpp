@@ -1,0 +1,100 @@
+#include "tests/walker/faults.h"
+
+#include "tests/walker/journal.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <execinfo.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace walker {
+namespace {
+
+constexpr auto kStuck = std::chrono::seconds(5);
+
+std::atomic<int64_t> g_beat{0};
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_stackPrinted{false};
+std::thread g_watchdog;
+pthread_t g_uiThread;
+QTimer* g_beatTimer = nullptr;
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs in the user-interface thread, wherever it is stuck.
+void printStack(int)
+{
+    void* frames[64];
+    const int n = ::backtrace(frames, 64);
+    static const char title[] = "walker: the user-interface thread stands at:\n";
+    (void)!::write(2, title, sizeof title - 1);
+    ::backtrace_symbols_fd(frames, n, 2);
+    g_stackPrinted = true;
+}
+
+void watch()
+{
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (g_stop || nowMs() - g_beat.load() < std::chrono::milliseconds(kStuck).count()) continue;
+        ::pthread_kill(g_uiThread, SIGUSR2);
+        for (int i = 0; i < 20 && !g_stackPrinted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fault(QStringLiteral("the event loop has not turned for 5 s"));
+    }
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    std::fprintf(stderr, "Qt: %s\n", qPrintable(text));
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    const QString lower = text.toLower();
+    if (type == QtFatalMsg || lower.contains(QStringLiteral("null")) || lower.contains(QStringLiteral("delet")))
+        fault(QStringLiteral("Qt: ") + text);
+    note(QStringLiteral("Qt warning: ") + text);
+}
+
+} // namespace
+
+void fault(const QString& what)
+{
+    note(QStringLiteral("FAULT: ") + what);
+    std::fprintf(stderr, "walker: FAULT: %s\n", qPrintable(what));
+    std::fflush(stderr);
+    ::_exit(kFaultExit);
+}
+
+void watchQtMessages()
+{
+    qInstallMessageHandler(onQtMessage);
+}
+
+void startWatchdog()
+{
+    g_uiThread = ::pthread_self();
+    std::signal(SIGUSR2, printStack);
+    g_beat = nowMs();
+    g_beatTimer = new QTimer;
+    QObject::connect(g_beatTimer, &QTimer::timeout, [] { g_beat = nowMs(); });
+    g_beatTimer->start(100);
+    g_watchdog = std::thread(watch);
+}
+
+void stopWatchdog()
+{
+    g_stop = true;
+    if (g_watchdog.joinable()) g_watchdog.join();
+    delete g_beatTimer;
+    g_beatTimer = nullptr;
+}
+
+} // namespace walker

@@ -1,0 +1,22 @@
+#pragma once
+// The faults a walk ends on that are not crashes or sanitizer reports: the event loop not
+// turning for 5 s, a Qt warning about a deleted or null object, a message box nobody could
+// answer, a window that cannot be left. Each is said on standard error and in the journal,
+// and the walking process ends with kFaultExit.
+#include <QString>
+
+namespace walker {
+
+constexpr int kFaultExit = 3;
+
+[[noreturn]] void fault(const QString& what);
+
+// The Qt message handler that turns warnings about deleted or null objects into faults.
+void watchQtMessages();
+
+// A thread that ends the walk when the user-interface thread's event loop has not turned for
+// 5 s, after printing where that thread stands. Call in the user-interface thread.
+void startWatchdog();
+void stopWatchdog();
+
+} // namespace walker

@@ -1,0 +1,42 @@
+#pragma once
+// Real input events, as the window system delivers them, on the controls of a window: presses
+// and releases, double clicks, drags inside and between controls, keys. Each event is counted
+// and written to the journal before it is sent: a crash inside it then shows it last.
+#include "tests/walker/random.h"
+
+#include <QList>
+#include <QPoint>
+#include <Qt>
+
+class QWidget;
+
+namespace walker {
+
+class Input {
+public:
+    explicit Input(Random& random) : random_(random) {}
+
+    // One random event (a click on another row while editing is two) on a control of the
+    // window in front; the main window's menu bar and tool bar are left to the visits.
+    void Play(QWidget* front, bool mainWindow);
+
+    // The left button pressed and released at a point of a widget.
+    void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+    void Key(QWidget* front, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Press(QWidget* widget, QPoint at);
+    void Release(QWidget* widget, QPoint at);
+
+    // The controls a user can reach in the window, with a scroll area standing for its viewport.
+    static QList<QWidget*> Controls(QWidget* front, bool mainWindow);
+    static QString Name(const QWidget* widget);
+
+private:
+    QPoint AnyPoint(const QWidget* widget);
+    void DoubleClick(QWidget* widget, QPoint at);
+    void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end);
+    void AnyKey(QWidget* front);
+
+    Random& random_;
+};
+
+} // namespace walker

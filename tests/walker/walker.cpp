@@ -1,0 +1,390 @@
+#include "tests/walker/walker.h"
+
+#include "app/grid/ex_grid.h"
+#include "app/link/linkglobals.h"
+#include "common/ex_controls.h"
+#include "tests/walker/faults.h"
+#include "tests/walker/journal.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidgetItem>
+#include <memory>
+
+namespace walker {
+namespace {
+
+constexpr int kTickMs = 2;
+// A move that has not come about in this time gives its visit up (an optional one is skipped).
+constexpr int kMoveLimitMs = 20000, kOptionalLimitMs = 2000;
+// Windows nested deeper than this are a fault of their own.
+constexpr int kDeepest = 40;
+// Close attempts (each answered at random) after which a window that stays is a fault.
+constexpr int kCloseAttempts = 60;
+// Positions in the simulated line.
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
+enum Visit {
+    kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
+    kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kVisitCount
+};
+
+QPoint Centre(const QWidget* w)
+{
+    return {w->width() / 2, w->height() / 2};
+}
+
+} // namespace
+
+Walker::Walker(Program& program, Random& random, int events)
+    : program_(program), random_(random), input_(random), events_(events)
+{
+}
+
+void Walker::Start()
+{
+    clock_.start();
+    QTimer::singleShot(kTickMs, [this] { Tick(); });
+}
+
+QWidget* Walker::Front() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    // A window of its own over the main window (the calibration log).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &program_.Form() && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    return &program_.Form();
+}
+
+void Walker::Tick()
+{
+    // The next tick is due before this one acts: when the event opens a modal window, the
+    // walk goes on inside that window's own event loop.
+    QTimer::singleShot(kTickMs, [this] { Tick(); });
+    if (depth_ >= kDeepest) fault(QStringLiteral("windows nested %1 deep").arg(depth_));
+    ++depth_;
+    QWidget* front = Front();
+    if (front != &form()) InWindow(front);
+    else if (!moving_ && eventsPlayed() >= events_) Finish();
+    else if (!moving_) VisitTick();
+    --depth_;
+}
+
+void Walker::MaybeDropLine()
+{
+    if (!random_.Percent(2)) return;
+    const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
+    const int requests = random_.Between(1, 60);
+    event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
+    program_.DropLine(requests, close);
+}
+
+void Walker::InWindow(QWidget* front)
+{
+    program_.Reached(QString::fromLatin1(front->metaObject()->className()) +
+                     (front->windowTitle().isEmpty() ? QString() : QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"')));
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        AnswerOwnBox(box);
+        return;
+    }
+    std::erase_if(met_, [](const Met& m) { return !m.window; });
+    auto it = std::find_if(met_.begin(), met_.end(), [&](const Met& m) { return m.window == front; });
+    if (it == met_.end()) {
+        note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
+        met_.push_back({front, random_.Between(3, 60)});
+        it = met_.end() - 1;
+    }
+    if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
+    if (it->budget > 0 && eventsPlayed() < events_) {
+        --it->budget;
+        MaybeDropLine();
+        input_.Play(front, false);
+        return;
+    }
+    if (++it->closeAttempts > kCloseAttempts)
+        fault(QStringLiteral("%1 stays open after %2 attempts to close it").arg(Input::Name(front)).arg(kCloseAttempts));
+    CloseWindow(front);
+}
+
+void Walker::CloseWindow(QWidget* front)
+{
+    const int way = random_.Below(3);
+    if (way == 0 || qobject_cast<QMenu*>(front)) {
+        input_.Key(front, Qt::Key_Escape);
+        return;
+    }
+    if (way == 1) {
+        static const QStringList kCloseTexts{QStringLiteral("Отмена"), QStringLiteral("Закрыть"), QStringLiteral("OK"),
+                                             QStringLiteral("Cancel"), QStringLiteral("Выход"), QStringLiteral("Close")};
+        for (QWidget* w : Input::Controls(front, false)) {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (button && kCloseTexts.contains(button->text().remove(QLatin1Char('&')))) {
+                input_.Click(button, Centre(button));
+                return;
+            }
+        }
+    }
+    // As the window's title-bar button closes it.
+    QPointer<QWidget> window = front;
+    event(QStringLiteral("close ") + Input::Name(front));
+    window->close();
+}
+
+void Walker::AnswerOwnBox(QWidget* box)
+{
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+        if (b->isVisible() && b->isEnabled()) buttons << b;
+    note(QStringLiteral("own box: ") + static_cast<QMessageBox*>(box)->text());
+    if (buttons.isEmpty()) fault(QStringLiteral("a message box nobody could answer: ") + static_cast<QMessageBox*>(box)->text());
+    QAbstractButton* b = buttons[random_.Below(int(buttons.size()))];
+    input_.Click(b, Centre(b));
+}
+
+void Walker::Finish()
+{
+    if (!finishing_) note(QStringLiteral("the walk is over: closing the main window"));
+    finishing_ = true;
+    if (!form().isVisible()) {
+        QApplication::quit();
+        return;
+    }
+    if (++closeAttempts_ > kCloseAttempts) fault(QStringLiteral("the main window stays open"));
+    event(QStringLiteral("close the main window"));
+    moving_ = true;
+    form().close();
+    moving_ = false;
+}
+
+QTreeWidgetItem* Walker::Node(int position)
+{
+    QTreeWidgetItem* root = form().TreeCard->topLevelItem(0);
+    return root && position < root->childCount() ? root->child(position) : nullptr;
+}
+
+bool Walker::BlockPolled() const
+{
+    TForm1& f = program_.Form();
+    if (f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
+    const int32_t state = MbSharedMemory.State;
+    f.MemorySemaphore->release();
+    return state == 52 || state == 54;
+}
+
+void Walker::ClickAction(QAction* action)
+{
+    QWidget* button = form().ToolBar1->widgetForAction(action);
+    if (button && button->isVisible() && button->isEnabled()) {
+        input_.Click(button, Centre(button));
+        return;
+    }
+    event(QStringLiteral("command ") + action->text());
+    action->trigger();
+}
+
+Walker::Move Walker::NoConfiguration()
+{
+    return {QStringLiteral("no configuration open"), [this] {
+                if (form().FMode == 0) return true;
+                form().ActionList1Update();
+                if (form().Action(TMainAction::FileCloseConfig)->isEnabled())
+                    ClickAction(form().Action(TMainAction::FileCloseConfig));
+                return false;
+            }};
+}
+
+Walker::Move Walker::Connected()
+{
+    return {QStringLiteral("connected"), [this] {
+                TForm1& f = form();
+                f.ActionList1Update();
+                if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
+                    f.Action(TMainAction::TransStop)->isEnabled())
+                    return true;
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled())
+                    ClickAction(f.Action(TMainAction::TransStart));
+                return false;
+            }};
+}
+
+Walker::Move Walker::Disconnected()
+{
+    return {QStringLiteral("disconnected"), [this] {
+                TForm1& f = form();
+                f.ActionList1Update();
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled()) return true;
+                if (f.Action(TMainAction::TransStop)->isEnabled()) ClickAction(f.Action(TMainAction::TransStop));
+                return false;
+            }};
+}
+
+Walker::Move Walker::SelectPosition(int position)
+{
+    return {QStringLiteral("position %1 selected").arg(position), [this, position] {
+                QTreeWidgetItem* node = Node(position);
+                if (!node) return false;
+                if (form().TreeCard->currentItem() == node) return true;
+                form().TreeCard->scrollToItem(node);
+                input_.Click(form().TreeCard->viewport(), form().TreeCard->visualItemRect(node).center());
+                return false;
+            }};
+}
+
+Walker::Move Walker::SelectRow(int row)
+{
+    return {QStringLiteral("channel row %1 selected").arg(row), [this, row] {
+                TForm1& f = form();
+                if (f.Notebook->currentIndex() != TForm1::kPageChannels) return false;
+                TGridView* grid = f.ChanGrid0;
+                if (grid->Row() == row) return BlockPolled();
+                const TRect r = grid->GetCellRect(GridCell(0, row));
+                const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+                if (r.Height() > 0 && grid->viewport()->rect().contains(at)) input_.Click(grid->viewport(), at);
+                else grid->SetCursor(GridCell(0, row), true, true);
+                return false;
+            }};
+}
+
+Walker::Move Walker::Run(TMainAction action, bool optional)
+{
+    return {QStringLiteral("command %1").arg(int(action)),
+            [this, action] {
+                form().ActionList1Update();
+                if (!form().Action(action)->isEnabled()) return false;
+                ClickAction(form().Action(action));
+                return true;
+            },
+            optional};
+}
+
+Walker::Move Walker::Trigger(QAction* action, const QString& what)
+{
+    return {what, [this, action] {
+                if (!action->isEnabled()) return false;
+                event(QStringLiteral("menu command ") + action->text());
+                action->trigger();
+                return true;
+            }};
+}
+
+Walker::Move Walker::MainEvents(int count)
+{
+    auto left = std::make_shared<int>(count);
+    return {QStringLiteral("%1 events in the main window").arg(count), [this, left] {
+                if (*left <= 0) return true;
+                --*left;
+                MaybeDropLine();
+                input_.Play(&form(), true);
+                return false;
+            }};
+}
+
+Walker::Move Walker::ServiceKeys()
+{
+    return {QStringLiteral("the service display switched"), [this] {
+                QWidget* tree = form().TreeCard->viewport();
+                const QPoint at = Centre(tree);
+                input_.Press(tree, at);
+                input_.Key(&form(), Qt::Key_F12, Qt::ControlModifier);
+                input_.Release(tree, at);
+                return true;
+            }};
+}
+
+std::vector<Walker::Move> Walker::Channel(int position, std::vector<int> rows, TMainAction action)
+{
+    return {NoConfiguration(), Connected(), SelectPosition(position),
+            SelectRow(rows[size_t(random_.Below(int(rows.size())))]), Run(action)};
+}
+
+void Walker::NextVisit()
+{
+    // Every visit once in an order of the seed's, then again in another.
+    if (order_.empty()) {
+        for (int v = 0; v < kVisitCount; ++v) order_.insert(order_.begin() + random_.Below(int(order_.size()) + 1), v);
+    }
+    const int visit = order_.back();
+    order_.pop_back();
+    ++visits_;
+    move_ = 0;
+    tries_ = 0;
+    switch (visit) {
+    case kKht7Clbr: moves_ = Channel(kKht7, {1, 2}, TMainAction::ClbrChan); break;
+    case kKwt7Clbr: moves_ = Channel(kKwt7, {1, 2}, TMainAction::ClbrChan); break;
+    case kKam3Clbr: moves_ = Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan); break;
+    case kKan3Clbr: moves_ = Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan); break;
+    case kChanParams: {
+        const int positions[] = {kKht7, kKwt7, kKam3, kKan3};
+        moves_ = Channel(positions[random_.Below(4)], {1, 2, 11}, TMainAction::CfgChan);
+        break;
+    }
+    case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
+    case kRegisterMap: moves_ = {Trigger(form().Modbus1, QStringLiteral("register map"))}; break;
+    case kClbrLog: moves_ = {Connected(), Run(TMainAction::Report)}; break;
+    case kConfiguration:
+        moves_ = {NoConfiguration(), Connected(), Run(TMainAction::EditConfig), MainEvents(random_.Between(0, 20)),
+                  SelectPosition(0), Run(TMainAction::SetIP, true), Run(TMainAction::SetRtuParam, true),
+                  MainEvents(random_.Between(0, 10)), Run(TMainAction::SaveConfig, true),
+                  Run(TMainAction::FileSaveAs, true), NoConfiguration()};
+        break;
+    case kConnection: moves_ = {Disconnected(), Connected()}; program_.AskConnectionNext(); break;
+    case kServiceDisplay:
+        moves_ = {Connected(), ServiceKeys(), SelectPosition(random_.Below(10)), MainEvents(random_.Between(1, 15))};
+        break;
+    case kMainWindow: moves_ = {MainEvents(random_.Between(5, 30))}; break;
+    case kConfigFile:
+        moves_ = {NoConfiguration(), Run(TMainAction::FileLoadConfig, true), Run(TMainAction::FileNewConfig, true),
+                  MainEvents(random_.Between(0, 20)), Run(TMainAction::FileSaveConfig, true), NoConfiguration()};
+        break;
+    }
+    note(QStringLiteral("visit %1").arg(visit));
+}
+
+void Walker::VisitTick()
+{
+    if (move_ >= moves_.size()) {
+        NextVisit();
+        return;
+    }
+    static QElapsedTimer moveClock;
+    if (tries_++ == 0) moveClock.start();
+    Move& m = moves_[move_];
+    moving_ = true;
+    const bool done = m.run();
+    moving_ = false;
+    if (done) {
+        ++move_;
+        tries_ = 0;
+        return;
+    }
+    if (moveClock.elapsed() < (m.optional ? kOptionalLimitMs : kMoveLimitMs)) return;
+    if (m.optional) {
+        ++move_;
+        tries_ = 0;
+        return;
+    }
+    note(QStringLiteral("visit given up: ") + m.what);
+    givenUp_ << m.what;
+    ++visitsGivenUp_;
+    move_ = moves_.size();
+}
+
+QString Walker::Summary() const
+{
+    return QStringLiteral("%1 events, %2 visits (%3 given up%4), %5 s; reached: %6")
+        .arg(eventsPlayed())
+        .arg(visits_)
+        .arg(visitsGivenUp_)
+        .arg(givenUp_.isEmpty() ? QString() : QStringLiteral(": ") + givenUp_.join(QStringLiteral(", ")))
+        .arg(clock_.elapsed() / 1000.0, 0, 'f', 1)
+        .arg(program_.ReachedList().join(QStringLiteral("; ")));
+}
+
+} // namespace walker

@@ -1,0 +1,88 @@
+#pragma once
+// The walk: visits to every window and dialog of the program in an order the seed chooses,
+// each reached as a user reaches it (the line connected, a block and a channel picked in the
+// main window, the command's tool-bar button clicked), a seeded random run of input events in
+// each window that comes up, and the window closed. It goes on until the events asked for
+// have been played, then closes every window and the main window.
+#include "tests/walker/input.h"
+#include "tests/walker/program.h"
+#include "tests/walker/random.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace walker {
+
+class Walker {
+public:
+    Walker(Program& program, Random& random, int events);
+    // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
+    void Start();
+    QString Summary() const;
+
+private:
+    // One move of a visit: true when done; false to try again at a later tick.
+    struct Move {
+        QString what;
+        std::function<bool()> run;
+        bool optional = false;  // skipped, rather than the visit given up, when it never comes
+    };
+
+    void Tick();
+    QWidget* Front() const;
+    void InWindow(QWidget* front);
+    void CloseWindow(QWidget* front);
+    void AnswerOwnBox(QWidget* box);
+    void Finish();
+    void NextVisit();
+    void VisitTick();
+    void MaybeDropLine();
+
+    // The moves the visits are made of.
+    Move NoConfiguration();
+    Move Connected();
+    Move SelectPosition(int position);
+    Move SelectRow(int row);
+    Move Run(TMainAction action, bool optional = false);
+    Move Trigger(QAction* action, const QString& what);
+    Move MainEvents(int count);
+    Move ServiceKeys();
+    Move Disconnected();
+    std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action);
+
+    TForm1& form() { return program_.Form(); }
+    QTreeWidgetItem* Node(int position);
+    bool BlockPolled() const;
+    void ClickAction(QAction* action);
+
+    Program& program_;
+    Random& random_;
+    Input input_;
+    const int events_;
+    QElapsedTimer clock_;
+    // A window met and the events it still has, then its close attempts.
+    struct Met {
+        QPointer<QWidget> window;
+        int budget;
+        int closeAttempts = 0;
+    };
+    std::vector<Met> met_;
+    std::vector<Move> moves_;
+    size_t move_ = 0;
+    int tries_ = 0;
+    bool moving_ = false;   // a move runs: its dialog or its wait on the line is under way
+    int depth_ = 0;
+    int visits_ = 0;
+    int visitsGivenUp_ = 0;
+    int closeAttempts_ = 0;
+    bool finishing_ = false;
+    std::vector<int> order_;
+    QStringList givenUp_;
+};
+
+} // namespace walker
