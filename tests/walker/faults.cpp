@@ -17,11 +17,14 @@ namespace walker {
 namespace {
 
 constexpr auto kStuck = std::chrono::seconds(5);
+constexpr auto kStuckInChannelStep = std::chrono::seconds(30);
 
 std::atomic<int64_t> g_beat{0};
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_stackPrinted{false};
 std::thread g_watchdog;
+// Read without a lock from the watchdog: a stale value only moves the moment it barks.
+const volatile bool* g_channelBusy = nullptr;
 pthread_t g_uiThread;
 QTimer* g_beatTimer = nullptr;
 
@@ -46,17 +49,23 @@ void watch()
 {
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (g_stop || nowMs() - g_beat.load() < std::chrono::milliseconds(kStuck).count()) continue;
+        const bool channelStep = g_channelBusy && *g_channelBusy;
+        const auto limit = std::chrono::milliseconds(channelStep ? kStuckInChannelStep : kStuck).count();
+        if (g_stop || nowMs() - g_beat.load() < limit) continue;
         ::pthread_kill(g_uiThread, SIGUSR2);
         for (int i = 0; i < 20 && !g_stackPrinted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        fault(QStringLiteral("the event loop has not turned for 5 s"));
+        fault(QStringLiteral("the event loop has not turned for %1 s%2")
+                  .arg(limit / 1000)
+                  .arg(channelStep ? QStringLiteral(" in a channel operation") : QString()));
     }
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
+    // The offscreen platform says what it cannot do (raise, grab the keyboard) at every window.
+    if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QStringLiteral("This plugin does not support")))
+        return;
     std::fprintf(stderr, "Qt: %s\n", qPrintable(text));
-    if (type == QtDebugMsg || type == QtInfoMsg) return;
     const QString lower = text.toLower();
     if (type == QtFatalMsg || lower.contains(QStringLiteral("null")) || lower.contains(QStringLiteral("delet")))
         fault(QStringLiteral("Qt: ") + text);
@@ -78,8 +87,9 @@ void watchQtMessages()
     qInstallMessageHandler(onQtMessage);
 }
 
-void startWatchdog()
+void startWatchdog(const bool* channelBusy)
 {
+    g_channelBusy = channelBusy;
     g_uiThread = ::pthread_self();
     std::signal(SIGUSR2, printStack);
     g_beat = nowMs();

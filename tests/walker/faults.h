@@ -16,7 +16,10 @@ void watchQtMessages();
 
 // A thread that ends the walk when the user-interface thread's event loop has not turned for
 // 5 s, after printing where that thread stands. Call in the user-interface thread.
-void startWatchdog();
+// channelBusy: the window's flag of a channel operation under way. Its driver polls the line
+// without turning the event loop, by design, for as long as its step's deadline (seconds on a
+// silent line): then the loop may stand for up to 30 s.
+void startWatchdog(const bool* channelBusy);
 void stopWatchdog();
 
 } // namespace walker

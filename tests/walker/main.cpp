@@ -1,5 +1,6 @@
 // The random walker of the program's windows (tests/walker/README.md).
-//   walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--verbose]
+//   walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--seconds S] [--verbose]
+// A walk ends after M events, or after S seconds of walking when that comes first.
 // Each seed walks in a process of its own, which this one watches: when a walk fails (a crash,
 // a sanitizer report, a fault of faults.h) it prints the seed, the last events and the
 // command that replays the walk, and the exit code is 1.
@@ -31,12 +32,13 @@ struct Options {
     walker::Transport link = walker::Transport::Tcp;
     long first = 1, last = 1;
     int steps = 1000;
+    int seconds = 0;  // 0: no limit
     bool verbose = false;
 };
 
 [[noreturn]] void Usage()
 {
-    std::fprintf(stderr, "usage: walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--verbose]\n");
+    std::fprintf(stderr, "usage: walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--seconds S] [--verbose]\n");
     std::exit(2);
 }
 
@@ -59,6 +61,8 @@ Options Parse(int argc, char** argv)
         else if (a == "--seeds" && std::sscanf(value, "%ld-%ld", &o.first, &o.last) == 2 && o.first <= o.last) {
         } else if (a == "--steps" && std::atoi(value) > 0)
             o.steps = std::atoi(value);
+        else if (a == "--seconds" && std::atoi(value) > 0)
+            o.seconds = std::atoi(value);
         else
             Usage();
     }
@@ -78,8 +82,8 @@ int Walk(int argc, char** argv, const Options& o, long seed)
         std::fprintf(stderr, "walker: cannot start: %s\n", qPrintable(why));
         return 2;
     }
-    walker::Walker walk(program, random, o.steps);
-    walker::startWatchdog();
+    walker::Walker walk(program, random, o.steps, o.seconds);
+    walker::startWatchdog(&program.Form().FChannelBusy);
     walk.Start();
     QApplication::exec();
     walker::stopWatchdog();

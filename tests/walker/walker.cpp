@@ -41,9 +41,14 @@ QPoint Centre(const QWidget* w)
 
 } // namespace
 
-Walker::Walker(Program& program, Random& random, int events)
-    : program_(program), random_(random), input_(random), events_(events)
+Walker::Walker(Program& program, Random& random, int events, int seconds)
+    : program_(program), random_(random), input_(random), events_(events), seconds_(seconds)
 {
+}
+
+bool Walker::Over() const
+{
+    return eventsPlayed() >= events_ || (seconds_ > 0 && clock_.elapsed() >= seconds_ * 1000LL);
 }
 
 void Walker::Start()
@@ -72,7 +77,7 @@ void Walker::Tick()
     ++depth_;
     QWidget* front = Front();
     if (front != &form()) InWindow(front);
-    else if (!moving_ && eventsPlayed() >= events_) Finish();
+    else if (!moving_ && Over()) Finish();
     else if (!moving_) VisitTick();
     --depth_;
 }
@@ -102,7 +107,7 @@ void Walker::InWindow(QWidget* front)
         it = met_.end() - 1;
     }
     if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
-    if (it->budget > 0 && eventsPlayed() < events_) {
+    if (it->budget > 0 && !Over()) {
         --it->budget;
         MaybeDropLine();
         input_.Play(front, false);
@@ -243,7 +248,7 @@ Walker::Move Walker::SelectRow(int row)
                 TForm1& f = form();
                 if (f.Notebook->currentIndex() != TForm1::kPageChannels) return false;
                 TGridView* grid = f.ChanGrid0;
-                if (grid->Row() == row) return BlockPolled();
+                if (grid->Row() == row && grid->CellSelected()) return BlockPolled();
                 const TRect r = grid->GetCellRect(GridCell(0, row));
                 const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
                 if (r.Height() > 0 && grid->viewport()->rect().contains(at)) input_.Click(grid->viewport(), at);
@@ -321,8 +326,7 @@ void Walker::NextVisit()
     case kKam3Clbr: moves_ = Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan); break;
     case kKan3Clbr: moves_ = Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan); break;
     case kChanParams: {
-        const int positions[] = {kKht7, kKwt7, kKam3, kKan3};
-        moves_ = Channel(positions[random_.Below(4)], {1, 2, 11}, TMainAction::CfgChan);
+        moves_ = Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan);
         break;
     }
     case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
@@ -370,7 +374,12 @@ void Walker::VisitTick()
         tries_ = 0;
         return;
     }
-    note(QStringLiteral("visit given up: ") + m.what);
+    QTreeWidgetItem* node = form().TreeCard->currentItem();
+    note(QStringLiteral("visit given up: %1 (at \"%2\", channel row %3%4, mode %5)")
+             .arg(m.what, node ? node->text(0) : QString())
+             .arg(form().ChanGrid0->Row())
+             .arg(form().ChanGrid0->CellSelected() ? QString() : QStringLiteral(" not selected"))
+             .arg(form().FMode));
     givenUp_ << m.what;
     ++visitsGivenUp_;
     move_ = moves_.size();

@@ -20,7 +20,8 @@ namespace walker {
 
 class Walker {
 public:
-    Walker(Program& program, Random& random, int events);
+    // seconds: the walk ends after this time too (0: only after its events).
+    Walker(Program& program, Random& random, int events, int seconds);
     // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
     void Start();
     QString Summary() const;
@@ -64,6 +65,8 @@ private:
     Random& random_;
     Input input_;
     const int events_;
+    const int seconds_;
+    bool Over() const;
     QElapsedTimer clock_;
     // A window met and the events it still has, then its close attempts.
     struct Met {
