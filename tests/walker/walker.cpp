@@ -199,8 +199,12 @@ Walker::Move Walker::NoConfiguration()
     return {QStringLiteral("no configuration open"), [this] {
                 if (form().FMode == 0) return true;
                 form().ActionList1Update();
-                if (form().Action(TMainAction::FileCloseConfig)->isEnabled())
-                    ClickAction(form().Action(TMainAction::FileCloseConfig));
+                // The connected line's configuration is left by its own command, a file's by closing it.
+                for (TMainAction leave : {TMainAction::EditConfig, TMainAction::FileCloseConfig}) {
+                    if (!form().Action(leave)->isEnabled()) continue;
+                    ClickAction(form().Action(leave));
+                    break;
+                }
                 return false;
             }};
 }
