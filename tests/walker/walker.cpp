@@ -201,7 +201,7 @@ Walker::Move Walker::NoConfiguration()
                 form().ActionList1Update();
                 // The connected line's configuration is left by its own command, a file's by closing it.
                 for (TMainAction leave : {TMainAction::EditConfig, TMainAction::FileCloseConfig}) {
-                    if (!form().Action(leave)->isEnabled()) continue;
+                    if (!form().Action(leave)->isEnabled() || !Retry()) continue;
                     ClickAction(form().Action(leave));
                     break;
                 }
@@ -217,7 +217,7 @@ Walker::Move Walker::Connected()
                 if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
                     f.Action(TMainAction::TransStop)->isEnabled())
                     return true;
-                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled())
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry())
                     ClickAction(f.Action(TMainAction::TransStart));
                 return false;
             }};
@@ -229,7 +229,7 @@ Walker::Move Walker::Disconnected()
                 TForm1& f = form();
                 f.ActionList1Update();
                 if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled()) return true;
-                if (f.Action(TMainAction::TransStop)->isEnabled()) ClickAction(f.Action(TMainAction::TransStop));
+                if (f.Action(TMainAction::TransStop)->isEnabled() && Retry()) ClickAction(f.Action(TMainAction::TransStop));
                 return false;
             }};
 }
@@ -240,6 +240,7 @@ Walker::Move Walker::SelectPosition(int position)
                 QTreeWidgetItem* node = Node(position);
                 if (!node) return false;
                 if (form().TreeCard->currentItem() == node) return true;
+                if (!Retry()) return false;
                 form().TreeCard->scrollToItem(node);
                 input_.Click(form().TreeCard->viewport(), form().TreeCard->visualItemRect(node).center());
                 return false;
@@ -253,6 +254,7 @@ Walker::Move Walker::SelectRow(int row)
                 if (f.Notebook->currentIndex() != TForm1::kPageChannels) return false;
                 TGridView* grid = f.ChanGrid0;
                 if (grid->Row() == row && grid->CellSelected()) return BlockPolled();
+                if (!Retry()) return false;
                 const TRect r = grid->GetCellRect(GridCell(0, row));
                 const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
                 if (r.Height() > 0 && grid->viewport()->rect().contains(at)) input_.Click(grid->viewport(), at);

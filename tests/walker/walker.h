@@ -60,6 +60,8 @@ private:
     QTreeWidgetItem* Node(int position);
     bool BlockPolled() const;
     void ClickAction(QAction* action);
+    // A move that waits on the window acts again only now and then while it waits (every 50 ticks).
+    bool Retry() const { return tries_ % 50 == 1; }
 
     Program& program_;
     Random& random_;
