@@ -25,7 +25,10 @@ constexpr int kTickMs = 2;
 constexpr int kMoveLimitMs = 20000, kOptionalLimitMs = 2000;
 // Windows nested deeper than this are a fault of their own.
 constexpr int kDeepest = 40;
-// Close attempts (each answered at random) after which a window that stays is a fault.
+// A window asked to close (its questions answered at random) every so often; one that stays
+// this long is a fault: an upload or a calibration step under way ends on its own time-outs.
+constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
+// The main window's close attempts at the end of the walk.
 constexpr int kCloseAttempts = 60;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
@@ -103,7 +106,7 @@ void Walker::InWindow(QWidget* front)
     auto it = std::find_if(met_.begin(), met_.end(), [&](const Met& m) { return m.window == front; });
     if (it == met_.end()) {
         note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
-        met_.push_back({front, random_.Between(3, 60)});
+        met_.push_back({front, random_.Between(3, 60), {}, 0});
         it = met_.end() - 1;
     }
     if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
@@ -113,8 +116,11 @@ void Walker::InWindow(QWidget* front)
         input_.Play(front, false);
         return;
     }
-    if (++it->closeAttempts > kCloseAttempts)
-        fault(QStringLiteral("%1 stays open after %2 attempts to close it").arg(Input::Name(front)).arg(kCloseAttempts));
+    if (!it->closing.isValid()) it->closing.start();
+    else if (it->closing.elapsed() - it->lastAttempt < kCloseEveryMs) return;
+    if (it->closing.elapsed() > kCloseLimitMs)
+        fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(Input::Name(front)).arg(kCloseLimitMs / 1000));
+    it->lastAttempt = it->closing.elapsed();
     CloseWindow(front);
 }
 

@@ -70,11 +70,12 @@ private:
     const int seconds_;
     bool Over() const;
     QElapsedTimer clock_;
-    // A window met and the events it still has, then its close attempts.
+    // A window met and the events it still has, then how long it has been asked to close.
     struct Met {
         QPointer<QWidget> window;
         int budget;
-        int closeAttempts = 0;
+        QElapsedTimer closing;
+        qint64 lastAttempt = 0;
     };
     std::vector<Met> met_;
     std::vector<Move> moves_;
