@@ -19,11 +19,19 @@ end=$(( $(date +%s) + seconds ))
 
 # lane N: walks seeds first+N, first+N+JOBS, ... until the time is up.
 lane() {
-  local seed=$(( first + $1 )) link log
+  local seed=$(( first + $1 )) link log status
   while (( $(date +%s) < end )); do
     link=$([[ $(( seed % 2 )) == 0 ]] && echo rtu || echo tcp)
     log=$out/seed-$seed-$link.log
-    if "$walker" --link "$link" --seed "$seed" --steps "$steps" >"$log" 2>&1; then
+    # The walker being built again meanwhile cannot be started for a moment.
+    while [[ ! -x $walker ]] || ! [[ -s $walker ]]; do sleep 1; done
+    "$walker" --link "$link" --seed "$seed" --steps "$steps" --seconds 900 >"$log" 2>&1
+    status=$?
+    if (( status == 126 || status == 127 )); then
+      sleep 2
+      continue
+    fi
+    if (( status == 0 )); then
       grep '^seed ' "$log"
       rm -f "$log"
     else
