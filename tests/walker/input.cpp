@@ -1,5 +1,8 @@
 #include "tests/walker/input.h"
 
+#include "app/grid/ex_grid.h"
+#include "app/grid/ex_grid_columns.h"
+#include "app/grid/ex_grid_rows.h"
 #include "tests/walker/journal.h"
 
 #include <QAbstractButton>
@@ -99,7 +102,50 @@ QList<QWidget*> Input::Controls(QWidget* front, bool mainWindow)
 
 QPoint Input::AnyPoint(const QWidget* widget)
 {
+    if (random_.Percent(50)) {
+        if (const QPoint cell = CellPoint(widget); !cell.isNull()) return cell;
+    }
     return {random_.Below(widget->width()), random_.Below(widget->height())};
+}
+
+QPoint Input::CellPoint(const QWidget* surface, int row)
+{
+    auto* grid = qobject_cast<const TCustomGridView*>(surface->parentWidget());
+    if (!grid || grid->viewport() != surface) return {};
+    std::vector<QPoint> cells;
+    const int lastRow = std::min(grid->Rows()->Count(), grid->TopRow() + grid->VisibleRowCount() + 1);
+    const int lastCol = std::min(grid->Columns()->Count(), grid->LeftCol() + grid->VisibleColCount() + 1);
+    for (int r = row < 0 ? 0 : row; r < (row < 0 ? lastRow : std::min(row + 1, lastRow)); ++r) {
+        for (int c = 0; c < lastCol; ++c) {
+            const TRect rect = grid->GetCellRect(GridCell(c, r));
+            const QPoint middle((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+            if (rect.Width() > 2 && rect.Height() > 2 && surface->rect().contains(middle)) cells.push_back(middle);
+        }
+    }
+    return cells.empty() ? QPoint() : cells[size_t(random_.Below(int(cells.size())))];
+}
+
+void Input::PlayOnGrid(QWidget* surface)
+{
+    // A cell clicked (its editor may open), then a cell of another row in the same column.
+    QPointer<QWidget> guard = surface;
+    const QPoint at = AnyPoint(surface);
+    Click(surface, at);
+    if (!guard || !guard->isVisible()) return;
+    QPoint other(at.x(), random_.Below(guard->height()));
+    auto* grid = qobject_cast<TCustomGridView*>(guard->parentWidget());
+    if (grid && random_.Percent(70)) {
+        const int rows = grid->Rows()->Count();
+        for (int tries = 0; tries < 4 && rows > 1; ++tries) {
+            const TRect rect = grid->GetCellRect(GridCell(grid->Col(), random_.Below(rows)));
+            const QPoint middle(at.x(), (rect.Top + rect.Bottom) / 2);
+            if (rect.Height() > 2 && guard->rect().contains(middle) && std::abs(middle.y() - at.y()) > 2) {
+                other = middle;
+                break;
+            }
+        }
+    }
+    Click(guard, other);
 }
 
 void Input::Press(QWidget* widget, QPoint at)
@@ -194,11 +240,7 @@ void Input::Play(QWidget* front, bool mainWindow)
     if (kind < 70) {
         Click(control, at);
     } else if (kind < 80) {
-        // A cell edited, then another row of the same column clicked: the move that ends the edit.
-        QPointer<QWidget> guard = control;
-        Click(control, at);
-        if (guard && guard->isVisible())
-            Click(guard, QPoint(at.x(), random_.Below(guard->height())));
+        PlayOnGrid(control);
     } else if (kind < 88) {
         DoubleClick(control, at);
     } else if (kind < 96) {

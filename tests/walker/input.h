@@ -31,7 +31,11 @@ public:
     static QString Name(const QWidget* widget);
 
 private:
+    // A point of the widget; on a grid's surface, as often as not inside one of its cells.
     QPoint AnyPoint(const QWidget* widget);
+    // The middle of a cell the grid shows (on the given row, or any), or a null point.
+    QPoint CellPoint(const QWidget* surface, int row = -1);
+    void PlayOnGrid(QWidget* surface);
     void DoubleClick(QWidget* widget, QPoint at);
     void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end);
     void AnyKey(QWidget* front);
