@@ -102,7 +102,8 @@ void Walker::InWindow(QWidget* front)
         AnswerOwnBox(box);
         return;
     }
-    std::erase_if(met_, [](const Met& m) { return !m.window; });
+    // A window closed and shown again (the calibration log is kept) is met anew.
+    std::erase_if(met_, [](const Met& m) { return !m.window || !m.window->isVisible(); });
     auto it = std::find_if(met_.begin(), met_.end(), [&](const Met& m) { return m.window == front; });
     if (it == met_.end()) {
         note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
