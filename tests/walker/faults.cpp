@@ -39,7 +39,7 @@ void printStack(int)
 {
     void* frames[64];
     const int n = ::backtrace(frames, 64);
-    static const char title[] = "walker: the user-interface thread stands at:\n";
+    static const char title[] = "walker: the user-interface thread is at:\n";
     (void)!::write(2, title, sizeof title - 1);
     ::backtrace_symbols_fd(frames, n, 2);
     g_stackPrinted = true;
@@ -80,6 +80,12 @@ void fault(const QString& what)
     std::fprintf(stderr, "walker: FAULT: %s\n", qPrintable(what));
     std::fflush(stderr);
     ::_exit(kFaultExit);
+}
+
+void faultHere(const QString& what)
+{
+    printStack(0);
+    fault(what);
 }
 
 void watchQtMessages()

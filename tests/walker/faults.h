@@ -10,6 +10,8 @@ namespace walker {
 constexpr int kFaultExit = 3;
 
 [[noreturn]] void fault(const QString& what);
+// The same, with the calling thread's stack printed first.
+[[noreturn]] void faultHere(const QString& what);
 
 // The Qt message handler that turns warnings about deleted or null objects into faults.
 void watchQtMessages();

@@ -23,7 +23,7 @@ namespace {
 constexpr int kTickMs = 2;
 // A move that has not come about in this time gives its visit up (an optional one is skipped).
 constexpr int kMoveLimitMs = 20000, kOptionalLimitMs = 2000;
-// Windows nested deeper than this are a fault of their own.
+// Event loops nested deeper than this (each a window, or a wait, the walk went into) are a fault.
 constexpr int kDeepest = 40;
 // A window asked to close (its questions answered at random) every so often; one that stays
 // this long is a fault: an upload or a calibration step under way ends on its own time-outs.
@@ -76,7 +76,7 @@ void Walker::Tick()
     // The next tick is due before this one acts: when the event opens a modal window, the
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
-    if (depth_ >= kDeepest) fault(QStringLiteral("windows nested %1 deep").arg(depth_));
+    if (depth_ >= kDeepest) faultHere(QStringLiteral("event loops nested %1 deep").arg(depth_));
     ++depth_;
     QWidget* front = Front();
     if (front != &form()) InWindow(front);
