@@ -1,6 +1,7 @@
 // The random walker of the program's windows (tests/walker/README.md).
 //   walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--seconds S] [--verbose]
-// A walk ends after M events, or after S seconds of walking when that comes first.
+// A walk ends after M events, or after S seconds of walking when that comes first. --visit
+// makes one visit (its number in the journal's "visit V") again and again, to look at one window.
 // Each seed walks in a process of its own, which this one watches: when a walk fails (a crash,
 // a sanitizer report, a fault of faults.h) it prints the seed, the last events and the
 // command that replays the walk, and the exit code is 1.
@@ -33,12 +34,13 @@ struct Options {
     long first = 1, last = 1;
     int steps = 1000;
     int seconds = 0;  // 0: no limit
+    int only = -1;    // one visit only
     bool verbose = false;
 };
 
 [[noreturn]] void Usage()
 {
-    std::fprintf(stderr, "usage: walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--seconds S] [--verbose]\n");
+    std::fprintf(stderr, "usage: walker [--link rtu|tcp] [--seed N | --seeds A-B] [--steps M] [--seconds S] [--visit V] [--verbose]\n");
     std::exit(2);
 }
 
@@ -63,6 +65,8 @@ Options Parse(int argc, char** argv)
             o.steps = std::atoi(value);
         else if (a == "--seconds" && std::atoi(value) > 0)
             o.seconds = std::atoi(value);
+        else if (a == "--visit" && std::atoi(value) >= 0)
+            o.only = std::atoi(value);
         else
             Usage();
     }
@@ -82,7 +86,7 @@ int Walk(int argc, char** argv, const Options& o, long seed)
         std::fprintf(stderr, "walker: cannot start: %s\n", qPrintable(why));
         return 2;
     }
-    walker::Walker walk(program, random, o.steps, o.seconds);
+    walker::Walker walk(program, random, o.steps, o.seconds, o.only);
     walker::startWatchdog(&program.Form().FChannelBusy);
     walk.Start();
     QApplication::exec();

@@ -44,8 +44,8 @@ QPoint Centre(const QWidget* w)
 
 } // namespace
 
-Walker::Walker(Program& program, Random& random, int events, int seconds)
-    : program_(program), random_(random), input_(random), events_(events), seconds_(seconds)
+Walker::Walker(Program& program, Random& random, int events, int seconds, int only)
+    : program_(program), random_(random), input_(random), events_(events), seconds_(seconds), only_(only)
 {
 }
 
@@ -328,8 +328,8 @@ void Walker::NextVisit()
     if (order_.empty()) {
         for (int v = 0; v < kVisitCount; ++v) order_.insert(order_.begin() + random_.Below(int(order_.size()) + 1), v);
     }
-    const int visit = order_.back();
-    order_.pop_back();
+    const int visit = only_ >= 0 ? only_ : order_.back();
+    if (only_ < 0) order_.pop_back();
     ++visits_;
     move_ = 0;
     tries_ = 0;

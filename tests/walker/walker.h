@@ -20,8 +20,9 @@ namespace walker {
 
 class Walker {
 public:
-    // seconds: the walk ends after this time too (0: only after its events).
-    Walker(Program& program, Random& random, int events, int seconds);
+    // seconds: the walk ends after this time too (0: only after its events). only: the one
+    // visit made again and again (its number in the journal), -1 for all of them in turn.
+    Walker(Program& program, Random& random, int events, int seconds, int only = -1);
     // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
     void Start();
     QString Summary() const;
@@ -68,6 +69,7 @@ private:
     Input input_;
     const int events_;
     const int seconds_;
+    const int only_;
     bool Over() const;
     QElapsedTimer clock_;
     // A window met and the events it still has, then how long it has been asked to close.
