@@ -127,14 +127,27 @@ QPoint Input::CellPoint(const QWidget* surface, int row)
 
 void Input::PlayOnGrid(QWidget* surface)
 {
-    // A cell clicked (its editor may open), then a cell of another row in the same column.
+    // A cell clicked (its editor may open), perhaps F2 and a few characters typed, then the
+    // edit left as a user leaves it: a cell of another row, another column, Enter, Tab, Escape.
     QPointer<QWidget> guard = surface;
     const QPoint at = AnyPoint(surface);
     Click(surface, at);
+    if (guard && random_.Percent(40)) Key(guard->window(), Qt::Key_F2);
+    for (int n = random_.Below(4); n > 0 && guard; --n) {
+        const char ch = "0123456789.,-"[random_.Below(13)];
+        event(QStringLiteral("type '%1' in %2").arg(QLatin1Char(ch)).arg(Name(guard->window())));
+        if (QPointer<QWindow> window = guard->window()->windowHandle()) QTest::keyClick(window, ch);
+    }
     if (!guard || !guard->isVisible()) return;
+    const int leave = random_.Below(100);
+    if (leave >= 75) {
+        const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape};
+        Key(guard->window(), keys[random_.Below(3)]);
+        return;
+    }
     QPoint other(at.x(), random_.Below(guard->height()));
     auto* grid = qobject_cast<TCustomGridView*>(guard->parentWidget());
-    if (grid && random_.Percent(70)) {
+    if (grid && leave < 60) {
         const int rows = grid->Rows()->Count();
         for (int tries = 0; tries < 4 && rows > 1; ++tries) {
             const TRect rect = grid->GetCellRect(GridCell(grid->Col(), random_.Below(rows)));
@@ -144,6 +157,8 @@ void Input::PlayOnGrid(QWidget* surface)
                 break;
             }
         }
+    } else if (grid) {
+        if (const QPoint cell = CellPoint(guard, grid->Row()); !cell.isNull()) other = cell;
     }
     Click(guard, other);
 }
@@ -237,7 +252,8 @@ void Input::Play(QWidget* front, bool mainWindow)
         for (int n = qobject_cast<QAbstractScrollArea*>(c) ? 4 : 1; n > 0; --n) weighted << c;
     QWidget* control = Surface(weighted[random_.Below(int(weighted.size()))]);
     const QPoint at = AnyPoint(control);
-    if (kind < 70) {
+    const bool grid = qobject_cast<TCustomGridView*>(control->parentWidget()) != nullptr;
+    if (kind < (grid ? 50 : 70)) {
         Click(control, at);
     } else if (kind < 80) {
         PlayOnGrid(control);
