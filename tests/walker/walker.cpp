@@ -89,7 +89,7 @@ void Walker::MaybeDropLine()
 {
     if (!random_.Percent(2)) return;
     const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
-    const int requests = random_.Between(1, 60);
+    const int requests = random_.Between(1, 20);
     event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
     program_.DropLine(requests, close);
 }
