@@ -19,6 +19,7 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -692,8 +693,21 @@ protected:
     TGridCell editCell_{-1, -1};
     bool editorShown_ = false;
     TGridEdit* edit_ = nullptr;
+    // A move of the cursor asked for while it was leaving its cell, made after that move.
+    struct TCursorRequest {
+        TGridCell Cell;
+        bool Selected;
+        bool Visible;
+    };
+    bool cursorLeaving_ = false;
+    std::optional<TCursorRequest> cursorRequest_;
+    // The editor's text is being handed to the owner.
+    bool storingEdit_ = false;
 
 private:
+    // Announces the move to cell and, when the cell changes, ends editing; moves asked for
+    // meanwhile wait for this one.
+    void LeaveCursorCell(TGridCell& cell, bool& selected);
     bool DialogTakesKey(int key) const;
     void HeaderMouseDown(TShiftState shift, int x, int y);
     TRect ResizeLineRect() const;

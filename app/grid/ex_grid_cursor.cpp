@@ -5,7 +5,9 @@
 #include "platform/theme_services.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <algorithm>
+#include <utility>
 
 bool TCustomGridView::IsCellAcceptCursor(const TGridCell& cell)
 {
@@ -124,15 +126,20 @@ void TCustomGridView::UpdateSelection(TGridCell& cell, bool& selected)
 
 void TCustomGridView::SetCursor(TGridCell cell, bool selected, bool visible)
 {
+    // The handlers of the changing event and of the stored edit run while the cursor still
+    // stands on the cell it leaves. A move they ask for is made once this one is done: made at
+    // once it would leave the same cell again, storing the same edit, without end.
+    if (cursorLeaving_) {
+        cursorRequest_ = TCursorRequest{cell, selected, visible};
+        return;
+    }
     UpdateSelection(cell, selected);
     if (IsCellEqual(cell, cellFocused_) && selected == cellSelected_) {
         if (visible) MakeCellVisible(cellFocused_, false);
         return;
     }
-    Changing(cell, selected);
+    LeaveCursorCell(cell, selected);
     if (!IsCellEqual(cell, cellFocused_)) {
-        CancelCellTips();
-        SetEditing(false);
         HideCursor();
         cellFocused_ = cell;
         cellSelected_ = selected;
@@ -150,6 +157,26 @@ void TCustomGridView::SetCursor(TGridCell cell, bool selected, bool visible)
     }
     accessibleWatch_.CursorMoved();
     Change(cellFocused_, cellSelected_);
+    if (cursorRequest_) {
+        const TCursorRequest request = *std::exchange(cursorRequest_, std::nullopt);
+        SetCursor(request.Cell, request.Selected, request.Visible);
+    }
+}
+
+void TCustomGridView::LeaveCursorCell(TGridCell& cell, bool& selected)
+{
+    const QScopedValueRollback leaving(cursorLeaving_, true);
+    try {
+        Changing(cell, selected);
+        if (!IsCellEqual(cell, cellFocused_)) {
+            CancelCellTips();
+            SetEditing(false);
+        }
+    } catch (...) {
+        // A refused edit stops the move, and the moves asked for meanwhile with it.
+        cursorRequest_.reset();
+        throw;
+    }
 }
 
 void TCustomGridView::UpdateCursor()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 TCustomGridColumn* TCustomGridView::EditColumn() const
 {
@@ -16,8 +17,13 @@ void TCustomGridView::SetEditing(bool value)
     const bool was = Editing();
     if (value && AllowEdit()) {
         if (AcquireFocus()) ShowEdit();
-    } else if (!value && editorShown_) {
-        UpdateEditText();
+    } else if (!value && editorShown_ && !storingEdit_) {
+        // A handler of the stored text that ends editing once more (by moving the cursor, say)
+        // finds the text on its way already: it is stored once.
+        {
+            const QScopedValueRollback storing(storingEdit_, true);
+            UpdateEditText();
+        }
         if (!AlwaysEdit()) HideEdit();
     }
     if (Editing() != was) ChangeEditing();

@@ -116,7 +116,7 @@ void BindPointGrid(const TPointTable<TRules, TParams>& t, int which)
     grid->OnSetEditText = [t](TCustomGridView* view, const TGridCell& cell, QString& value) {
         QString message;
         if (!t.Rules->SetCellText(cell.Row, cell.Col, value, message)) {
-            RefuseCellEdit(static_cast<TGridView*>(view), message);
+            RefuseCellEdit(static_cast<TGridView*>(view), cell, message);
             return;
         }
         t.ShowState();

@@ -202,13 +202,17 @@ void ShowBusy(std::initializer_list<QWidget*> widgets, bool busy)
     }
 }
 
-void RefuseCellEdit(TGridView* grid, const QString& message)
+void RefuseCellEdit(TGridView* grid, const TGridCell& cell, const QString& message)
 {
     const QString text = EditorText(grid);
     ShowClbrMessage(grid->window(), message, true);
-    QTimer::singleShot(0, grid, [grid, text] {
-        grid->SetEditing(true);
-        if (grid->Edit())
+    QTimer::singleShot(0, grid, [grid, cell, text] {
+        // A click on another row took the cursor there: that row's cell is not to be given
+        // the refused text.
+        if (grid->Row() != cell.Row)
+            return;
+        StartCellEdit(grid, cell.Col);
+        if (grid->Editing())
             grid->Edit()->SetText(text);
     });
 }

@@ -70,7 +70,8 @@ void ShowText(QLineEdit* edit, const QString& text);
 void ShowBusy(std::initializer_list<QWidget*> widgets, bool busy);
 
 // A typed cell refused by the rules: the message is shown and the editor opened again on the
-// text, as the edit was not taken.
-void RefuseCellEdit(TGridView* grid, const QString& message);
+// text in that cell, as the edit was not taken, unless the cursor has meanwhile gone to
+// another row.
+void RefuseCellEdit(TGridView* grid, const TGridCell& cell, const QString& message);
 
 } // namespace service

@@ -69,7 +69,14 @@ void TCalibrateKAN3::BindEvents()
     for (TGridView* grid : {ValGr, CalcGr}) {
         BindPointGrid(table, grid == ValGr ? 0 : 1);
         grid->OnCellClick = [this](TCustomGridView* view, const TGridCell& cell, TShiftState, int, int) {
-            if (rules_.ScanState() == 0 && cell.Col == 1 && rules_.CellEditable(1))
+            if (rules_.ScanState() != 0) {
+                // The scan keeps its row; a click elsewhere takes the measured value typed so
+                // far as Enter does, rather than dropping the editor with it.
+                if (view->Editing())
+                    view->ApplyEdit();
+                return;
+            }
+            if (cell.Col == 1 && rules_.CellEditable(1))
                 Actions.EditVal->trigger();
             else
                 view->SetRowSelect(true);

@@ -15,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -263,6 +264,67 @@ TEST_F(EditGrid, SecondClickOnTheCursorCellStartsEditing)
     grid.CancelEdit();
     // A double click does not.
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(grid.Editing());
+}
+
+// A form that follows its own idea of the current row moves the grid's cursor from the handler
+// of the stored edit: while the grid is still leaving the old row for the row clicked, or while
+// Enter stores the edit. Either way the edit is stored once and the cursor lands where the last
+// request pointed.
+TEST_F(EditGrid, CursorMovedWhileTheEditIsStoredEndsWhereLastAsked)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    const struct {
+        const char* name;
+        bool enter;    // the edit ends by Enter, else by a click on row 5
+        int askedRow;  // where the handler moves the cursor
+        int landsOn;
+    } cases[] = {{"click, the row clicked", false, 5, 5},
+                 {"click, another row", false, 7, 7},
+                 {"click, back to the old row", false, 1, 1},
+                 {"Enter, another row", true, 7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored = 0;
+        int depth = 0, deepest = 0;
+        grid.OnSetEditText = [&](TCustomGridView* view, const TGridCell& cell, QString& v) {
+            cells[{cell.Col, cell.Row}] = v;
+            ++stored;
+            deepest = std::max(deepest, ++depth);
+            if (depth < 3) view->SetCellFocused(GridCell(1, c.askedRow));
+            --depth;
+        };
+        StartEditing(1, 1, "typed");
+        if (c.enter) {
+            QTest::keyClick(grid.Edit(), Qt::Key_Return);
+        } else {
+            const TRect r = grid.GetCellRect(GridCell(1, 5));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.Left + 5, r.Top + 5));
+        }
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(stored, 1);
+        EXPECT_EQ(cells[std::make_pair(1, 1)], QStringLiteral("typed"));
+        EXPECT_FALSE(grid.Editing());
+        EXPECT_EQ(grid.Row(), c.landsOn);
+    }
+}
+
+// A value refused while the cursor leaves its row stops the move, and with it a move the
+// handler asked for before refusing; the next move is made as ever.
+TEST_F(EditGrid, RefusedValueStopsTheMoveAndTheMovesAskedMeanwhile)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    grid.OnSetEditText = [](TCustomGridView* view, const TGridCell&, QString&) {
+        view->SetCellFocused(GridCell(1, 7));
+        throw std::runtime_error("bad value");
+    };
+    StartEditing(1, 1, "oops");
+    EXPECT_THROW(grid.SetCellFocused(GridCell(1, 5)), std::runtime_error);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_TRUE(grid.Editing());
+    grid.OnSetEditText = nullptr;
+    grid.SetCellFocused(GridCell(1, 5));
+    EXPECT_EQ(grid.Row(), 5);
     EXPECT_FALSE(grid.Editing());
 }
 

@@ -19,6 +19,7 @@
 #include "common/sizegrip.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "tests/edit_moves.h"
 #include "tests/file_dialog_script.h"
 #include "tests/host/no_memory_rows.h"
 #include "tests/host/sample_line.h"
@@ -122,6 +123,44 @@ TEST_F(RegisterMapWindow, ShowsTheRowsAndSortsByHeaderClicks)
         EXPECT_EQ(window.GWRegRow->GetSortDirection(blockSection), step.blockMark);
         EXPECT_EQ(window.GWRegRow->GetSortDirection(registerSection), step.registerMark);
         EXPECT_EQ(window.GWRegRow->Cells(2, 0), QString::fromUtf8(step.firstRegister));
+    }
+}
+
+// The map is only read: what would open an editor (a second click, F2, typing, a double click)
+// opens none, and each move a user makes after it leaves the map as it was.
+TEST_F(RegisterMapWindow, TakesNoEditWhateverTheMove)
+{
+    for (const EditMove move : {EditMove::OtherRow, EditMove::OtherColumn, EditMove::Button, EditMove::OtherWindow,
+                                EditMove::Escape, EditMove::Tab}) {
+        SCOPED_TRACE(EditMoveName(move));
+        TModbusRegisters window(&mainWindow);
+        ASSERT_TRUE(window.Prepare(line.registers));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        TGridView* grid = window.GWRegRow;
+        const auto cellPoint = [grid](int col, int row) {
+            const TRect r = grid->GetCellRect(GridCell(col, row));
+            return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1, 0));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClicks(grid, QStringLiteral("5"));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1, 0));
+        EXPECT_FALSE(grid->Editing());
+        switch (move) {
+        case EditMove::OtherRow: QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1, 2)); break;
+        case EditMove::OtherColumn: QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(2, 0)); break;
+        case EditMove::Button: QTest::mouseClick(window.Button1, Qt::LeftButton); break;  // the save dialog cancelled
+        case EditMove::OtherWindow: VisitOtherWindow(&window); break;
+        case EditMove::Escape: QTest::keyClick(grid, Qt::Key_Escape); break;
+        case EditMove::Tab: QTest::keyClick(grid, Qt::Key_Tab); break;
+        }
+        EXPECT_FALSE(grid->Editing());
+        EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("DIN1"));
+        EXPECT_EQ(grid->Row(), move == EditMove::OtherRow ? 2 : 0);
+        EXPECT_TRUE(boxes.empty());
     }
 }
 

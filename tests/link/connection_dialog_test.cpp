@@ -17,6 +17,7 @@
 #include "app/link/modbus_address_field.h"
 #include "platform/settings_store.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/edit_moves.h"
 
 using Rules = TprnFormRules;
 
@@ -356,3 +357,68 @@ TEST_F(SettingsFixture, EveryRunPutsTheShownAddressFirstInTheRecentList)
     expected.move(9, 0);
     EXPECT_EQ(storedRecent(), expected);
 }
+
+// ---- moves while an address is being typed ----
+
+// Each move while the address field holds a typed address ends in an address the dialog can
+// stand by: confirmed, the address the field shows is the one written, or the typed one is
+// refused with its message and the dialog stays; Escape cancels it and writes nothing.
+class ConnectionDialogMoves : public SettingsFixture, public testing::WithParamInterface<EditMove> {};
+
+TEST_P(ConnectionDialogMoves, TypedAddressIsTakenOrRefusedAndTheDialogGoesOn)
+{
+    const EditMove move = GetParam();
+    for (const QString& typed : {QStringLiteral("18"), QStringLiteral("248")}) {
+        SCOPED_TRACE(typed.toStdString());
+        Tprn_form form;
+        LinkSettings settings;
+        const LinkSettings before = settings;
+        MessageRecorder messages;
+        QString shownAtOk;
+        bool refusedAtOk = false;
+        whenShown([&] {
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }));
+            QTest::mouseClick(form.CSpinEdit1, Qt::LeftButton);
+            typeInto(form.CSpinEdit1, typed);
+            switch (move) {
+            case EditMove::OtherRow:
+                QTest::mouseClick(form.ComboBox1, Qt::LeftButton);
+                if (QWidget* list = QApplication::activePopupWidget())
+                    QTest::keyClick(list, Qt::Key_Escape);
+                break;
+            case EditMove::OtherColumn: QTest::mouseClick(form.UpDown1->UpButton, Qt::LeftButton); break;
+            case EditMove::Button: QTest::mouseClick(form.RBut_com, Qt::LeftButton); break;
+            case EditMove::OtherWindow: VisitOtherWindow(&form); break;
+            case EditMove::Escape: QTest::keyClick(form.CSpinEdit1, Qt::Key_Escape); break;
+            case EditMove::Tab: QTest::keyClick(form.CSpinEdit1, Qt::Key_Tab); break;
+            }
+            if (!form.isVisible())
+                return;
+            shownAtOk = form.CSpinEdit1->text();
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            refusedAtOk = form.isVisible();
+            if (refusedAtOk)
+                QTest::mouseClick(form.Button2, Qt::LeftButton);
+        });
+        const int result = run(form, settings, 100);
+        if (move == EditMove::Escape) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(settings == before);
+        } else if (refusedAtOk) {
+            EXPECT_EQ(messages.texts().value(messages.texts().size() - 1),
+                      shownAtOk + QStringLiteral(" - неверное значение Modbus адреса."));
+            EXPECT_EQ(result, 0);
+        } else {
+            EXPECT_EQ(result, 100);
+            EXPECT_EQ(QString::number(settings.rtuAddr), shownAtOk);
+            // A valid address typed is kept by every move but the up-down's own step.
+            if (typed == QStringLiteral("18") && move != EditMove::OtherColumn) {
+                EXPECT_EQ(settings.rtuAddr, 18);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMove, ConnectionDialogMoves, EveryEditMove(),
+                         [](const auto& info) { return EditMoveName(info.param); });

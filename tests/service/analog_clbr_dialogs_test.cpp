@@ -47,16 +47,7 @@ protected:
     // Position 4, inputs from register 300, outputs from 400.
     _TKAN3prm Kan3Prm(TKAN3ChanRecord& record)
     {
-        _TKAN3prm prm;
-        prm.Caption = QStringLiteral("Блок 4, Выход 2");
-        prm.Slot = 4;
-        prm.InRegs = &memory.Regs[300];
-        prm.OutRegs = &memory.Regs[400];
-        prm.ErrorCount = &memory.ErrorCount;
-        prm.ExceptionReply = &memory.ExceptionReply;
-        prm.SlotFault = &memory.SlotFault[4];
-        prm.Data = &record;
-        return prm;
+        return ChannelPrm<_TKAN3prm>(record, QStringLiteral("Блок 4, Выход 2"), 4, 300, 400);
     }
     void SetReg(int reg, uint16_t value) { memory.Regs[reg] = HostToWire(value); }
     static void Type(TGridView* grid, const QString& text)

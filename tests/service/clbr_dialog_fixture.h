@@ -27,6 +27,22 @@ protected:
         env.SaveParamFile = [this](QWidget*) { return paramFile; };
         return env;
     }
+    // The service record of the channel at position slot, its inputs from register in and its
+    // outputs from register out of the stand-in record.
+    template <typename TPrm, typename TRecord>
+    TPrm ChannelPrm(TRecord& record, const QString& caption, int slot, int in, int out)
+    {
+        TPrm prm;
+        prm.Caption = caption;
+        prm.Slot = slot;
+        prm.InRegs = &memory.Regs[in];
+        prm.OutRegs = &memory.Regs[out];
+        prm.ErrorCount = &memory.ErrorCount;
+        prm.ExceptionReply = &memory.ExceptionReply;
+        prm.SlotFault = &memory.SlotFault[slot];
+        prm.Data = &record;
+        return prm;
+    }
     // Runs once the dialog is up; a script stopped by a failed assertion still closes it.
     static void Script(QDialog& form, std::function<void()> body)
     {

@@ -51,16 +51,7 @@ protected:
 
     template <typename TPrm> TPrm Prm(typename std::remove_pointer_t<decltype(TPrm::Data)>& record)
     {
-        TPrm prm;
-        prm.Caption = QStringLiteral("Блок 3, Вход 2");
-        prm.Slot = 3;
-        prm.InRegs = &memory.Regs[100];
-        prm.OutRegs = &memory.Regs[200];
-        prm.ErrorCount = &memory.ErrorCount;
-        prm.ExceptionReply = &memory.ExceptionReply;
-        prm.SlotFault = &memory.SlotFault[3];
-        prm.Data = &record;
-        return prm;
+        return ChannelPrm<TPrm>(record, QStringLiteral("Блок 3, Вход 2"), 3, 100, 200);
     }
     void SetRegs(uint32_t value32, uint16_t reg6 = 0)
     {
