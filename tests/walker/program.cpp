@@ -3,14 +3,12 @@
 #include "app/grid/report/vx_office.h"
 #include "app/link/cprop_form2.h"
 #include "app/link/linkglobals.h"
-#include "app/service/clbrparams.h"
-#include "app/service/kam3clbr_rules.h"
-#include "app/service/kan3clbr_rules.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_dialog.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "tests/netns/netns_addresses.h"
+#include "tests/service/short_scans.h"
 #include "tests/walker/journal.h"
 
 #include <QApplication>
@@ -108,16 +106,7 @@ QString Program::Start()
         return true;
     });
     TvxOfficeApplication::Locator = [] { return QString(); };
-    // Short scans, so that a walk sees them end.
-    service::SaveClbrParams(QString(), [](service::TClbrParamStore& store) {
-        service::TKAM3Params kam3;
-        kam3.MaxScanTime = 500;
-        kam3.Write(store);
-        service::TKAN3Params kan3;
-        kan3.MaxScanTime = 250;
-        kan3.Write(store);
-    });
-
+    SaveShortAnalogScans();
     MbSharedMemory = {};
     form_ = std::make_unique<TForm1>(plugins_.path());
     if (form_->Terminated()) return QStringLiteral("the window asked to end at start-up");
