@@ -21,7 +21,6 @@ constexpr auto kStuckInChannelStep = std::chrono::seconds(30);
 
 std::atomic<int64_t> g_beat{0};
 std::atomic<bool> g_stop{false};
-std::atomic<bool> g_stackPrinted{false};
 std::thread g_watchdog;
 // Read without a lock from the watchdog: a stale value only moves the moment it barks.
 const volatile bool* g_channelBusy = nullptr;
@@ -34,26 +33,40 @@ int64_t nowMs()
         .count();
 }
 
-// Runs in the user-interface thread, wherever it is stuck.
-void printStack(int)
+// Where the user-interface thread stood when the watchdog last looked at a loop that was not
+// turning: taken while it stands there, printed once that lasts too long.
+void* g_frames[64];
+std::atomic<int> g_frameCount{0};
+
+// Runs in the user-interface thread, wherever it is.
+void takeStack(int)
 {
-    void* frames[64];
-    const int n = ::backtrace(frames, 64);
-    static const char title[] = "walker: the user-interface thread is at:\n";
+    g_frameCount = ::backtrace(g_frames, 64);
+}
+
+void printStack()
+{
+    static const char title[] = "walker: the user-interface thread stands at:\n";
     (void)!::write(2, title, sizeof title - 1);
-    ::backtrace_symbols_fd(frames, n, 2);
-    g_stackPrinted = true;
+    ::backtrace_symbols_fd(g_frames, g_frameCount.load(), 2);
 }
 
 void watch()
 {
+    constexpr int64_t kLookMs = 250;
     while (!g_stop) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
         const bool channelStep = g_channelBusy && *g_channelBusy;
         const auto limit = std::chrono::milliseconds(channelStep ? kStuckInChannelStep : kStuck).count();
-        if (g_stop || nowMs() - g_beat.load() < limit) continue;
-        ::pthread_kill(g_uiThread, SIGUSR2);
-        for (int i = 0; i < 20 && !g_stackPrinted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int64_t standing = nowMs() - g_beat.load();
+        if (g_stop || standing < limit - 2 * kLookMs) continue;
+        if (standing < limit) {
+            g_frameCount = 0;
+            ::pthread_kill(g_uiThread, SIGUSR2);
+            continue;
+        }
+        for (int i = 0; i < 20 && g_frameCount == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        printStack();
         fault(QStringLiteral("the event loop has not turned for %1 s%2")
                   .arg(limit / 1000)
                   .arg(channelStep ? QStringLiteral(" in a channel operation") : QString()));
@@ -84,7 +97,8 @@ void fault(const QString& what)
 
 void faultHere(const QString& what)
 {
-    printStack(0);
+    takeStack(0);
+    printStack();
     fault(what);
 }
 
@@ -97,7 +111,7 @@ void startWatchdog(const bool* channelBusy)
 {
     g_channelBusy = channelBusy;
     g_uiThread = ::pthread_self();
-    std::signal(SIGUSR2, printStack);
+    std::signal(SIGUSR2, takeStack);
     g_beat = nowMs();
     g_beatTimer = new QTimer;
     QObject::connect(g_beatTimer, &QTimer::timeout, [] { g_beat = nowMs(); });

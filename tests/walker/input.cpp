@@ -207,10 +207,19 @@ void Input::Drag(QWidget* from, QPoint start, QWidget* to, QPoint end)
               .arg(end.y()));
     if (!a.window) return;
     QTest::mousePress(a.window, Qt::LeftButton, Qt::NoModifier, a.at);
+    dragging_ = true;
+    dragWindow_ = a.window;
+    dragEnd_ = b.at;
     // The way there in steps, as a hand moves: a drag starts after a few pixels.
-    for (int step = 1; step <= 4 && a.window; ++step)
+    for (int step = 1; step <= 4 && dragging_ && a.window; ++step)
         QTest::mouseMove(a.window, a.at + (b.at - a.at) * step / 4);
-    if (a.window) QTest::mouseRelease(a.window, Qt::LeftButton, Qt::NoModifier, b.at);
+    if (dragging_) EndDrag();
+}
+
+void Input::EndDrag()
+{
+    dragging_ = false;
+    if (dragWindow_) QTest::mouseRelease(dragWindow_, Qt::LeftButton, Qt::NoModifier, dragEnd_);
 }
 
 void Input::Key(QWidget* front, Qt::Key key, Qt::KeyboardModifiers modifiers)

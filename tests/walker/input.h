@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 #include <Qt>
 
 class QWidget;
@@ -26,6 +28,11 @@ public:
     void Press(QWidget* widget, QPoint at);
     void Release(QWidget* widget, QPoint at);
 
+    // A drag the window system carries on in a loop of its own (a drag and drop) waits for
+    // the button to come up: a tick inside it lets it go where the drag was headed.
+    bool Dragging() const { return dragging_; }
+    void EndDrag();
+
     // The controls a user can reach in the window, with a scroll area standing for its viewport.
     static QList<QWidget*> Controls(QWidget* front, bool mainWindow);
     static QString Name(const QWidget* widget);
@@ -41,6 +48,9 @@ private:
     void AnyKey(QWidget* front);
 
     Random& random_;
+    bool dragging_ = false;
+    QPointer<QWindow> dragWindow_;
+    QPoint dragEnd_;
 };
 
 } // namespace walker

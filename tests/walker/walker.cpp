@@ -25,6 +25,9 @@ constexpr int kTickMs = 2;
 constexpr int kMoveLimitMs = 20000, kOptionalLimitMs = 2000;
 // Event loops nested deeper than this (each a window, or a wait, the walk went into) are a fault.
 constexpr int kDeepest = 40;
+// A walk inside an event sent (a click whose handler waits in a loop of its own) that long,
+// with no window of its own coming up, waits for something no user can give.
+constexpr int kStandLimitMs = 90000;
 // A window asked to close (its questions answered at random) every so often; one that stays
 // this long is a fault: an upload or a calibration step under way ends on its own time-outs.
 constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
@@ -57,13 +60,15 @@ bool Walker::Over() const
 void Walker::Start()
 {
     clock_.start();
+    standing_.start();
     QTimer::singleShot(kTickMs, [this] { Tick(); });
 }
 
 QWidget* Walker::Front() const
 {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    // A popup (a context menu, a combo box's list) is over the modal window it came from.
     if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     // A window of its own over the main window (the calibration log).
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != &program_.Form() && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
@@ -76,12 +81,26 @@ void Walker::Tick()
     // The next tick is due before this one acts: when the event opens a modal window, the
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
+    QWidget* front = Front();
+    if (std::find(acting_.begin(), acting_.end(), front) != acting_.end()) {
+        if (input_.Dragging()) {
+            note(QStringLiteral("the drag is let go"));
+            input_.EndDrag();
+        } else if (standing_.elapsed() > kStandLimitMs) {
+            faultHere(QStringLiteral("the walk has stood for %1 s inside an event sent to %2")
+                          .arg(kStandLimitMs / 1000)
+                          .arg(Input::Name(front)));
+        }
+        return;
+    }
+    standing_.start();
     if (depth_ >= kDeepest) faultHere(QStringLiteral("event loops nested %1 deep").arg(depth_));
     ++depth_;
-    QWidget* front = Front();
+    acting_.push_back(front);
     if (front != &form()) InWindow(front);
-    else if (!moving_ && Over()) Finish();
-    else if (!moving_) VisitTick();
+    else if (Over()) Finish();
+    else VisitTick();
+    acting_.pop_back();
     --depth_;
 }
 
@@ -170,9 +189,7 @@ void Walker::Finish()
     }
     if (++closeAttempts_ > kCloseAttempts) fault(QStringLiteral("the main window stays open"));
     event(QStringLiteral("close the main window"));
-    moving_ = true;
     form().close();
-    moving_ = false;
 }
 
 QTreeWidgetItem* Walker::Node(int position)
@@ -373,9 +390,7 @@ void Walker::VisitTick()
     static QElapsedTimer moveClock;
     if (tries_++ == 0) moveClock.start();
     Move& m = moves_[move_];
-    moving_ = true;
     const bool done = m.run();
-    moving_ = false;
     if (done) {
         ++move_;
         tries_ = 0;

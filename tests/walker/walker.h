@@ -72,6 +72,7 @@ private:
     const int only_;
     bool Over() const;
     QElapsedTimer clock_;
+    QElapsedTimer standing_;  // since the walk last acted
     // A window met and the events it still has, then how long it has been asked to close.
     struct Met {
         QPointer<QWidget> window;
@@ -83,7 +84,9 @@ private:
     std::vector<Move> moves_;
     size_t move_ = 0;
     int tries_ = 0;
-    bool moving_ = false;   // a move runs: its dialog or its wait on the line is under way
+    // The windows the walk is sending an event to, or running a move in: QTest turns the event
+    // loop while it sends, and a tick there acts only in a window that came up meanwhile.
+    std::vector<QPointer<QWidget>> acting_;
     int depth_ = 0;
     int visits_ = 0;
     int visitsGivenUp_ = 0;
