@@ -28,6 +28,8 @@ constexpr int kDeepest = 40;
 // A walk inside an event sent (a click whose handler waits in a loop of its own) that long,
 // with no window of its own coming up, waits for something no user can give.
 constexpr int kStandLimitMs = 90000;
+// A drag still under way this long after its last step is in a drag-and-drop loop of its own.
+constexpr int kDragLoopMs = 1000;
 // A window asked to close (its questions answered at random) every so often; one that stays
 // this long is a fault: an upload or a calibration step under way ends on its own time-outs.
 constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
@@ -83,7 +85,7 @@ void Walker::Tick()
     QTimer::singleShot(kTickMs, [this] { Tick(); });
     QWidget* front = Front();
     if (std::find(acting_.begin(), acting_.end(), front) != acting_.end()) {
-        if (input_.Dragging()) {
+        if (input_.Dragging() && standing_.elapsed() > kDragLoopMs) {
             note(QStringLiteral("the drag is let go"));
             input_.EndDrag();
         } else if (standing_.elapsed() > kStandLimitMs) {
