@@ -13,6 +13,7 @@
 #include "tests/dialog_test_helpers.h"
 #include "tests/front_box.h"
 #include "tests/mainwin/road_fixture.h"
+#include "tests/service/short_scans.h"
 #include "tests/sim/service_blocks.h"
 
 #include <QApplication>
@@ -45,15 +46,7 @@ protected:
     {
         RoadFixture::SetUp();
         form->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
-        // Short scans: two readings a KAM-3 point, one a KAN-3 point.
-        service::SaveClbrParams(QString(), [](service::TClbrParamStore& store) {
-            service::TKAM3Params kam3;
-            kam3.MaxScanTime = 500;
-            kam3.Write(store);
-            service::TKAN3Params kan3;
-            kan3.MaxScanTime = 250;
-            kan3.Write(store);
-        });
+        SaveShortAnalogScans();
     }
     uint16_t reg(int address)
     {

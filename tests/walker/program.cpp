@@ -1,0 +1,188 @@
+#include "tests/walker/program.h"
+
+#include "app/grid/report/vx_office.h"
+#include "app/link/cprop_form2.h"
+#include "app/link/linkglobals.h"
+#include "platform/dynamic_library.h"
+#include "platform/file_dialog.h"
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "tests/netns/netns_addresses.h"
+#include "tests/service/short_scans.h"
+#include "tests/walker/journal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QThread>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace walker {
+namespace {
+
+constexpr int kRtuLink = 100, kTcpLink = 300;
+
+// The buttons of a box, as the answers they give.
+std::vector<int> Answers(platform::MsgButtons buttons)
+{
+    using namespace platform;
+    switch (buttons) {
+    case MsgButtons::Ok: return {IdOk};
+    case MsgButtons::OkCancel: return {IdOk, IdCancel};
+    case MsgButtons::YesNo: return {IdYes, IdNo};
+    case MsgButtons::YesNoCancel: return {IdYes, IdNo, IdCancel};
+    case MsgButtons::RetryCancel: return {IdRetry, IdCancel};
+    case MsgButtons::AbortRetryIgnore: return {IdAbort, IdRetry, IdIgnore};
+    }
+    return {IdOk};
+}
+
+bool InUserInterfaceThread()
+{
+    return QThread::currentThread() == QApplication::instance()->thread();
+}
+
+} // namespace
+
+Program::Program(Transport transport, std::function<int(int n)> choose)
+    : transport_(transport), choose_(std::move(choose))
+{
+}
+
+Program::~Program()
+{
+    platform::setMainWindow(nullptr);
+    Ksm8RtuParamForm = nullptr;
+    rtuParamForm_.reset();
+    form_.reset();
+    platform::setMessageBoxHook({});
+    platform::setFileDialogHook({});
+    platform::setPrintDialogHook({});
+    platform::setSerialDeviceMapping("COM1", "");
+    tcp_.stop();
+    loaderTcp_.stop();
+    pty_.stop();
+}
+
+QString Program::Start()
+{
+    if (!settings_.isValid() || !documents_.isValid() || !plugins_.isValid() || !scratch_.isValid())
+        return QStringLiteral("no scratch folders");
+    std::string error;
+    // Every address of the namespace: after an upload the block answers at the addresses written.
+    if (!tcp_.start("0.0.0.0", 502, &error) || !loaderTcp_.start("0.0.0.0", zelksim::kLoaderPort, &error) ||
+        !pty_.start(&error))
+        return QString::fromStdString(error);
+    platform::setSerialDeviceMapping("COM1", pty_.devicePath());
+    // The RTU uploader opens COM1 through its own copy of the platform library.
+    ::setenv("ZELK_COM1", pty_.devicePath().c_str(), 1);
+    ::setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
+    platform::setSettingsRoot(settings_.path());
+    qputenv("XDG_DOCUMENTS_DIR", documents_.path().toLocal8Bit());
+
+    const QString from = QString::fromStdString(platform::programDirectory()) + QLatin1Char('/');
+    for (const QString& name : QStringLiteral(ZELK_DELIVERED_PLUGINS).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString file = name + QStringLiteral(".so");
+        if (!QFile::copy(from + file, plugins_.filePath(file))) return QStringLiteral("no plug-in ") + file;
+    }
+
+    platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons b) {
+        return AnswerBox(text, b);
+    });
+    platform::setFileDialogHook([this](const platform::FileDialogOptions& o) {
+        return AnswerFileDialog(o.kind == platform::FileDialogKind::Save, o.defaultExt);
+    });
+    platform::setPrintDialogHook([this](QPrinter* printer) {
+        if (choose_(2) == 0) {
+            note(QStringLiteral("print dialog: Cancel"));
+            return false;
+        }
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(scratch_.filePath(QStringLiteral("print.pdf")));
+        note(QStringLiteral("print dialog: Print to a file"));
+        return true;
+    });
+    TvxOfficeApplication::Locator = [] { return QString(); };
+    SaveShortAnalogScans();
+    MbSharedMemory = {};
+    form_ = std::make_unique<TForm1>(plugins_.path());
+    if (form_->Terminated()) return QStringLiteral("the window asked to end at start-up");
+    platform::setMainWindow(form_.get());
+    rtuParamForm_ = std::make_unique<TKsm8RtuParamForm>(form_.get());
+    Ksm8RtuParamForm = rtuParamForm_.get();
+    // The pauses of the links and the fixed waits of the channel operations, a tenth as long.
+    form_->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
+    form_->SetConnectDialog([this](TForm1& f) { return ConnectDialog(f); });
+    form_->show();
+    return QString();
+}
+
+int Program::AnswerBox(const QString& text, platform::MsgButtons buttons)
+{
+    // A box a worker posts is only shown; nobody answers it.
+    if (!InUserInterfaceThread()) {
+        note(QStringLiteral("posted box: ") + text);
+        return platform::IdOk;
+    }
+    const std::vector<int> answers = Answers(buttons);
+    const int answer = answers[size_t(choose_(int(answers.size())))];
+    note(QStringLiteral("box answered %1: ").arg(answer) + text);
+    return answer;
+}
+
+QString Program::AnswerFileDialog(bool save, const QString& ext)
+{
+    const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
+    QString answer;
+    switch (choose_(3)) {
+    case 0:
+        break;  // Cancel
+    case 1:
+        answer = scratch_.filePath(QStringLiteral("walk%1").arg(files_++) + dotExt);
+        break;
+    default: {
+        const QStringList existing = QDir(scratch_.path()).entryList(QDir::Files, QDir::Name);
+        if (!existing.isEmpty()) answer = scratch_.filePath(existing[choose_(int(existing.size()))]);
+        else if (save) answer = scratch_.filePath(QStringLiteral("walk") + dotExt);
+    }
+    }
+    note(QStringLiteral("%1 dialog: ").arg(save ? QStringLiteral("save") : QStringLiteral("open")) +
+         (answer.isEmpty() ? QStringLiteral("Cancel") : QDir(scratch_.path()).relativeFilePath(answer)));
+    return answer;
+}
+
+int Program::ConnectDialog(TForm1& form)
+{
+    // Now and then the real dialog, walked like any other; the line's settings are put back
+    // after it, so that the walk goes on with its own transport.
+    if (std::exchange(askConnection_, false) || choose_(3) == 0) {
+        Tprn_form dialog(&form);
+        dialog.Execute(form.FComName, &form.FBaudCode, form.FLinkType, form.FIpAddr, &form.FRtuAddr);
+    }
+    std::strcpy(form.FComName, "COM1");
+    form.FBaudCode = 9;
+    form.FRtuAddr = 1;
+    std::strcpy(form.FIpAddr, netns::kLeadingBlock);
+    return transport_ == Transport::Rtu ? kRtuLink : kTcpLink;
+}
+
+void Program::DropLine(int requests, bool closeConnection)
+{
+    if (closeConnection) responder_.closeNext();
+    else responder_.silenceNext(requests);
+}
+
+void Program::Reached(const QString& name)
+{
+    if (!reached_.contains(name)) reached_ << name;
+}
+
+QStringList Program::ReachedList() const
+{
+    return reached_;
+}
+
+} // namespace walker

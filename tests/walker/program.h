@@ -1,0 +1,64 @@
+#pragma once
+// The program as a user meets it, walked against the simulated line: the main window with the
+// delivered plug-ins, its settings and documents in scratch folders, the leading block (line,
+// loader) served over Modbus TCP on the real port inside the private network namespace and
+// over a pseudo-terminal standing for COM1. Message boxes, file dialogs and print dialogs go
+// to the walker's answers; the desktop's office program is never started.
+#include "app/main/ksm8rtuparam.h"
+#include "app/main/tform1.h"
+#include "platform/message_box.h"
+#include "tests/sim/loader/loader_servers.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace walker {
+
+enum class Transport { Rtu, Tcp };
+
+class Program {
+public:
+    // choose(n): the walker's choice among n answers, in the user-interface thread.
+    Program(Transport transport, std::function<int(int n)> choose);
+    ~Program();
+
+    // Starts the line and the window; empty, or why it could not.
+    QString Start();
+
+    TForm1& Form() { return *form_; }
+    Transport Link() const { return transport_; }
+    // The line stops answering for a while, as a cable pulled and put back.
+    void DropLine(int requests, bool closeConnection);
+    // The simulator's record of requests would grow for the whole walk.
+    void ForgetRequests() { responder_.takeLog(); }
+    // The next connection goes through the real connection dialog.
+    void AskConnectionNext() { askConnection_ = true; }
+    // Windows reached: each dialog and window the walk met, by class and caption.
+    void Reached(const QString& name);
+    QStringList ReachedList() const;
+
+private:
+    int AnswerBox(const QString& text, platform::MsgButtons buttons);
+    QString AnswerFileDialog(bool save, const QString& ext);
+    int ConnectDialog(TForm1& form);
+
+    Transport transport_;
+    std::function<int(int)> choose_;
+    QTemporaryDir settings_, documents_, plugins_, scratch_;
+    zelksim::Line line_;
+    zelksim::Responder responder_{line_, 1};
+    zelksim::Loader loader_{line_};
+    zelksim::TcpServer tcp_{responder_};
+    zelksim::LoaderTcpServer loaderTcp_{loader_};
+    zelksim::LoaderPtyServer pty_{responder_, loader_};
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TKsm8RtuParamForm> rtuParamForm_;
+    QStringList reached_;
+    int files_ = 0;
+    bool askConnection_ = false;
+};
+
+} // namespace walker

@@ -1,0 +1,429 @@
+#include "tests/walker/walker.h"
+
+#include "app/grid/ex_grid.h"
+#include "app/link/linkglobals.h"
+#include "common/ex_controls.h"
+#include "tests/walker/faults.h"
+#include "tests/walker/journal.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidgetItem>
+#include <memory>
+
+namespace walker {
+namespace {
+
+constexpr int kTickMs = 2;
+// A move that has not come about in this time gives its visit up (an optional one is skipped).
+constexpr int kMoveLimitMs = 20000, kOptionalLimitMs = 2000;
+// Event loops nested deeper than this (each a window, or a wait, the walk went into) are a fault.
+constexpr int kDeepest = 40;
+// A walk inside an event sent (a click whose handler waits in a loop of its own) that long,
+// with no window of its own coming up, waits for something no user can give.
+constexpr int kStandLimitMs = 90000;
+// A drag still under way this long after its last step is in a drag-and-drop loop of its own.
+constexpr int kDragLoopMs = 1000;
+// A window asked to close (its questions answered at random) every so often; one that stays
+// this long is a fault: an upload or a calibration step under way ends on its own time-outs.
+constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
+// The main window's close attempts at the end of the walk.
+constexpr int kCloseAttempts = 60;
+// Positions in the simulated line.
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
+enum Visit {
+    kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
+    kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kVisitCount
+};
+
+QPoint Centre(const QWidget* w)
+{
+    return {w->width() / 2, w->height() / 2};
+}
+
+} // namespace
+
+Walker::Walker(Program& program, Random& random, int events, int seconds, int only)
+    : program_(program), random_(random), input_(random), events_(events), seconds_(seconds), only_(only)
+{
+}
+
+bool Walker::Over() const
+{
+    return eventsPlayed() >= events_ || (seconds_ > 0 && clock_.elapsed() >= seconds_ * 1000LL);
+}
+
+void Walker::Start()
+{
+    clock_.start();
+    standing_.start();
+    QTimer::singleShot(kTickMs, [this] { Tick(); });
+}
+
+QWidget* Walker::Front() const
+{
+    // A popup (a context menu, a combo box's list) is over the modal window it came from.
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    // A window of its own over the main window (the calibration log).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &program_.Form() && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    return &program_.Form();
+}
+
+void Walker::Tick()
+{
+    // The next tick is due before this one acts: when the event opens a modal window, the
+    // walk goes on inside that window's own event loop.
+    QTimer::singleShot(kTickMs, [this] { Tick(); });
+    QWidget* front = Front();
+    if (std::find(acting_.begin(), acting_.end(), front) != acting_.end()) {
+        if (input_.Dragging() && standing_.elapsed() > kDragLoopMs) {
+            note(QStringLiteral("the drag is let go"));
+            input_.EndDrag();
+        } else if (standing_.elapsed() > kStandLimitMs) {
+            faultHere(QStringLiteral("the walk has stood for %1 s inside an event sent to %2")
+                          .arg(kStandLimitMs / 1000)
+                          .arg(Input::Name(front)));
+        }
+        return;
+    }
+    standing_.start();
+    if (depth_ >= kDeepest) faultHere(QStringLiteral("event loops nested %1 deep").arg(depth_));
+    ++depth_;
+    acting_.push_back(front);
+    if (front != &form()) InWindow(front);
+    else if (Over()) Finish();
+    else VisitTick();
+    acting_.pop_back();
+    --depth_;
+}
+
+void Walker::MaybeDropLine()
+{
+    if (!random_.Percent(2)) return;
+    const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
+    const int requests = random_.Between(1, 20);
+    event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
+    program_.DropLine(requests, close);
+}
+
+void Walker::InWindow(QWidget* front)
+{
+    program_.Reached(QString::fromLatin1(front->metaObject()->className()) +
+                     (front->windowTitle().isEmpty() ? QString() : QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"')));
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        AnswerOwnBox(box);
+        return;
+    }
+    // A window closed and shown again (the calibration log is kept) is met anew.
+    std::erase_if(met_, [](const Met& m) { return !m.window || !m.window->isVisible(); });
+    auto it = std::find_if(met_.begin(), met_.end(), [&](const Met& m) { return m.window == front; });
+    if (it == met_.end()) {
+        note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
+        met_.push_back({front, random_.Between(3, 60), {}, 0});
+        it = met_.end() - 1;
+    }
+    if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
+    if (it->budget > 0 && !Over()) {
+        --it->budget;
+        MaybeDropLine();
+        input_.Play(front, false);
+        return;
+    }
+    if (!it->closing.isValid()) it->closing.start();
+    else if (it->closing.elapsed() - it->lastAttempt < kCloseEveryMs) return;
+    if (it->closing.elapsed() > kCloseLimitMs)
+        fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(Input::Name(front)).arg(kCloseLimitMs / 1000));
+    it->lastAttempt = it->closing.elapsed();
+    CloseWindow(front);
+}
+
+void Walker::CloseWindow(QWidget* front)
+{
+    const int way = random_.Below(3);
+    if (way == 0 || qobject_cast<QMenu*>(front)) {
+        input_.Key(front, Qt::Key_Escape);
+        return;
+    }
+    if (way == 1) {
+        static const QStringList kCloseTexts{QStringLiteral("Отмена"), QStringLiteral("Закрыть"), QStringLiteral("OK"),
+                                             QStringLiteral("Cancel"), QStringLiteral("Выход"), QStringLiteral("Close")};
+        for (QWidget* w : Input::Controls(front, false)) {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (button && kCloseTexts.contains(button->text().remove(QLatin1Char('&')))) {
+                input_.Click(button, Centre(button));
+                return;
+            }
+        }
+    }
+    // As the window's title-bar button closes it.
+    QPointer<QWidget> window = front;
+    event(QStringLiteral("close ") + Input::Name(front));
+    window->close();
+}
+
+void Walker::AnswerOwnBox(QWidget* box)
+{
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+        if (b->isVisible() && b->isEnabled()) buttons << b;
+    note(QStringLiteral("own box: ") + static_cast<QMessageBox*>(box)->text());
+    if (buttons.isEmpty()) fault(QStringLiteral("a message box nobody could answer: ") + static_cast<QMessageBox*>(box)->text());
+    QAbstractButton* b = buttons[random_.Below(int(buttons.size()))];
+    input_.Click(b, Centre(b));
+}
+
+void Walker::Finish()
+{
+    if (!finishing_) note(QStringLiteral("the walk is over: closing the main window"));
+    finishing_ = true;
+    if (!form().isVisible()) {
+        QApplication::quit();
+        return;
+    }
+    if (++closeAttempts_ > kCloseAttempts) fault(QStringLiteral("the main window stays open"));
+    event(QStringLiteral("close the main window"));
+    form().close();
+}
+
+QTreeWidgetItem* Walker::Node(int position)
+{
+    QTreeWidgetItem* root = form().TreeCard->topLevelItem(0);
+    return root && position < root->childCount() ? root->child(position) : nullptr;
+}
+
+bool Walker::BlockPolled() const
+{
+    TForm1& f = program_.Form();
+    if (f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
+    const int32_t state = MbSharedMemory.State;
+    f.MemorySemaphore->release();
+    return state == 52 || state == 54;
+}
+
+void Walker::ClickAction(QAction* action)
+{
+    QWidget* button = form().ToolBar1->widgetForAction(action);
+    if (button && button->isVisible() && button->isEnabled()) {
+        input_.Click(button, Centre(button));
+        return;
+    }
+    event(QStringLiteral("command ") + action->text());
+    action->trigger();
+}
+
+Walker::Move Walker::NoConfiguration()
+{
+    return {QStringLiteral("no configuration open"), [this] {
+                if (form().FMode == 0) return true;
+                form().ActionList1Update();
+                // The connected line's configuration is left by its own command, a file's by closing it.
+                for (TMainAction leave : {TMainAction::EditConfig, TMainAction::FileCloseConfig}) {
+                    if (!form().Action(leave)->isEnabled() || !Retry()) continue;
+                    ClickAction(form().Action(leave));
+                    break;
+                }
+                return false;
+            }};
+}
+
+Walker::Move Walker::Connected()
+{
+    return {QStringLiteral("connected"), [this] {
+                TForm1& f = form();
+                f.ActionList1Update();
+                if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
+                    f.Action(TMainAction::TransStop)->isEnabled())
+                    return true;
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry())
+                    ClickAction(f.Action(TMainAction::TransStart));
+                return false;
+            }};
+}
+
+Walker::Move Walker::Disconnected()
+{
+    return {QStringLiteral("disconnected"), [this] {
+                TForm1& f = form();
+                f.ActionList1Update();
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled()) return true;
+                if (f.Action(TMainAction::TransStop)->isEnabled() && Retry()) ClickAction(f.Action(TMainAction::TransStop));
+                return false;
+            }};
+}
+
+Walker::Move Walker::SelectPosition(int position)
+{
+    return {QStringLiteral("position %1 selected").arg(position), [this, position] {
+                QTreeWidgetItem* node = Node(position);
+                if (!node) return false;
+                if (form().TreeCard->currentItem() == node) return true;
+                if (!Retry()) return false;
+                form().TreeCard->scrollToItem(node);
+                input_.Click(form().TreeCard->viewport(), form().TreeCard->visualItemRect(node).center());
+                return false;
+            }};
+}
+
+Walker::Move Walker::SelectRow(int row)
+{
+    return {QStringLiteral("channel row %1 selected").arg(row), [this, row] {
+                TForm1& f = form();
+                if (f.Notebook->currentIndex() != TForm1::kPageChannels) return false;
+                TGridView* grid = f.ChanGrid0;
+                if (grid->Row() == row && grid->CellSelected()) return BlockPolled();
+                if (!Retry()) return false;
+                const TRect r = grid->GetCellRect(GridCell(0, row));
+                const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+                if (r.Height() > 0 && grid->viewport()->rect().contains(at)) input_.Click(grid->viewport(), at);
+                else grid->SetCursor(GridCell(0, row), true, true);
+                return false;
+            }};
+}
+
+Walker::Move Walker::Run(TMainAction action, bool optional)
+{
+    return {QStringLiteral("command %1").arg(int(action)),
+            [this, action] {
+                form().ActionList1Update();
+                if (!form().Action(action)->isEnabled()) return false;
+                ClickAction(form().Action(action));
+                return true;
+            },
+            optional};
+}
+
+Walker::Move Walker::Trigger(QAction* action, const QString& what)
+{
+    return {what, [this, action] {
+                if (!action->isEnabled()) return false;
+                event(QStringLiteral("menu command ") + action->text());
+                action->trigger();
+                return true;
+            }};
+}
+
+Walker::Move Walker::MainEvents(int count)
+{
+    auto left = std::make_shared<int>(count);
+    return {QStringLiteral("%1 events in the main window").arg(count), [this, left] {
+                if (*left <= 0) return true;
+                --*left;
+                MaybeDropLine();
+                input_.Play(&form(), true);
+                return false;
+            }};
+}
+
+Walker::Move Walker::ServiceKeys()
+{
+    return {QStringLiteral("the service display switched"), [this] {
+                QWidget* tree = form().TreeCard->viewport();
+                const QPoint at = Centre(tree);
+                input_.Press(tree, at);
+                input_.Key(&form(), Qt::Key_F12, Qt::ControlModifier);
+                input_.Release(tree, at);
+                return true;
+            }};
+}
+
+std::vector<Walker::Move> Walker::Channel(int position, std::vector<int> rows, TMainAction action)
+{
+    return {NoConfiguration(), Connected(), SelectPosition(position),
+            SelectRow(rows[size_t(random_.Below(int(rows.size())))]), Run(action)};
+}
+
+void Walker::NextVisit()
+{
+    // Every visit once in an order of the seed's, then again in another.
+    if (order_.empty()) {
+        for (int v = 0; v < kVisitCount; ++v) order_.insert(order_.begin() + random_.Below(int(order_.size()) + 1), v);
+    }
+    const int visit = only_ >= 0 ? only_ : order_.back();
+    if (only_ < 0) order_.pop_back();
+    ++visits_;
+    move_ = 0;
+    tries_ = 0;
+    switch (visit) {
+    case kKht7Clbr: moves_ = Channel(kKht7, {1, 2}, TMainAction::ClbrChan); break;
+    case kKwt7Clbr: moves_ = Channel(kKwt7, {1, 2}, TMainAction::ClbrChan); break;
+    case kKam3Clbr: moves_ = Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan); break;
+    case kKan3Clbr: moves_ = Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan); break;
+    case kChanParams: {
+        moves_ = Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan);
+        break;
+    }
+    case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
+    case kRegisterMap: moves_ = {Trigger(form().Modbus1, QStringLiteral("register map"))}; break;
+    case kClbrLog: moves_ = {Connected(), Run(TMainAction::Report)}; break;
+    case kConfiguration:
+        moves_ = {NoConfiguration(), Connected(), Run(TMainAction::EditConfig), MainEvents(random_.Between(0, 20)),
+                  SelectPosition(0), Run(TMainAction::SetIP, true), Run(TMainAction::SetRtuParam, true),
+                  MainEvents(random_.Between(0, 10)), Run(TMainAction::SaveConfig, true),
+                  Run(TMainAction::FileSaveAs, true), NoConfiguration()};
+        break;
+    case kConnection: moves_ = {Disconnected(), Connected()}; program_.AskConnectionNext(); break;
+    case kServiceDisplay:
+        moves_ = {Connected(), ServiceKeys(), SelectPosition(random_.Below(10)), MainEvents(random_.Between(1, 15))};
+        break;
+    case kMainWindow: moves_ = {MainEvents(random_.Between(5, 30))}; break;
+    case kConfigFile:
+        moves_ = {NoConfiguration(), Run(TMainAction::FileLoadConfig, true), Run(TMainAction::FileNewConfig, true),
+                  MainEvents(random_.Between(0, 20)), Run(TMainAction::FileSaveConfig, true), NoConfiguration()};
+        break;
+    }
+    note(QStringLiteral("visit %1").arg(visit));
+}
+
+void Walker::VisitTick()
+{
+    if (move_ >= moves_.size()) {
+        NextVisit();
+        return;
+    }
+    static QElapsedTimer moveClock;
+    if (tries_++ == 0) moveClock.start();
+    Move& m = moves_[move_];
+    const bool done = m.run();
+    if (done) {
+        ++move_;
+        tries_ = 0;
+        return;
+    }
+    if (moveClock.elapsed() < (m.optional ? kOptionalLimitMs : kMoveLimitMs)) return;
+    if (m.optional) {
+        ++move_;
+        tries_ = 0;
+        return;
+    }
+    QTreeWidgetItem* node = form().TreeCard->currentItem();
+    note(QStringLiteral("visit given up: %1 (at \"%2\", channel row %3%4, mode %5)")
+             .arg(m.what, node ? node->text(0) : QString())
+             .arg(form().ChanGrid0->Row())
+             .arg(form().ChanGrid0->CellSelected() ? QString() : QStringLiteral(" not selected"))
+             .arg(form().FMode));
+    givenUp_ << m.what;
+    ++visitsGivenUp_;
+    move_ = moves_.size();
+}
+
+QString Walker::Summary() const
+{
+    return QStringLiteral("%1 events, %2 visits (%3 given up%4), %5 s; reached: %6")
+        .arg(eventsPlayed())
+        .arg(visits_)
+        .arg(visitsGivenUp_)
+        .arg(givenUp_.isEmpty() ? QString() : QStringLiteral(": ") + givenUp_.join(QStringLiteral(", ")))
+        .arg(clock_.elapsed() / 1000.0, 0, 'f', 1)
+        .arg(program_.ReachedList().join(QStringLiteral("; ")));
+}
+
+} // namespace walker

@@ -1,0 +1,99 @@
+#pragma once
+// The walk: visits to every window and dialog of the program in an order the seed chooses,
+// each reached as a user reaches it (the line connected, a block and a channel picked in the
+// main window, the command's tool-bar button clicked), a seeded random run of input events in
+// each window that comes up, and the window closed. It goes on until the events asked for
+// have been played, then closes every window and the main window.
+#include "tests/walker/input.h"
+#include "tests/walker/program.h"
+#include "tests/walker/random.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace walker {
+
+class Walker {
+public:
+    // seconds: the walk ends after this time too (0: only after its events). only: the one
+    // visit made again and again (its number in the journal), -1 for all of them in turn.
+    Walker(Program& program, Random& random, int events, int seconds, int only = -1);
+    // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
+    void Start();
+    QString Summary() const;
+
+private:
+    // One move of a visit: true when done; false to try again at a later tick.
+    struct Move {
+        QString what;
+        std::function<bool()> run;
+        bool optional = false;  // skipped, rather than the visit given up, when it never comes
+    };
+
+    void Tick();
+    QWidget* Front() const;
+    void InWindow(QWidget* front);
+    void CloseWindow(QWidget* front);
+    void AnswerOwnBox(QWidget* box);
+    void Finish();
+    void NextVisit();
+    void VisitTick();
+    void MaybeDropLine();
+
+    // The moves the visits are made of.
+    Move NoConfiguration();
+    Move Connected();
+    Move SelectPosition(int position);
+    Move SelectRow(int row);
+    Move Run(TMainAction action, bool optional = false);
+    Move Trigger(QAction* action, const QString& what);
+    Move MainEvents(int count);
+    Move ServiceKeys();
+    Move Disconnected();
+    std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action);
+
+    TForm1& form() { return program_.Form(); }
+    QTreeWidgetItem* Node(int position);
+    bool BlockPolled() const;
+    void ClickAction(QAction* action);
+    // A move that waits on the window acts again only now and then while it waits (every 50 ticks).
+    bool Retry() const { return tries_ % 50 == 1; }
+
+    Program& program_;
+    Random& random_;
+    Input input_;
+    const int events_;
+    const int seconds_;
+    const int only_;
+    bool Over() const;
+    QElapsedTimer clock_;
+    QElapsedTimer standing_;  // since the walk last acted
+    // A window met and the events it still has, then how long it has been asked to close.
+    struct Met {
+        QPointer<QWidget> window;
+        int budget;
+        QElapsedTimer closing;
+        qint64 lastAttempt = 0;
+    };
+    std::vector<Met> met_;
+    std::vector<Move> moves_;
+    size_t move_ = 0;
+    int tries_ = 0;
+    // The windows the walk is sending an event to, or running a move in: QTest turns the event
+    // loop while it sends, and a tick there acts only in a window that came up meanwhile.
+    std::vector<QPointer<QWidget>> acting_;
+    int depth_ = 0;
+    int visits_ = 0;
+    int visitsGivenUp_ = 0;
+    int closeAttempts_ = 0;
+    bool finishing_ = false;
+    std::vector<int> order_;
+    QStringList givenUp_;
+};
+
+} // namespace walker
