@@ -98,10 +98,28 @@ void TLinkControl::LinkOpened()
 
 void TLinkControl::LeaveServiceMode()
 {
-    if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return;
+    if (!RequestLeave()) return;
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     FElapsed = 0;
+}
+
+bool TLinkControl::RequestLeave()
+{
+    if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return false;
+    FLeaving = true;
+    return true;
+}
+
+bool TLinkControl::KeepLeaving()
+{
+    if (FElapsed >= FLeaveTimeout) {
+        Host.ShowError(MainTexts::LeaveTimeout);
+        StopLink();
+        CloseIfRequested(true);
+        return false;
+    }
+    return RequestLeave();
 }
 
 void TLinkControl::TakeSnapshot(Snapshot& s)
@@ -172,6 +190,13 @@ void TLinkControl::Tick()
 bool TLinkControl::FollowState(const Snapshot& s, QString& text)
 {
     const int32_t state = s.State;
+    // A worker in the middle of an exchange writes its next step over the leave request (the
+    // entry goes on), and the window asks for the polling of a block picked on the tree: the
+    // leave would be forgotten and the wait for it would never end.
+    if (FLeaving && !IsLeave(state) && state != kStateLeft) {
+        text = MainTexts::StepLeaving;
+        return KeepLeaving();
+    }
     if (IsEntry(state)) {
         text = MainTexts::StepEntering;
         if (FElapsed < FEnterTimeout) return true;
@@ -240,7 +265,7 @@ bool TLinkControl::CloseQuery(bool timerRunning, bool transStopEnabled)
     } else {
         if (!readHealth()) return false;
         if (healthy) {
-            if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return false;
+            if (!RequestLeave()) return false;
             FModeSwitch = true;
             Host.SetBusyCursor(true);
             FElapsed = 0;
@@ -292,6 +317,7 @@ void TLinkControl::StopLink()
     Host.RepaintStatusBar();
     FLinkStateText = MainTexts::Disconnected;
     FModeSwitch = false;
+    FLeaving = false;
     Host.SetBusyCursor(false);
     FSessionUp = false;
     Host.SetCaption(MainTexts::AppTitle);

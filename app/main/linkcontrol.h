@@ -70,6 +70,7 @@ public:
     int32_t LeaveTimeout() const { return FLeaveTimeout; }
     int32_t Elapsed() const { return FElapsed; }
     bool ModeSwitch() const { return FModeSwitch; }
+    bool Leaving() const { return FLeaving; }
     bool SessionUp() const { return FSessionUp; }
     int32_t ErrorCount() const { return FErrorCount; }
     bool ExceptionReply() const { return FExceptionReply; }
@@ -92,6 +93,11 @@ private:
     void TakeSnapshot(Snapshot& s);
     // The tick's answer to the worker's state; false when the tick has ended the link.
     bool FollowState(const Snapshot& s, QString& text);
+    // Under the lock: the worker is sent into the leave sequence.
+    bool RequestLeave();
+    // A leave was asked for and the worker is not in the leave sequence: it is asked again, as
+    // long as the leave time-out allows; false when the tick has ended the link.
+    bool KeepLeaving();
     // After a step that ended the link: the window closes too when a close is waiting.
     void CloseIfRequested(bool markClosing);
     void EndWorkers();
@@ -106,6 +112,8 @@ private:
     int32_t FLeaveTimeout = 0;
     int32_t FElapsed = 0;
     bool FModeSwitch = false;
+    // Service mode is being left, by the user or for a close: until the link ends.
+    bool FLeaving = false;
     bool FSessionUp = false;
     int32_t FErrorCount = 0;
     bool FExceptionReply = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -321,6 +322,64 @@ TEST_F(LinkControlTest, LeavingEndsTheLinkAtStateFortyOrAfterItsTimeOut)
     ExpectStopped();
     EXPECT_EQ(host.closes, 0);
 }
+
+// A leave request that the record lost before the worker took it up: a worker in the middle of
+// an entry exchange writes its next step over it, the window's pick of a block asks for block
+// polling, a status poll returns to idle. The tick asks again, and a block that never leaves
+// still ends the link on the leave time-out, whatever the state.
+struct LostLeave {
+    const char* name;
+    int32_t state;
+    int32_t target;
+};
+
+class LostLeaveTest : public LinkControlTest, public ::testing::WithParamInterface<LostLeave> {};
+
+TEST_P(LostLeaveTest, IsAskedAgainAndEndsOnTheLeaveTimeOut)
+{
+    const LostLeave& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    control.LeaveServiceMode();
+    const auto lose = [&] {
+        memory.State = c.state;
+        memory.Target = c.target;
+    };
+    lose();
+    control.Tick();
+    EXPECT_EQ(memory.State, 32);
+    EXPECT_EQ(memory.Target, 32);
+    EXPECT_TRUE(host.timer);
+    EXPECT_EQ(host.status, MainTexts::StepLeaving);
+
+    // 28·30 + 3000 = 3840 ms, the 13th tick.
+    for (int i = 0; i < 11; ++i) {
+        lose();
+        control.Tick();
+    }
+    EXPECT_TRUE(host.timer);
+    EXPECT_EQ(host.messages, Messages{});
+    lose();
+    control.Tick();
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::LeaveTimeout});
+    ExpectStopped();
+
+    // The next link follows its states again.
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    lose();
+    control.Tick();
+    EXPECT_EQ(memory.State, c.state);
+    EXPECT_TRUE(host.timer);
+}
+
+const LostLeave kLostLeaves[] = {
+    {"EntryStepWrittenOver", 8, 32},
+    {"BlockPollingAskedFor", 52, 48},
+    {"IdleAskedFor", 16, 20},
+    {"StatusPoll", 240, 48},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostLeaveTest, ::testing::ValuesIn(kLostLeaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkControlTest, ALeaveRequestThatCannotLockChangesNothing)
 {
