@@ -70,7 +70,6 @@ public:
     int32_t LeaveTimeout() const { return FLeaveTimeout; }
     int32_t Elapsed() const { return FElapsed; }
     bool ModeSwitch() const { return FModeSwitch; }
-    bool Leaving() const { return FLeaving; }
     bool SessionUp() const { return FSessionUp; }
     int32_t ErrorCount() const { return FErrorCount; }
     bool ExceptionReply() const { return FExceptionReply; }
