@@ -54,8 +54,14 @@ void printStack()
 void watch()
 {
     constexpr int64_t kLookMs = 250;
+    int64_t lastLook = nowMs();
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+        // On a loaded machine this thread may itself stand still for a while: how long it
+        // did tells a starved process from a user-interface thread that stands alone.
+        const int64_t now = nowMs();
+        const int64_t late = now - lastLook - kLookMs;
+        lastLook = now;
         const bool channelStep = g_channelBusy && *g_channelBusy;
         const auto limit = std::chrono::milliseconds(channelStep ? kStuckInChannelStep : kStuck).count();
         const int64_t standing = nowMs() - g_beat.load();
@@ -65,8 +71,12 @@ void watch()
             ::pthread_kill(g_uiThread, SIGUSR2);
             continue;
         }
+        // A look that came late has missed the moment to ask for the stack before the limit:
+        // it is asked for now.
+        if (g_frameCount == 0) ::pthread_kill(g_uiThread, SIGUSR2);
         for (int i = 0; i < 20 && g_frameCount == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         printStack();
+        if (late > kLookMs) std::fprintf(stderr, "walker: the watchdog itself looked %lld ms late\n", static_cast<long long>(late));
         fault(QStringLiteral("the event loop has not turned for %1 s%2")
                   .arg(limit / 1000)
                   .arg(channelStep ? QStringLiteral(" in a channel operation") : QString()));
