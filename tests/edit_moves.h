@@ -4,6 +4,8 @@
 // and Tab.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -35,4 +37,13 @@ inline void VisitOtherWindow(QWidget* dialog)
     other.hide();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }));
+}
+
+// What a move leaves queued (the check of a field it left, a window it deletes later) is
+// delivered before its outcome is read. It is all queued by the time the move returns, so
+// no time needs to pass for it.
+inline void DeliverQueuedEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

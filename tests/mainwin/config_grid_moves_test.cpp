@@ -74,7 +74,7 @@ TEST_P(ConfigGridMoves, TakesNoEditAndKeepsTheConfiguration)
         case EditMove::Escape: QTest::keyClick(grid, Qt::Key_Escape); break;
         case EditMove::Tab: QTest::keyClick(grid, Qt::Key_Tab); break;
         }
-        QTest::qWait(0);
+        DeliverQueuedEvents();
         EXPECT_FALSE(grid->Editing());
         EXPECT_EQ(grid->Cells(0, 0), first);
         EXPECT_EQ(grid->Cells(0, 3), fourth);

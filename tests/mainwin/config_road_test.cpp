@@ -15,7 +15,7 @@
 #include "platform/serial_port.h"
 #include "tests/netns/netns_addresses.h"
 #include "tests/qt_printers.h"
-#include "tests/sim/loader/loader_servers.h"
+#include "tests/line_with_loader.h"
 #include "tests/sim/tcp_server.h"
 
 #include <QAction>
@@ -27,7 +27,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -57,14 +56,7 @@ protected:
         });
         pluginBoxes_.start(10);
         std::string error;
-        // Every address of the namespace, so the block answers at the addresses a write gives it.
-        ASSERT_TRUE(tcp_.start("0.0.0.0", 502, &error)) << error;
-        ASSERT_TRUE(loaderTcp_.start("0.0.0.0", zelksim::kLoaderPort, &error)) << error;
-        ASSERT_TRUE(pty_.start(&error)) << error;
-        platform::setSerialDeviceMapping("COM1", pty_.devicePath());
-        // The RTU uploader opens COM1 through its own copy of the platform library.
-        setenv("ZELK_COM1", pty_.devicePath().c_str(), 1);
-        setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
+        ASSERT_TRUE(sim_.Start(&error)) << error;
         MbSharedMemory = {};
         CopyPlugins(DeliveredPlugins());
         Start();
@@ -77,11 +69,7 @@ protected:
         Ksm8RtuParamForm = nullptr;
         rtuParamForm_.reset();
         WindowFixture::TearDown();
-        platform::setSerialDeviceMapping("COM1", "");
-        unsetenv("ZELK_COM1");
-        tcp_.stop();
-        loaderTcp_.stop();
-        pty_.stop();
+        sim_.Stop();
         MbSharedMemory = {};
     }
 
@@ -157,23 +145,18 @@ protected:
     // upload has ended.
     void UploadOnTheShownPanel(TUploader& dialog)
     {
-        const int before = loader_.completed();
+        const int before = sim_.loader.completed();
         QWidget* panel = nullptr;
         for (QWidget* w : dialog.findChildren<QWidget*>("Panel1", Qt::FindDirectChildrenOnly))
             if (w->isVisible()) panel = w;
         ASSERT_NE(panel, nullptr);
         panel->findChild<QPushButton*>("btStart")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loader_.completed() > before && dialog.Button1->isEnabled(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim_.loader.completed() > before && dialog.Button1->isEnabled(); },
                                     kLinkWaitMs));
         dialog.Button1->click();
     }
 
-    zelksim::Line line_;
-    zelksim::Responder responder_{line_, 1};
-    zelksim::Loader loader_{line_};
-    zelksim::TcpServer tcp_{responder_};
-    zelksim::LoaderTcpServer loaderTcp_{loader_};
-    zelksim::LoaderPtyServer pty_{responder_, loader_};
+    LineWithLoader sim_;
     std::unique_ptr<TKsm8RtuParamForm> rtuParamForm_;
     QTimer pluginBoxes_;
     std::mutex mutex_;
@@ -286,7 +269,7 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
 {
     const WriteCase& c = GetParam();
     TForm1& f = *form;
-    line_.configure(zelksim::Line::statusOf({c.leader, 64, 42, 69}));
+    sim_.line.configure(zelksim::Line::statusOf({c.leader, 64, 42, 69}));
     ASSERT_NO_FATAL_FAILURE(Connect(c.linkType));
     Trigger(TMainAction::EditConfig);
     ASSERT_EQ(f.FMode, 2);
@@ -340,10 +323,10 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
                              : dialog.RBCom->isChecked() && !dialog.RBTcp->isEnabled();
         UploadOnTheShownPanel(dialog);
     });
-    const int before = loader_.completed();
+    const int before = sim_.loader.completed();
     Trigger(TMainAction::SaveConfig);
     EXPECT_TRUE(offeredTheLink);
-    EXPECT_EQ(loader_.completed(), before + 1);
+    EXPECT_EQ(sim_.loader.completed(), before + 1);
     EXPECT_EQ(TakePluginTexts(), std::vector<QString>{"Запись конфигурация успешно завершена."});
     // The reconnect tries every address before anything is said, and says it once.
     const bool reconnects = !tcp || c.reconnectAt;
@@ -352,15 +335,15 @@ TEST_P(ConfigWrite, TheEditedLineIsWrittenAndShownAfterTheReconnect)
     EXPECT_FALSE(f.FModified);
 
     // The block now holds the edited line and the settings typed.
-    for (int p = 0; p < zelksim::kPositions; ++p) EXPECT_EQ(line_.type(p), edited[size_t(p)]) << p;
-    const std::vector<zelksim::Interface> interfaces = line_.interfaces();
+    for (int p = 0; p < zelksim::kPositions; ++p) EXPECT_EQ(sim_.line.type(p), edited[size_t(p)]) << p;
+    const std::vector<zelksim::Interface> interfaces = sim_.line.interfaces();
     ASSERT_GE(interfaces.size(), c.interfaces.size());
     for (size_t k = 0; k < c.interfaces.size(); ++k) {
         EXPECT_EQ(interfaces[k].ip, Octets(c.interfaces[k])) << k;
         EXPECT_EQ(interfaces[k].mask, Octets("255.255.0.0")) << k;
     }
     const uint8_t rtuAddr = c.rtuAddr ? c.rtuAddr : 1;
-    EXPECT_EQ(line_.rtuAddress(), rtuAddr);
+    EXPECT_EQ(sim_.line.rtuAddress(), rtuAddr);
     EXPECT_EQ(f.FRtuAddr, rtuAddr);
 
     if (!reconnects) {

@@ -220,7 +220,7 @@ TEST_P(ClbrGridMoves, TypedValueIsCommittedOrRefusedAndTheDialogGoesOn)
         s.startEdit();
         ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(s.grid, s.typed));
         Play(move, s);
-        QTest::qWait(0);
+        DeliverQueuedEvents();
         EXPECT_EQ(depth.nested, 0) << "an edit stored while the last one was being stored";
         const bool stillTyped = s.grid->Editing() && s.grid->Edit()->toPlainText() == s.typed;
         if (move == Move::Escape)
@@ -258,7 +258,7 @@ TEST_P(EmptyEditorClick, IsRefusedWithTheTypedText)
         s.startEdit();
         ASSERT_NO_FATAL_FAILURE(TypeIntoEditor(s.grid, QString()));
         Play(Move::OtherRow, s);
-        QTest::qWait(0);
+        DeliverQueuedEvents();
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(" - неверное вещественное значение.")});
         EXPECT_FALSE(s.committed());
         const bool scan = std::get<0>(GetParam()) == Dialog::KAN3;

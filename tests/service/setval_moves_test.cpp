@@ -48,7 +48,7 @@ TEST_P(SetValMoves, TypedValueIsWrittenOrRefusedAndTheDialogGoesOn)
             case EditMove::Escape: QTest::keyClick(form.Edit2, Qt::Key_Escape); break;
             case EditMove::Tab: QTest::keyClick(form.Edit2, Qt::Key_Tab); break;
             }
-            QTest::qWait(0);
+            DeliverQueuedEvents();
             openAfterMove = form.isVisible();
             boxesOfMove = boxes.texts();
             // The way on: Write, which a wrong value does not pass; then Cancel.

@@ -101,7 +101,7 @@ TEST_P(UploadFormMoves, TypedAddressStandsOrIsRefusedAndTheFormGoesOn)
         if (QWidget* popup = QApplication::activePopupWidget())
             QTest::keyClick(popup, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return !form.UploadRunning(); }));
-        QTest::qWait(0);
+        DeliverQueuedEvents();
 
         if (move == EditMove::Escape) {
             EXPECT_FALSE(form.isVisible());

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QPrinter>
 #include <QThread>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -61,10 +60,7 @@ Program::~Program()
     platform::setMessageBoxHook({});
     platform::setFileDialogHook({});
     platform::setPrintDialogHook({});
-    platform::setSerialDeviceMapping("COM1", "");
-    tcp_.stop();
-    loaderTcp_.stop();
-    pty_.stop();
+    sim_.Stop();
 }
 
 QString Program::Start()
@@ -72,14 +68,8 @@ QString Program::Start()
     if (!settings_.isValid() || !documents_.isValid() || !plugins_.isValid() || !scratch_.isValid())
         return QStringLiteral("no scratch folders");
     std::string error;
-    // Every address of the namespace: after an upload the block answers at the addresses written.
-    if (!tcp_.start("0.0.0.0", 502, &error) || !loaderTcp_.start("0.0.0.0", zelksim::kLoaderPort, &error) ||
-        !pty_.start(&error))
+    if (!sim_.Start(&error))
         return QString::fromStdString(error);
-    platform::setSerialDeviceMapping("COM1", pty_.devicePath());
-    // The RTU uploader opens COM1 through its own copy of the platform library.
-    ::setenv("ZELK_COM1", pty_.devicePath().c_str(), 1);
-    ::setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
     platform::setSettingsRoot(settings_.path());
     qputenv("XDG_DOCUMENTS_DIR", documents_.path().toLocal8Bit());
 
@@ -171,8 +161,8 @@ int Program::ConnectDialog(TForm1& form)
 
 void Program::DropLine(int requests, bool closeConnection)
 {
-    if (closeConnection) responder_.closeNext();
-    else responder_.silenceNext(requests);
+    if (closeConnection) sim_.responder.closeNext();
+    else sim_.responder.silenceNext(requests);
 }
 
 void Program::Reached(const QString& name)

@@ -7,7 +7,7 @@
 #include "app/main/ksm8rtuparam.h"
 #include "app/main/tform1.h"
 #include "platform/message_box.h"
-#include "tests/sim/loader/loader_servers.h"
+#include "tests/line_with_loader.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ public:
     // The line stops answering for a while, as a cable pulled and put back.
     void DropLine(int requests, bool closeConnection);
     // The simulator's record of requests would grow for the whole walk.
-    void ForgetRequests() { responder_.takeLog(); }
+    void ForgetRequests() { sim_.responder.takeLog(); }
     // The next connection goes through the real connection dialog.
     void AskConnectionNext() { askConnection_ = true; }
     // Windows reached: each dialog and window the walk met, by class and caption.
@@ -48,12 +48,7 @@ private:
     Transport transport_;
     std::function<int(int)> choose_;
     QTemporaryDir settings_, documents_, plugins_, scratch_;
-    zelksim::Line line_;
-    zelksim::Responder responder_{line_, 1};
-    zelksim::Loader loader_{line_};
-    zelksim::TcpServer tcp_{responder_};
-    zelksim::LoaderTcpServer loaderTcp_{loader_};
-    zelksim::LoaderPtyServer pty_{responder_, loader_};
+    LineWithLoader sim_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<TKsm8RtuParamForm> rtuParamForm_;
     QStringList reached_;
