@@ -111,15 +111,13 @@ bool TLinkControl::RequestLeave()
     return true;
 }
 
-bool TLinkControl::KeepLeaving()
+bool TLinkControl::LeaveGoesOn()
 {
-    if (FElapsed >= FLeaveTimeout) {
-        Host.ShowError(MainTexts::LeaveTimeout);
-        StopLink();
-        CloseIfRequested(true);
-        return false;
-    }
-    return RequestLeave();
+    if (FElapsed < FLeaveTimeout) return true;
+    Host.ShowError(MainTexts::LeaveTimeout);
+    StopLink();
+    CloseIfRequested(true);
+    return false;
 }
 
 void TLinkControl::TakeSnapshot(Snapshot& s)
@@ -195,7 +193,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     // leave would be forgotten and the wait for it would never end.
     if (FLeaving && !IsLeave(state) && state != kStateLeft) {
         text = MainTexts::StepLeaving;
-        return KeepLeaving();
+        return LeaveGoesOn() && RequestLeave();
     }
     if (IsEntry(state)) {
         text = MainTexts::StepEntering;
@@ -219,11 +217,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     }
     if (IsLeave(state)) {
         text = MainTexts::StepLeaving;
-        if (FElapsed < FLeaveTimeout) return true;
-        Host.ShowError(MainTexts::LeaveTimeout);
-        StopLink();
-        CloseIfRequested(true);
-        return false;
+        return LeaveGoesOn();
     }
     if (state == kStateLeft) {
         FModeSwitch = false;

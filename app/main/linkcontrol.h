@@ -94,9 +94,8 @@ private:
     bool FollowState(const Snapshot& s, QString& text);
     // Under the lock: the worker is sent into the leave sequence.
     bool RequestLeave();
-    // A leave was asked for and the worker is not in the leave sequence: it is asked again, as
-    // long as the leave time-out allows; false when the tick has ended the link.
-    bool KeepLeaving();
+    // Within the leave time-out; once it has run out the link is ended (false).
+    bool LeaveGoesOn();
     // After a step that ended the link: the window closes too when a close is waiting.
     void CloseIfRequested(bool markClosing);
     void EndWorkers();
