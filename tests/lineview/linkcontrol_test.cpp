@@ -561,6 +561,13 @@ protected:
         while (control->Elapsed() + TLinkControl::kTimerInterval < timeout) control->Tick();
     }
     static bool WorkerGone() { return !ComThread && !TcpThread; }
+    // The block as it works on its own: working mode, its own 0x0881.
+    void ResetBlock()
+    {
+        line.setReg(0x0880, 6);
+        line.setReg(0x0885, 6);
+        line.setReg(0x0881, 0x1234);
+    }
 
     // The bus lock taken by the test as a driver takes it: the worker waits before its next
     // cycle. Let go at the latest when the case ends, so that the worker can be ended.
@@ -693,9 +700,7 @@ TEST_P(LinkControlWorkers, AGivenUpLinkSendsNothingMoreOnceTheBoxIsShown)
         control->UseRtuTimeUnit(100000);
         responder.silenceNext(0);
         responder.exceptionNext(0);
-        line.setReg(0x0880, 6);
-        line.setReg(0x0885, 6);
-        line.setReg(0x0881, 0x1234);
+        ResetBlock();
         size_t atBox = 0;
         bool goneAtBox = false;
         host.onError = [&] {
@@ -802,6 +807,7 @@ TEST_P(LinkControlWorkers, ALeaveLeavesTheBlockInWorkingModeWithItsOwn0881)
     replyTimeout = kHeldAnswerWaitMs;
     for (const LeaveMoment& m : moments) {
         SCOPED_TRACE(m.name);
+        ResetBlock();
         responder.takeLog();
         const auto held = std::make_shared<HeldRequests>(m.at, m.answered);
         responder.onRequest([held](const Pdu& pdu) { return held->OnRequest(pdu); });
