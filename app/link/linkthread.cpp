@@ -138,6 +138,10 @@ bool TLinkThread::Cycle()
         ++CycleCount;
     if (!TakeCopies())
         return false;
+    // A leave asked for before this link has read 0x0881 has nothing to restore: the block
+    // still holds its own value, so the leave goes straight to the working mode.
+    if (!SavedReg0881 && (In.S0 == 32 || In.S0 == 34))
+        In.S0 = 36;
     const int length = BuildRequest(In.S0);
     if (length <= 0)
         return true;
@@ -212,9 +216,10 @@ int TLinkThread::BuildRequest(int32_t s)
     case 16:
     case 20:
     case 40: return f.ReqHeartbeat();
-    // Written back exactly as read: the saved word is in wire order, the builder takes host order.
+    // Written back exactly as read (a leave before the read starts at 36, see Cycle): the saved
+    // word is in wire order, the builder takes host order.
     case 32:
-    case 34: return f.ReqWrite0881(WireToHost(SavedReg0881));
+    case 34: return f.ReqWrite0881(WireToHost(*SavedReg0881));
     case 36: return f.ReqWorkingMode();
     case 38: return f.ReqModeEcho();
     case 48:
@@ -242,10 +247,14 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
         if (f.CheckSlotState(n))
             s = 6;
         break;
-    case 6:
-        if (f.CheckRead0881(&SavedReg0881, n))
+    case 6: {
+        uint16_t value = 0;
+        if (f.CheckRead0881(&value, n)) {
+            SavedReg0881 = value;
             s = 8;
+        }
         break;
+    }
     case 8:
         if (f.CheckWrite0881(n))
             s = 10;

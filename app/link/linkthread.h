@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -62,7 +63,8 @@ protected:
     std::shared_ptr<platform::NamedSemaphore> Semaphore;
     std::shared_ptr<platform::NamedMutex> Mutex;
     int32_t CycleCount = 0;
-    uint16_t SavedReg0881 = 0;  // wire order, as read
+    // 0x0881 as this link read it from the block (wire order); none before the read.
+    std::optional<uint16_t> SavedReg0881;
     std::atomic<int32_t> ActiveTarget{0};
     int32_t ResumeState = 0;
 

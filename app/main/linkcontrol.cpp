@@ -114,10 +114,18 @@ bool TLinkControl::RequestLeave()
 bool TLinkControl::LeaveGoesOn()
 {
     if (FElapsed < FLeaveTimeout) return true;
-    Host.ShowError(MainTexts::LeaveTimeout);
-    StopLink();
+    GiveUp(MainTexts::LeaveTimeout);
     CloseIfRequested(true);
     return false;
+}
+
+void TLinkControl::GiveUp(const QString& message)
+{
+    // The box runs an event loop of its own: a worker left running would go on behind it, and
+    // could switch the block after the program has said that the link failed.
+    EndWorkers();
+    if (!message.isEmpty()) Host.ShowError(message);
+    StopLink();
 }
 
 void TLinkControl::TakeSnapshot(Snapshot& s)
@@ -152,22 +160,15 @@ void TLinkControl::Tick()
     Semaphore->release();
 
     if (FModeSwitch && FExceptionReply && FErrorCount > kErrorThreshold) {
-        Host.ShowError(MainTexts::SwitchFailure);
-        StopLink();
+        GiveUp(MainTexts::SwitchFailure);
         CloseIfRequested(false);
         return;
     }
     if (FErrorCount >= kLinkLost) {
         // The worker has already reported a failing port or socket itself.
-        if (FErrorCount != kErrorCountDead) {
-            if (s.State == 0) {
-                Host.ShowError(MainTexts::CannotConnect);
-                Host.SetCaption(MainTexts::AppTitle);
-            } else {
-                Host.ShowError(MainTexts::LinkLost);
-            }
-        }
-        StopLink();
+        QString message;
+        if (FErrorCount != kErrorCountDead) message = s.State == 0 ? MainTexts::CannotConnect : MainTexts::LinkLost;
+        GiveUp(message);
         CloseIfRequested(false);
         return;
     }
@@ -198,8 +199,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     if (IsEntry(state)) {
         text = MainTexts::StepEntering;
         if (FElapsed < FEnterTimeout) return true;
-        Host.ShowError(MainTexts::EnterTimeout);
-        StopLink();
+        GiveUp(MainTexts::EnterTimeout);
         return false;
     }
     if (state == 16 || state == kStateIdle) {

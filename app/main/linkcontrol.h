@@ -64,6 +64,9 @@ public:
     bool CloseQuery(bool timerRunning, bool transStopEnabled);
     // Ends the link: timer, log footer, line, worker, texts.
     void StopLink();
+    // Ends the running worker and closes its port or connection, so that nothing more goes on
+    // the line; StopLink does the rest (and finds the worker gone).
+    void EndWorkers();
 
     int32_t TimeUnit() const { return FTimeUnit; }
     int32_t EnterTimeout() const { return FEnterTimeout; }
@@ -94,11 +97,12 @@ private:
     bool FollowState(const Snapshot& s, QString& text);
     // Under the lock: the worker is sent into the leave sequence.
     bool RequestLeave();
-    // Within the leave time-out; once it has run out the link is ended (false).
+    // Within the leave time-out; once it has run out the link is given up (false).
     bool LeaveGoesOn();
+    // The link has failed: the worker ends, the message (none when empty) is shown, the link ends.
+    void GiveUp(const QString& message);
     // After a step that ended the link: the window closes too when a close is waiting.
     void CloseIfRequested(bool markClosing);
-    void EndWorkers();
 
     TLinkControlHost& Host;
     TMbSharedMemory& Memory;

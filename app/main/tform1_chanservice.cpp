@@ -38,6 +38,7 @@ public:
     void SetBusyCursor(bool busy) override { F.SetBusyCursor(busy); }
     void StopTimer() override { F.StopTimer(); }
     void StartTimer() override { F.StartTimer(); }
+    void EndWorker() override { F.FLink->EndWorkers(); }
     void StopLink() override { F.StopLink(); }
 
 private:

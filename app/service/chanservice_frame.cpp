@@ -30,6 +30,9 @@ void Begin(TChanFrameHost& host)
 void Finish(TChanFrameHost& host, const TChanLink& link, int result)
 {
     if (result < 0) {
+        // The box runs an event loop of its own: the worker ends before it, so that nothing
+        // goes on the line once the operation has given the link up.
+        host.EndWorker();
         // The worker shows its own message when it ends the link itself.
         if (result == kChanLockFailed)
             link.ShowError(chantext::kSemaphoreTimeout);

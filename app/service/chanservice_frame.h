@@ -32,6 +32,8 @@ public:
     virtual void SetBusyCursor(bool busy) = 0;
     virtual void StopTimer() = 0;
     virtual void StartTimer() = 0;
+    // Ends the link's worker, so that nothing more goes on the line; StopLink does the rest.
+    virtual void EndWorker() = 0;
     virtual void StopLink() = 0;
 };
 

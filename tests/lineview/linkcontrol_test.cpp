@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,11 @@ namespace {
 
 // Records what the link control does to the window.
 struct FakeHost : TLinkControlHost {
-    void ShowError(const QString& text) override { messages.push_back(text); }
+    void ShowError(const QString& text) override
+    {
+        messages.push_back(text);
+        if (onError) onError();
+    }
     QString StatusText() const override
     {
         if (onStatusRead) onStatusRead();
@@ -62,6 +70,8 @@ struct FakeHost : TLinkControlHost {
     bool serviceMode = false;
     // Lets a test act between the tick's two waits for the lock (the panel is read in between).
     std::function<void()> onStatusRead;
+    // Runs while the error box is shown: a real box runs an event loop until it is answered.
+    std::function<void()> onError;
 };
 
 using Messages = std::vector<QString>;
@@ -520,12 +530,15 @@ protected:
         WorkerFixture::TearDown();
     }
     // Opens the link the way the main window does and hands the worker to the link globals.
-    void Open()
+    // rtuTimeUnit: the serial worker's; it waits four of them for an answer.
+    void Open(int32_t rtuTimeUnit = kRtuTimeUnit)
     {
+        MbSharedMemory.State = 0;
+        MbSharedMemory.Target = 0;
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
-            ComThread = new Tthread_com(1, kRtuTimeUnit, fastSleep);
+            ComThread = new Tthread_com(1, rtuTimeUnit, fastSleep);
             ComLinkOpen = true;
         } else {
             TcpLinkOpen = true;
@@ -542,6 +555,38 @@ protected:
             return done();
         });
     }
+    // Ticks as the timer would until the next tick is the one whose time has run out.
+    void TickUntilLastBefore(int32_t timeout)
+    {
+        while (control->Elapsed() + TLinkControl::kTimerInterval < timeout) control->Tick();
+    }
+    static bool WorkerGone() { return !ComThread && !TcpThread; }
+    // The block as it works on its own: working mode, its own 0x0881.
+    void ResetBlock()
+    {
+        line.setReg(0x0880, 6);
+        line.setReg(0x0885, 6);
+        line.setReg(0x0881, 0x1234);
+    }
+
+    // The bus lock taken by the test as a driver takes it: the worker waits before its next
+    // cycle. Let go at the latest when the case ends, so that the worker can be ended.
+    class BusHeld {
+    public:
+        explicit BusHeld(platform::NamedMutex& m) : mutex_(m)
+        {
+            EXPECT_EQ(mutex_.wait(), platform::WaitResult::Signaled);
+        }
+        ~BusHeld() { Release(); }
+        void Release()
+        {
+            if (std::exchange(held_, false)) mutex_.release();
+        }
+
+    private:
+        platform::NamedMutex& mutex_;
+        bool held_ = true;
+    };
 
     FakeHost host;
     std::vector<int> pauses;
@@ -587,16 +632,226 @@ TEST_P(LinkControlWorkers, EntryWatchingAndLeaveEndTheWorker)
     EXPECT_EQ(responder.requestCount(), requests);
 }
 
-TEST_P(LinkControlWorkers, ASilentBlockIsALostLink)
+// The program gives the link up: the worker has ended before the box says so, and nothing
+// reaches the block while the box is shown (a real box runs an event loop until answered).
+// The box here stays until the worker is gone or the block has had enough requests to be
+// taken through the whole entry, and a block that was only late answers from then on.
+TEST_P(LinkControlWorkers, AGivenUpLinkSendsNothingMoreOnceTheBoxIsShown)
 {
-    replyTimeout = kSilencedReplyTimeout;
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
-    responder.silenceNext(1000000);
-    ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
-    EXPECT_EQ(host.messages, Messages{MainTexts::LinkLost});
-    EXPECT_EQ(ComThread, nullptr);
-    EXPECT_EQ(TcpThread, nullptr);
+    // More requests than the entry into service mode needs.
+    constexpr size_t kBehindBox = 8;
+    struct Case {
+        const char* name;
+        std::function<void()> giveUp;  // from a fresh link to the tick that gives it up
+        const QString& message;
+        bool entryOnly;  // the block was never switched: working mode, its own 0x0881
+    };
+    const Case cases[] = {
+        {"late block",
+         [&] {
+             replyTimeout = kSilencedReplyTimeout;
+             responder.silenceNext(1000000);
+             ASSERT_NO_FATAL_FAILURE(Open());
+             ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+         },
+         MainTexts::CannotConnect, true},
+        {"lost in service mode",
+         [&] {
+             replyTimeout = kSilencedReplyTimeout;
+             ASSERT_NO_FATAL_FAILURE(Open());
+             ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
+             responder.silenceNext(1000000);
+             ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+         },
+         MainTexts::LinkLost, false},
+        {"exception answers while switching",
+         [&] {
+             responder.exceptionNext(1000000);
+             ASSERT_NO_FATAL_FAILURE(Open());
+             ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+         },
+         MainTexts::SwitchFailure, true},
+        {"entry time-out",
+         [&] {
+             control->UseRtuTimeUnit(0);
+             BusHeld bus(*mutex);
+             ASSERT_NO_FATAL_FAILURE(Open());
+             TickUntilLastBefore(control->EnterTimeout());
+             bus.Release();
+             control->Tick();
+         },
+         MainTexts::EnterTimeout, true},
+        {"leave time-out",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(Open());
+             ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
+             control->UseRtuTimeUnit(0);
+             BusHeld bus(*mutex);
+             control->LeaveServiceMode();
+             TickUntilLastBefore(control->LeaveTimeout());
+             bus.Release();
+             control->Tick();
+         },
+         MainTexts::LeaveTimeout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replyTimeout = Tthread_tcp::kReplyTimeout;
+        control->UseRtuTimeUnit(100000);
+        responder.silenceNext(0);
+        responder.exceptionNext(0);
+        ResetBlock();
+        size_t atBox = 0;
+        bool goneAtBox = false;
+        host.onError = [&] {
+            atBox = responder.requestCount();
+            goneAtBox = WorkerGone();
+            responder.silenceNext(0);
+            waitUntil([&] { return WorkerGone() || responder.requestCount() >= atBox + kBehindBox; });
+        };
+        c.giveUp();
+        host.onError = nullptr;
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(host.takeMessages(), Messages{c.message});
+        EXPECT_TRUE(goneAtBox);
+        // At most the request that was on the wire when the link was given up, still on its way
+        // to the block when the box came.
+        EXPECT_LE(responder.requestCount(), atBox + 1);
+        EXPECT_FALSE(host.timer);
+        EXPECT_TRUE(WorkerGone());
+        if (c.entryOnly) {
+            EXPECT_EQ(line.reg(0x0880), 6);
+            EXPECT_EQ(line.reg(0x0881), 0x1234);
+        }
+    }
+}
+
+// A leave asked at any moment of the entry into service mode ends with the block in working
+// mode and with its own 0x0881: restored when it was read in this link, else never written.
+// The worker's request of that moment is held at the block while the test asks for the leave.
+namespace {
+
+struct LeaveMoment {
+    const char* name;
+    Pdu at;         // the request held; none: the leave comes before the worker's first exchange
+    bool answered;  // the held request is answered: the worker writes its next step over the
+                    // leave, and the request of that step goes unanswered
+    bool beforeRead;
+};
+
+// Shared with the block's thread, which waits in it while a request is held.
+class HeldRequests {
+public:
+    HeldRequests(Pdu at, bool answered) : at_(std::move(at)), answered_(answered) {}
+
+    // The request hook: the moment's request is held, and after it, when it is answered, the
+    // one that follows. Whether the request gets its answer.
+    bool OnRequest(const Pdu& pdu)
+    {
+        std::unique_lock lock(mutex_);
+        const bool hold = (held_ == 0 && pdu == at_) || (held_ == 1 && answered_);
+        if (!hold || ended_) return true;
+        const int mine = ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return letGo_ >= mine || ended_; });
+        return mine == 1 && answered_;
+    }
+    int Held()
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void LetGo()
+    {
+        std::lock_guard lock(mutex_);
+        ++letGo_;
+        changed_.notify_all();
+    }
+    void End()
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const Pdu at_;
+    const bool answered_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    int letGo_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace
+
+TEST_P(LinkControlWorkers, ALeaveLeavesTheBlockInWorkingModeWithItsOwn0881)
+{
+    // The worker waits this long for an answer the test holds (over RTU four time units).
+    constexpr int32_t kHeldAnswerWaitMs = 400;
+    const Pdu lineStatus = readPdu(0x08A4, 85);
+    const Pdu read0881 = readPdu(0x0881, 1);
+    const LeaveMoment moments[] = {
+        {"start pause", {}, false, true},
+        {"line status read unanswered", lineStatus, false, true},
+        {"position status read unanswered", readPdu(0x088C, 8), false, true},
+        {"0x0881 read unanswered", read0881, false, true},
+        {"0x0881 written, unanswered", writePdu(0x0881, {kServiceValue0881}), false, false},
+        {"service mode written, unanswered", writePdu(0x0880, {7}), false, false},
+        {"mode echo unanswered", readPdu(0x0885, 1), false, false},
+        {"first heartbeat unanswered", readPdu(0, 0), false, false},
+        {"line status read written over", lineStatus, true, true},
+        {"0x0881 read written over", read0881, true, false},
+    };
+    replyTimeout = kHeldAnswerWaitMs;
+    for (const LeaveMoment& m : moments) {
+        SCOPED_TRACE(m.name);
+        ResetBlock();
+        responder.takeLog();
+        const auto held = std::make_shared<HeldRequests>(m.at, m.answered);
+        responder.onRequest([held](const Pdu& pdu) { return held->OnRequest(pdu); });
+        struct EndHolds {
+            HeldRequests& held;
+            zelksim::Responder& responder;
+            ~EndHolds()
+            {
+                held.End();
+                responder.onRequest({});
+            }
+        } endHolds{*held, responder};
+
+        if (m.at.empty()) {
+            // The worker waits for the bus lock before its first exchange.
+            BusHeld bus(*mutex);
+            ASSERT_NO_FATAL_FAILURE(Open(kHeldAnswerWaitMs / 4));
+            control->LeaveServiceMode();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Open(kHeldAnswerWaitMs / 4));
+            ASSERT_TRUE(TickUntil([&] { return held->Held() == 1; }));
+            control->LeaveServiceMode();
+            held->LetGo();
+            if (m.answered) {
+                // The worker has written its next step over the leave and sent its request;
+                // the tick asks again.
+                ASSERT_TRUE(waitUntil([&] { return held->Held() == 2; }));
+                control->Tick();
+                held->LetGo();
+            }
+        }
+        ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+        EXPECT_EQ(host.takeMessages(), Messages{});
+        EXPECT_TRUE(WorkerGone());
+        EXPECT_EQ(line.reg(0x0880), 6);
+        EXPECT_EQ(line.reg(0x0881), 0x1234);
+        if (m.beforeRead) {
+            const std::vector<Pdu> log = responder.takeLog();
+            const auto writes0881 = [](const Pdu& p) {
+                return p.size() > 2 && p[0] == 16 && p[1] == 0x08 && p[2] == 0x81;
+            };
+            EXPECT_EQ(std::count_if(log.begin(), log.end(), writes0881), 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, LinkControlWorkers, ::testing::Values(Link::Rtu, Link::Tcp), linkName);

@@ -32,6 +32,7 @@ public:
     void SetBusyCursor(bool busy) override { calls.push_back(busy ? "hourglass" : "arrow"); }
     void StopTimer() override { calls.push_back("stop timer"); }
     void StartTimer() override { calls.push_back("start timer"); }
+    void EndWorker() override { calls.push_back("end worker"); }
     void StopLink() override { calls.push_back("stop link"); }
 };
 
@@ -145,16 +146,19 @@ TEST_F(ChanFrameTest, DriverResults)
         int result;
         int32_t errorCount;
         std::vector<std::string> errors;
-        const char* ending;
+        std::vector<std::string> ending;  // before the frame frees the channel
     };
     const std::string lost = "Обрыв связи с ведущим блоком. Возможно, режим ведущего блока не является рабочим.";
+    using Calls = std::vector<std::string>;
+    // A link given up ends its worker before the box: nothing goes on the line behind it.
+    const Calls givenUp{"end worker", "box", "stop link"};
     const Case cases[] = {
-        {kChanDone, 0, {}, "start timer"},
-        {kChanStopped, 0, {}, "start timer"},
-        {kChanLockFailed, 0, {"Semaphoe TimeOut"}, "stop link"},
-        {kChanLinkFailed, 4, {lost}, "stop link"},
+        {kChanDone, 0, {}, {"start timer"}},
+        {kChanStopped, 0, {}, {"start timer"}},
+        {kChanLockFailed, 0, {"Semaphoe TimeOut"}, givenUp},
+        {kChanLinkFailed, 4, {lost}, givenUp},
         // The worker that ended the link has shown its own message.
-        {kChanLinkFailed, 60000, {}, "stop link"},
+        {kChanLinkFailed, 60000, {}, {"end worker", "stop link"}},
     };
     for (const uint16_t type : {kTypeKAM3, kTypeKHT7}) {
         for (const Case& c : cases) {
@@ -163,11 +167,17 @@ TEST_F(ChanFrameTest, DriverResults)
             MbSharedMemory.ErrorCount = c.errorCount;
             host.calls.clear();
             recorder.clear();
-            ClbrChanExecute(host, link(), drivers(c.result), row(type));
+            TChanLink l = link();
+            l.ShowError = [&](const QString& t) {
+                host.calls.push_back("box");
+                recorder.errors.push_back(t.toStdString());
+            };
+            ClbrChanExecute(host, l, drivers(c.result), row(type));
             EXPECT_EQ(recorder.errors, c.errors);
-            const std::vector<std::string> ending{c.ending, "free", "arrow", "click"};
+            Calls ending = c.ending;
+            ending.insert(ending.end(), {"free", "arrow", "click"});
             ASSERT_GE(host.calls.size(), ending.size());
-            EXPECT_EQ(std::vector<std::string>(host.calls.end() - 4, host.calls.end()), ending);
+            EXPECT_EQ(Calls(host.calls.end() - long(ending.size()), host.calls.end()), ending);
         }
     }
 }

@@ -32,6 +32,7 @@ protected:
         void SetBusyCursor(bool) override {}
         void StopTimer() override { ++timerStops; }
         void StartTimer() override { ++timerStarts; }
+        void EndWorker() override {}
         void StopLink() override {}
     };
 

@@ -60,6 +60,7 @@ protected:
         void SetBusyCursor(bool) override {}
         void StopTimer() override { calls.push_back("stop timer"); }
         void StartTimer() override { calls.push_back("start timer"); }
+        void EndWorker() override {}
         void StopLink() override {}
     } host;
 

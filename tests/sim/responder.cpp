@@ -125,6 +125,12 @@ void Responder::holdIfAsked(const Knobs& k, Reply& reply)
 }
 void Responder::closeNext() { std::lock_guard l(mutex_); knobs_.close = true; }
 
+void Responder::onRequest(RequestHook hook)
+{
+    std::lock_guard l(mutex_);
+    hook_ = std::move(hook);
+}
+
 std::vector<std::vector<uint8_t>> Responder::takeLog()
 {
     std::lock_guard l(mutex_);
@@ -137,8 +143,15 @@ size_t Responder::requestCount() const
     return count_;
 }
 
-Responder::Knobs Responder::take()
+Responder::Knobs Responder::take(const uint8_t* pdu, size_t size)
 {
+    RequestHook hook;
+    {
+        std::lock_guard l(mutex_);
+        hook = hook_;
+    }
+    // Outside the lock: the hook may wait for the test, which may turn the knobs meanwhile.
+    const bool answered = !hook || hook(std::vector<uint8_t>(pdu, pdu + size));
     std::lock_guard l(mutex_);
     ++count_;
     Knobs now;
@@ -149,6 +162,8 @@ Responder::Knobs Responder::take()
         return 1;
     };
     now.silence = use(knobs_.silence);
+    if (!answered)
+        now.silence = 1;
     now.badCrc = use(knobs_.badCrc);
     now.exception = use(knobs_.exception);
     now.exceptionCode = knobs_.exceptionCode;
@@ -205,7 +220,7 @@ Reply Responder::answerRtu(const uint8_t* frame, size_t size)
         trace_.dropped("for address " + std::to_string(frame[0]), frame, size);
         return reply;
     }
-    const Knobs k = take();
+    const Knobs k = take(frame + 1, size - 3);
     const std::vector<uint8_t> pdu = answerPdu(frame + 1, size - 3, k);
     if (k.silence)
         return reply;
@@ -229,7 +244,7 @@ Reply Responder::answerTcp(const uint8_t* adu, size_t size)
         trace_.dropped("not the Modbus protocol", adu, size);
         return reply;
     }
-    const Knobs k = take();
+    const Knobs k = take(adu + 7, size - 7);
     if (k.close) {
         reply.close = true;
         return reply;

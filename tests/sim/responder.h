@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ public:
     void delayNext(int n, int ms);
     // TCP: the connection is closed at the next request.
     void closeNext();
+    // Runs for every request that reaches the line (its PDU, function code first), in the front
+    // end's thread before the line takes it, so it may hold that front end; false: the request
+    // is carried out without an answer, as with silenceNext. An empty function ends it.
+    using RequestHook = std::function<bool(const std::vector<uint8_t>& pdu)>;
+    void onRequest(RequestHook hook);
 
     // Request PDUs (function code first) in the order received.
     std::vector<std::vector<uint8_t>> takeLog();
@@ -69,8 +75,8 @@ private:
         uint8_t exceptionCode = 4;
         bool close = false;
     };
-    // Takes this request's share of the knobs.
-    Knobs take();
+    // Takes this request's share of the knobs; the hook may silence it.
+    Knobs take(const uint8_t* pdu, size_t size);
     // Sets what the front end does before it sends an answer.
     void holdIfAsked(const Knobs& k, Reply& reply);
     void logRequest(const uint8_t* pdu, size_t size);
@@ -80,6 +86,7 @@ private:
     Trace trace_;
     mutable std::mutex mutex_;
     Knobs knobs_;
+    RequestHook hook_;
     std::condition_variable released_;
     uint64_t releases_ = 0;
     std::vector<std::vector<uint8_t>> log_;
