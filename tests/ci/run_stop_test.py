@@ -1,13 +1,15 @@
 """`.ci/run` told to stop: a TERM to its process group (a time limit, a cancelled job), a Ctrl-C
 (INT to the group) and a TERM to the script alone each end the run at once, with the status of
-the signal, and no build or test it started is left running, nor a later stage started.
+the signal, and no build or test it started is left running, nor a later stage started. A KILL
+(what a time limit or a cancelled job comes to when a TERM was not enough), which the run cannot
+take, to the group or to the script alone: nothing it started is left running either.
 
 The run is a copy of the repository's .ci scripts in a folder of the test's own, with stand-in
 cmake, ctest and dpkg-query first on PATH (tests/ci/stubs): the builds and tests named in
 ZELK_STUB_HANG run until they are ended. Every process of the run carries a token in its
 environment, by which the test finds what is left.
 
-Usage: run_stop_test.py SOURCE_DIR
+Usage: run_stop_test.py SOURCE_DIR SIGNAL...   (the cases of the signals named: TERM, INT, KILL)
 """
 import os
 import re
@@ -25,8 +27,9 @@ from pathlib import Path
 END_DEADLINE = 60
 START_DEADLINE = 120
 
-# The stand-ins that run in each phase: the tests beside the sanitizer build at the lowest
-# priority, or that build carried on at the run's own priority once the tests are done.
+# The stand-ins that run in each phase: the main build, the tests beside the sanitizer build at
+# the lowest priority, or that build carried on at the run's own priority once the tests are done.
+MAIN = ("build", [r"build build \d+"])
 BESIDE = ("build-asan ctest", [r"ctest", r"build build-asan \d+"])
 CARRIED_ON = ("build-asan", [rf"build build-asan {os.nice(0)}"])
 
@@ -37,6 +40,10 @@ CASES = [
     ("TERM to the script alone: the tests beside the sanitizer build", signal.SIGTERM, False, BESIDE),
     ("TERM to the group: the sanitizer build carried on", signal.SIGTERM, True, CARRIED_ON),
     ("Ctrl-C: the sanitizer build carried on", signal.SIGINT, True, CARRIED_ON),
+    ("KILL to the group: the main build", signal.SIGKILL, True, MAIN),
+    ("KILL to the group: the tests beside the sanitizer build", signal.SIGKILL, True, BESIDE),
+    ("KILL to the script alone: the main build", signal.SIGKILL, False, MAIN),
+    ("KILL to the script alone: the tests beside the sanitizer build", signal.SIGKILL, False, BESIDE),
 ]
 
 
@@ -109,10 +116,12 @@ def run_case(source, name, sig, group, phase):
                     os.killpg(run.pid, sig)
                 else:
                     run.send_signal(sig)
+                # A KILL ends the script itself; any other signal, the script's trap.
+                expected = -sig if sig == signal.SIGKILL else 128 + sig
                 try:
                     status = run.wait(END_DEADLINE)
-                    if status != 128 + sig:
-                        problems.append(f"exit status {status}, not {128 + sig}")
+                    if status != expected:
+                        problems.append(f"exit status {status}, not {expected}")
                 except subprocess.TimeoutExpired:
                     problems.append("the run did not end")
                 if not until(lambda: not marked(token), END_DEADLINE):
@@ -138,7 +147,11 @@ def run_case(source, name, sig, group, phase):
 
 def main():
     source = Path(sys.argv[1]).resolve()
-    results = [run_case(source, *case) for case in CASES]
+    signals = {signal.Signals["SIG" + name] for name in sys.argv[2:]}
+    cases = [case for case in CASES if case[1] in signals]
+    if not cases:
+        sys.exit(__doc__)
+    results = [run_case(source, *case) for case in cases]
     return 0 if all(results) else 1
 
 
