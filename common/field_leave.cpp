@@ -23,7 +23,7 @@ void FieldLeave::setAction(QAbstractButton* action)
 {
     action_ = action;
     action_->installEventFilter(this);
-    connect(action_, &QAbstractButton::clicked, this, [this] { held_ = false; });
+    connect(action, &QAbstractButton::clicked, this, [this] { held_ = false; });
 }
 
 bool FieldLeave::eventFilter(QObject* watched, QEvent* event)

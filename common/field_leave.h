@@ -33,6 +33,6 @@ protected:
 
 private:
     QWidget* field_;
-    QPointer<QAbstractButton> action_;
+    QPointer<QWidget> action_; // a widget still while it is destroyed, and sends its last focus-out
     bool held_ = false; // the focus went from the field to its action and rests there
 };
