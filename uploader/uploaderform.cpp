@@ -17,6 +17,7 @@
 
 #include "common/accessible_names.h"
 #include "common/ex_controls.h"
+#include "common/field_leave.h"
 #include "leadblock/ovkos.h"
 #include "platform/message_box.h"
 #include "uploader/upload_errors.h"
@@ -124,8 +125,20 @@ TfLoader::TfLoader(const UploadBackend& backend, QWidget* parent) : QDialog(pare
         NameByLabel(label, field);
     UpDown1->setAccessibleName(LabelName(L_RTU_Addr->text())); // the address's up-down
 
-    for (QLineEdit* edit : {edTCP_Addr, edRTU_Addr})
+    QLineEdit* const edits[] = {edTCP_Addr, edRTU_Addr};
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* edit = edits[i];
         edit->installEventFilter(this);
+        // Start checks the address itself; the check of a leave waits until the focus has
+        // settled on its new owner (the error box takes it again).
+        leaves_[i] = std::make_unique<FieldLeave>(edit);
+        leaves_[i]->setAction(btStart);
+        connect(leaves_[i].get(), &FieldLeave::left, this, [this, edit] {
+            FLeftEdit = edit;
+            QMetaObject::invokeMethod(this, edit == edTCP_Addr ? "edTCP_AddrExit" : "edRTU_AddrExit",
+                                      Qt::QueuedConnection);
+        });
+    }
     FocusEdit = edRTU_Addr;
     FormCreate();
 }
@@ -295,13 +308,6 @@ bool TfLoader::eventFilter(QObject* watched, QEvent* e)
             if (!(c.isDigit() && c.unicode() < 0x80) && !(tcp && c == '.') && !control)
                 return true;
         }
-    } else if (e->type() == QEvent::FocusOut) {
-        // Checked once the focus has settled on its new owner (the error box takes it again).
-        const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            FLeftEdit = tcp ? edTCP_Addr : edRTU_Addr;
-            QMetaObject::invokeMethod(this, tcp ? "edTCP_AddrExit" : "edRTU_AddrExit", Qt::QueuedConnection);
-        }
     }
     return QDialog::eventFilter(watched, e);
 }
@@ -337,15 +343,20 @@ void TfLoader::edRTU_AddrExit()
     AddressLeft(edRTU_Addr);
 }
 
-bool TfLoader::AddressLeft(QLineEdit* edit)
+void TfLoader::AddressLeft(QLineEdit* edit)
 {
     // Checked once for each time the edit is left: a press on Start has checked it already.
     if (FLeftEdit != edit)
-        return true;
+        return;
     FLeftEdit = nullptr;
     // An edit that lost the focus because Start disabled it has not been left by the user.
     if (btClose->hasFocus() || !edit->isEnabled() || edit->text().isEmpty())
-        return true;
+        return;
+    AddressAccepted(edit);
+}
+
+bool TfLoader::AddressAccepted(QLineEdit* edit)
+{
     const bool tcp = edit == edTCP_Addr;
     if (tcp ? IsValidIp(edit->text()) : validRtuAddress(edit->text()))
         return true;
@@ -358,10 +369,9 @@ void TfLoader::btStartClick()
 {
     if (!UploadDump)
         return;
-    // The press on Start took the focus from an address edit: its check comes first, as the
-    // edit was left before Start was clicked, and a refused address stops the click.
-    if (FLeftEdit && !AddressLeft(FLeftEdit))
-        return;
+    // Start checks the shown address itself, however it was pressed (Enter in the edit leaves
+    // nothing to check on the way): a check still pending from leaving the edit is this one.
+    FLeftEdit = nullptr;
     if (UploadTransport == TransportRtu) {
         if (edRTU_Addr->text().isEmpty())
             return error("Не введен адрес устройства.");
@@ -370,14 +380,16 @@ void TfLoader::btStartClick()
         if (cbRTU_Baud->currentIndex() < 0)
             return error("Не выбрана скорость СОМ-порта.'");
         // Address 0 is a broadcast: every block on the bus would enter its loader.
-        if (!validRtuAddress(edRTU_Addr->text()))
-            return error(rtuRefusal(edRTU_Addr->text()));
+        if (!AddressAccepted(edRTU_Addr))
+            return;
         params_.Address = edRTU_Addr->text().toInt();
         params_.ComPort = cbRTU_Com->currentIndex() + 1;
         params_.BaudCode = cbRTU_Baud->currentIndex() == 0 ? 3 : 9;
     } else {
         if (edTCP_Addr->text().isEmpty())
             return error("Не указан IP-адрес устройства");
+        if (!AddressAccepted(edTCP_Addr))
+            return;
         const QByteArray ip = edTCP_Addr->text().toLatin1();
         std::memset(params_.DeviceIp, 0, sizeof params_.DeviceIp);
         std::memcpy(params_.DeviceIp, ip.constData(), std::min<size_t>(ip.size(), sizeof params_.DeviceIp - 1));

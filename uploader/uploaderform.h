@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <future>
+#include <memory>
 
 #include "uploader/block_programmer.h"
 #include "uploader/ui_channel.h"
 #include "uploader/upload_params.h"
 
+class FieldLeave;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -81,8 +83,11 @@ private:
     void WMUploadProgress(int32_t position);
     int WMUploadState() const;
     void error(const QString& text);
-    // The check of an address edit the user has left: false when it refused the address.
-    bool AddressLeft(QLineEdit* edit);
+    // The check of an address edit the user has left, once for each leave.
+    void AddressLeft(QLineEdit* edit);
+    // The address check of an edit, on leaving it and at Start: false when the address is
+    // refused; the edit's message is shown and the edit takes the focus back.
+    bool AddressAccepted(QLineEdit* edit);
     void stopWorker();
 
     UploadBackend backend_;
@@ -94,6 +99,7 @@ private:
     TUploadParams params_;
     QWidget* FocusEdit = nullptr;
     QLineEdit* FLeftEdit = nullptr; // the address edit left and not checked yet
+    std::unique_ptr<FieldLeave> leaves_[2]; // when the TCP and the RTU address edits are left
     int32_t FKind = KindConfiguration;
     // The form's upload, kept in the user-interface thread only; the host asks it through
     // WM_UPLOAD_STATE.

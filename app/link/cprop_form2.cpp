@@ -83,6 +83,7 @@ Tprn_form::Tprn_form(QWidget* parent)
 
     QHBoxLayout* buttons = OkCancelRow(this, &Button1, QStringLiteral("Button1"), &Button2, QStringLiteral("Button2"));
     connect(Button1, &QPushButton::clicked, this, &Tprn_form::Button1Click);
+    AddressEdit->setAction(Button1);
     connect(RBut_com, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             RBut_comClick();
@@ -158,13 +159,9 @@ void Tprn_form::RBut_tcpClick()
 
 void Tprn_form::Button1Click()
 {
-    const QString title = QCoreApplication::applicationName();
     if (linkType_ != Rules::kTcpLink) {
-        if (!AddressEdit->check()) {
-            platform::messageBox(this, title, ModbusAddressField::errorText(CSpinEdit1->text()), platform::MsgIcon::Error);
-            CSpinEdit1->setFocus();
+        if (!AddressEdit->accepted())
             return;
-        }
         copyToBuffer(ComboBox2->currentText(), comName_, Rules::kComNameSize);
         *baudCode_ = Rules::speedCode(ComboBox1->currentIndex());
         *rtuAddr_ = static_cast<uint8_t>(AddressEdit->position());
@@ -173,7 +170,7 @@ void Tprn_form::Button1Click()
     }
     const QString ip = Edit->currentText();
     if (!Rules::CheckIpAddr(ip)) {
-        platform::messageBox(this, title, Rules::ipAddrError(ip), platform::MsgIcon::Error);
+        platform::messageBox(this, QCoreApplication::applicationName(), Rules::ipAddrError(ip), platform::MsgIcon::Error);
         Edit->setFocus();
         return;
     }

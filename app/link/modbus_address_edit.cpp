@@ -1,11 +1,15 @@
 #include "app/link/modbus_address_edit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "common/field_leave.h"
+#include "platform/message_box.h"
 
 namespace {
 QToolButton* arrowButton(Qt::ArrowType arrow, const QString& name, QWidget* parent)
@@ -51,22 +55,36 @@ TModbusAddressEdit::TModbusAddressEdit(const QString& editName, const QString& u
     connect(Edit, &QLineEdit::textChanged, this, &TModbusAddressEdit::textChanged);
     connect(UpDown, &TUpDown::stepped, this, [this](int delta) { Edit->setText(field_.step(delta)); });
     Edit->installEventFilter(this);
+    leave_ = std::make_unique<FieldLeave>(Edit);
+    connect(leave_.get(), &FieldLeave::left, this, [this] { Edit->setText(field_.exit()); });
     Edit->setText(field_.exit());
+}
+
+TModbusAddressEdit::~TModbusAddressEdit() = default;
+
+void TModbusAddressEdit::setAction(QAbstractButton* action)
+{
+    leave_->setAction(action);
 }
 
 void TModbusAddressEdit::load(int address)
 {
     const QString text = field_.load(address);
     if (text == Edit->text())
-        check(); // checked once even when the text stays
+        textChanged(text); // checked once even when the text stays
     else
         Edit->setText(text);
 }
 
-bool TModbusAddressEdit::check()
+bool TModbusAddressEdit::accepted()
 {
     textChanged(Edit->text());
-    return !field_.marked();
+    if (!field_.marked())
+        return true;
+    platform::messageBox(window(), QCoreApplication::applicationName(), ModbusAddressField::errorText(Edit->text()),
+                         platform::MsgIcon::Error);
+    Edit->setFocus();
+    return false;
 }
 
 void TModbusAddressEdit::textChanged(const QString& text)
@@ -81,15 +99,11 @@ void TModbusAddressEdit::textChanged(const QString& text)
 
 bool TModbusAddressEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit) {
-        if (event->type() == QEvent::FocusOut)
-            Edit->setText(field_.exit());
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down) {
-                Edit->setText(field_.step(key == Qt::Key_Up ? 1 : -1));
-                return true;
-            }
+    if (watched == Edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Edit->setText(field_.step(key == Qt::Key_Up ? 1 : -1));
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -2,9 +2,12 @@
 // The Modbus address edit of the connection and RTU parameter dialogs: the edit and its
 // up-down control side by side, over ModbusAddressField.
 #include <QWidget>
+#include <memory>
 
 #include "app/link/modbus_address_field.h"
 
+class FieldLeave;
+class QAbstractButton;
 class QLineEdit;
 class QToolButton;
 
@@ -26,12 +29,18 @@ class TModbusAddressEdit : public QWidget {
 public:
     // The edit and the up-down control get the names the dialog gives them.
     TModbusAddressEdit(const QString& editName, const QString& upDownName, QWidget* parent = nullptr);
+    ~TModbusAddressEdit() override;
 
     void load(int address);
     // The up-down position: the last valid address.
     int position() const { return field_.position(); }
-    // Checks the text again, as its change does; false when it is not a valid address (red).
-    bool check();
+    // The dialog's button that takes the address (OK): its action runs accepted() first, so the
+    // focus going onto it leaves the typed text as it is.
+    void setAction(QAbstractButton* action);
+    // The action's check: the text is checked again, as its change does; when it is not a valid
+    // address (red) its message is shown, the edit takes the focus back with the text as typed,
+    // and the result is false.
+    bool accepted();
 
     QLineEdit* Edit;
     TUpDown* UpDown;
@@ -43,4 +52,5 @@ private:
     void textChanged(const QString& text);
 
     ModbusAddressField field_;
+    std::unique_ptr<FieldLeave> leave_; // goes before the field it reads
 };

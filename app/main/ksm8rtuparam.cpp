@@ -1,7 +1,6 @@
 #include "app/main/ksm8rtuparam.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "app/main/ksm8rtuparam_rules.h"
 #include "common/ex_controls.h"
 #include "common/dialogform.h"
-#include "platform/message_box.h"
 
 TKsm8RtuParamForm* Ksm8RtuParamForm = nullptr;
 
@@ -59,6 +57,7 @@ TKsm8RtuParamForm::TKsm8RtuParamForm(QWidget* parent)
     QHBoxLayout* buttons =
         OkCancelRow(this, &OKButton, QStringLiteral("OKButton"), &CancelButton, QStringLiteral("CancelButton"));
     connect(OKButton, &QPushButton::clicked, this, &TKsm8RtuParamForm::OKButtonClick);
+    AddressEdit->setAction(OKButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
@@ -83,11 +82,6 @@ bool TKsm8RtuParamForm::Execute(uint8_t* address, uint8_t* rs485Flag, uint8_t* r
 
 void TKsm8RtuParamForm::OKButtonClick()
 {
-    if (AddressEdit->check()) {
+    if (AddressEdit->accepted())
         accept();
-        return;
-    }
-    platform::messageBox(this, QCoreApplication::applicationName(), ModbusAddressField::errorText(AddrEdit->text()),
-                         platform::MsgIcon::Error);
-    AddrEdit->setFocus();
 }

@@ -17,6 +17,8 @@
 #include "leadblock/tcpip_params.h"
 #include "leadblock/tcpipproperties.h"
 #include "platform/message_box.h"
+#include "tests/action_presses.h"
+#include "tests/dialog_test_helpers.h"
 #include "tests/leadblock/os_plugin.h"
 
 namespace {
@@ -204,6 +206,40 @@ TEST_F(TcpIpDialogTest, OneInterfaceHidesTheSecondAndLeavesItsBytes)
     EXPECT_EQ(block[32], 0x77);
     EXPECT_EQ(block[63], 0x77);
 }
+
+// However OK is pressed, an address its field refuses stops it with the field's message and the
+// dialog stays with the text as typed; a good one is written.
+class TcpIpDialogPresses : public testing::TestWithParam<Press> {};
+
+TEST_P(TcpIpDialogPresses, RefusedAddressStopsOkAndAGoodOneIsWritten)
+{
+    for (const QString& typed : {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const bool valid = typed == QStringLiteral("10.0.0.7");
+        TPropertiesTcpIp dialog;
+        uint8_t block[32] = {};
+        AnsweredBoxes boxes;
+        PressOutcome after;
+        whenShown([&] {
+            dialog.MaskEdit1->setText(QStringLiteral("255.0.0.0"));
+            after = TypeAndPress(&dialog, dialog.IpEdit1, dialog.OKButton, typed, GetParam());
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        const int result = dialog.Execute(block, false, nullptr);
+        if (valid) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(addressText(readIface(block, 0).Ip), "10.0.0.7");
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        } else {
+            ExpectRefused(after, boxes.texts, typed, typed + QStringLiteral(" - неверный IP-адрес."));
+            EXPECT_EQ(result, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPress, TcpIpDialogPresses, EveryPressButTheAccelerator(),
+                         [](const auto& info) { return PressName(info.param); });
 
 // The plug-in's export runs the dialog over the host window inside the host's
 // application object.

@@ -16,6 +16,7 @@
 #include "app/link/modbus_address_edit.h"
 #include "app/link/modbus_address_field.h"
 #include "platform/settings_store.h"
+#include "tests/action_presses.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/edit_moves.h"
 
@@ -422,3 +423,39 @@ TEST_P(ConnectionDialogMoves, TypedAddressIsTakenOrRefusedAndTheDialogGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(EveryMove, ConnectionDialogMoves, EveryEditMove(),
                          [](const auto& info) { return EditMoveName(info.param); });
+
+// ---- the ways OK is pressed ----
+
+// However OK is pressed over a COM link, an address the field refuses stops it with the field's
+// message and the dialog stays with the text as typed; a valid one is written.
+class ConnectionDialogPresses : public SettingsFixture, public testing::WithParamInterface<Press> {};
+
+TEST_P(ConnectionDialogPresses, RefusedAddressStopsOkAndAValidOneIsWritten)
+{
+    for (const QString& typed : {QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("0")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const bool valid = typed == QStringLiteral("200");
+        Tprn_form form;
+        LinkSettings settings;
+        AnsweredBoxes boxes;
+        PressOutcome after;
+        whenShown([&] {
+            after = TypeAndPress(&form, form.CSpinEdit1, form.Button1, typed, GetParam());
+            if (form.isVisible())
+                form.reject();
+        });
+        const int result = run(form, settings, 100);
+        if (valid) {
+            EXPECT_EQ(result, 100);
+            EXPECT_EQ(settings.rtuAddr, 200);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        } else {
+            ExpectRefused(after, boxes.texts, typed, typed + QStringLiteral(" - неверное значение Modbus адреса."));
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(settings.rtuAddr, 17);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPress, ConnectionDialogPresses, EveryPressButTheAccelerator(),
+                         [](const auto& info) { return PressName(info.param); });

@@ -9,6 +9,7 @@
 
 #include "app/main/ksm8rtuparam.h"
 #include "app/main/ksm8rtuparam_rules.h"
+#include "tests/action_presses.h"
 #include "tests/dialog_test_helpers.h"
 
 using Rules = TKsm8RtuParamRules;
@@ -101,3 +102,38 @@ TEST(Ksm8RtuParamFormTest, WrongAddressKeepsTheDialogOpenAndCancelWritesNothing)
     EXPECT_EQ(messages.shown[0].text, "248 - неверное значение Modbus адреса.");
     EXPECT_EQ(messages.shown[0].icon, platform::MsgIcon::Error);
 }
+
+// However OK is pressed, an address the field refuses stops it with the field's message and the
+// dialog stays with the text as typed; a valid one is taken. The form is kept between runs, as
+// the program keeps it.
+class Ksm8RtuParamPresses : public testing::TestWithParam<Press> {};
+
+TEST_P(Ksm8RtuParamPresses, RefusedAddressStopsOkAndAValidOneIsTaken)
+{
+    TKsm8RtuParamForm form;
+    for (const QString& typed : {QStringLiteral("200"), QStringLiteral("248"), QString(), QStringLiteral("ab")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const bool valid = typed == QStringLiteral("200");
+        RtuParams params;
+        AnsweredBoxes boxes;
+        PressOutcome after;
+        whenShown([&] {
+            after = TypeAndPress(&form, form.AddrEdit, form.OKButton, typed, GetParam());
+            if (form.isVisible())
+                form.reject();
+        });
+        const bool ok = run(form, params);
+        if (valid) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(params.address, 200);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        } else {
+            ExpectRefused(after, boxes.texts, typed, typed + QStringLiteral(" - неверное значение Modbus адреса."));
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(params.address, 17);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPress, Ksm8RtuParamPresses, EveryPressButTheAccelerator(),
+                         [](const auto& info) { return PressName(info.param); });

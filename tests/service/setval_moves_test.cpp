@@ -11,6 +11,7 @@
 
 #include "app/service/setvalform.h"
 #include "common/ex_controls.h"
+#include "tests/action_presses.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/edit_moves.h"
 
@@ -78,5 +79,36 @@ TEST_P(SetValMoves, TypedValueIsWrittenOrRefusedAndTheDialogGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(EveryMove, SetValMoves, EveryEditMove(),
                          [](const auto& info) { return EditMoveName(info.param); });
+
+// However Write is pressed, its accelerator among the ways, a value the field refuses stops it
+// with the dialog's message and the dialog stays with the text as typed; a good one is written.
+class SetValPresses : public testing::TestWithParam<Press> {};
+
+TEST_P(SetValPresses, RefusedValueStopsWriteAndAGoodOneIsWritten)
+{
+    for (const QString& typed : {QStringLiteral("1234"), QStringLiteral("12a")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const bool valid = typed == QStringLiteral("1234");
+        TformSetVal form;
+        AnsweredBoxes boxes;
+        PressOutcome after;
+        whenShown([&] {
+            after = TypeAndPress(&form, form.Edit2, form.Button1, typed, GetParam());
+            if (form.isVisible())
+                form.reject();
+        });
+        const uint16_t written = form.Execute(kCurrent, QStringLiteral("Блок 1, AOUT1"), 0, 2);
+        if (valid) {
+            EXPECT_EQ(written, 1234);
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        } else {
+            ExpectRefused(after, boxes.texts, typed, kRefusal);
+            EXPECT_EQ(written, kCurrent);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPress, SetValPresses, EveryPress(),
+                         [](const auto& info) { return PressName(info.param); });
 
 } // namespace

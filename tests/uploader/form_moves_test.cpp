@@ -2,7 +2,7 @@
 // address is being typed: a click on another field, on the address's up-down (or, over TCP, on
 // the form beside the field), on Start, on another window; Escape and Tab. A good address stands
 // (Start writes to it), a wrong one is refused with the form's message and the field keeps the
-// focus; the form is left with Start and Close to go on with.
+// focus; the form is left with Start and Close to go on with. And the ways Start is pressed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <memory>
 
+#include "tests/action_presses.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/edit_moves.h"
 #include "tests/uploader/form_host.h"
@@ -52,29 +54,41 @@ const Field kFields[] = {
     {TransportTcp, "edTCP_Addr", QStringLiteral("10.0.0"), QStringLiteral("Неправильно задан IP-адрес устройства (10.0.0)")},
 };
 
-class UploadFormMoves : public testing::TestWithParam<EditMove> {
+// The form, over a link that refuses, for each field of the table in turn.
+template <typename Param> class UploadFormTable : public testing::TestWithParam<Param> {
 protected:
+    void SetUp() override { dump_.set(std::vector<uint8_t>(32, 0x11)); }
+    // The form as the host prepares it, shown and active, the field's edit focused.
+    std::unique_ptr<TfLoader> shownForm(const Field& f)
+    {
+        auto form = std::make_unique<TfLoader>(UploadBackend{&engine_, &link_, 0});
+        form->UploadDump = &dump_.dump;
+        form->PrepareEmbedded(f.transport, KindConfiguration, 1, 1, 9, QStringLiteral("10.0.0.1"), 0xFF, 0, 0);
+        form->move(0, 0);
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        auto* edit = form->findChild<QLineEdit*>(f.edit);
+        EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+        return form;
+    }
+
     BlockProgrammer engine_{0};
     RefusingLink link_;
     OneBankDump dump_;
 };
 
+using UploadFormMoves = UploadFormTable<EditMove>;
+
 TEST_P(UploadFormMoves, TypedAddressStandsOrIsRefusedAndTheFormGoesOn)
 {
     const EditMove move = GetParam();
-    dump_.set(std::vector<uint8_t>(32, 0x11));
     for (const Field& f : kFields) {
         SCOPED_TRACE(f.typed.toStdString());
         MessageRecorder boxes;
-        TfLoader form(UploadBackend{&engine_, &link_, 0});
-        form.UploadDump = &dump_.dump;
-        form.PrepareEmbedded(f.transport, KindConfiguration, 1, 1, 9, QStringLiteral("10.0.0.1"), 0xFF, 0, 0);
-        form.move(0, 0);
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const std::unique_ptr<TfLoader> shown = shownForm(f);
+        TfLoader& form = *shown;
         auto* edit = form.findChild<QLineEdit*>(f.edit);
         auto* start = form.findChild<QPushButton*>("btStart");
-        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
         edit->selectAll();
         QTest::keyClicks(edit, f.typed);
         const bool rtu = f.transport == TransportRtu;
@@ -111,8 +125,9 @@ TEST_P(UploadFormMoves, TypedAddressStandsOrIsRefusedAndTheFormGoesOn)
         const bool started = link_.opens != opensBefore;
         if (!f.refusal.isEmpty()) {
             // Refused wherever the focus went, and the field takes it back; a move that leaves
-            // the focus in the field (another window, a control taking none) is refused by Start.
-            const bool left = move == EditMove::Tab || move == EditMove::Button || (rtu && move == EditMove::OtherRow);
+            // the focus in the field (another window, a control taking none) or takes it to
+            // Start (Tab) is refused by Start when it is pressed.
+            const bool left = move == EditMove::Button || (rtu && move == EditMove::OtherRow);
             EXPECT_FALSE(started);
             EXPECT_EQ(boxes.texts(), left ? QStringList{f.refusal} : QStringList());
             // The list's popup, closed after the box, gives the focus back to the list.
@@ -142,6 +157,39 @@ TEST_P(UploadFormMoves, TypedAddressStandsOrIsRefusedAndTheFormGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(EveryMove, UploadFormMoves, EveryEditMove(),
                          [](const auto& info) { return EditMoveName(info.param); });
+
+// However Start is pressed, an address its field refuses stops it with the field's message, the
+// text as typed and the focus in the field; a good one starts one upload, to that address.
+using UploadFormPresses = UploadFormTable<Press>;
+
+TEST_P(UploadFormPresses, RefusedAddressStopsStartAndAGoodOneStartsOneUpload)
+{
+    for (const Field& f : kFields) {
+        SCOPED_TRACE(f.typed.toStdString());
+        AnsweredBoxes boxes;
+        const std::unique_ptr<TfLoader> form = shownForm(f);
+        const int opensBefore = link_.opens;
+        const PressOutcome after = TypeAndPress(form.get(), form->findChild<QLineEdit*>(f.edit),
+                                                form->findChild<QPushButton*>("btStart"), f.typed, GetParam());
+        ASSERT_TRUE(waitFor([&] { return !form->UploadRunning(); }));
+        DeliverQueuedEvents();
+        if (!f.refusal.isEmpty()) {
+            ExpectRefused(after, boxes.texts, f.typed, f.refusal);
+            EXPECT_EQ(link_.opens, opensBefore);
+            continue;
+        }
+        // One upload, to the address typed; its link refused, as the one message says.
+        ASSERT_EQ(link_.opens, opensBefore + 1);
+        if (f.transport == TransportRtu)
+            EXPECT_EQ(link_.opened.Address, 18);
+        else
+            EXPECT_STREQ(link_.opened.DeviceIp, "10.0.0.7");
+        EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPress, UploadFormPresses, EveryPressButTheAccelerator(),
+                         [](const auto& info) { return PressName(info.param); });
 
 } // namespace
 } // namespace uploader::test

@@ -19,6 +19,7 @@
 
 #include "leadblock/ovkos.h"
 #include "platform/message_box.h"
+#include "tests/netns/netns_addresses.h"
 #include "tests/uploader/form_host.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "tests/test_time_limit.h"
@@ -59,7 +60,7 @@ public:
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = ::inet_addr(netns::kLeadingBlock);
         socklen_t size = sizeof address;
         std::ofstream retries("/proc/sys/net/ipv4/tcp_syn_retries");
         if (!(retries << 10 << std::flush))
@@ -90,7 +91,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(server_.start("127.0.0.1", 0, &error)) << error;
+        ASSERT_TRUE(server_.start(netns::kLeadingBlock, 0, &error)) << error;
         link_ = std::make_unique<TcpLink>(server_.port());
         platform::setMessageBoxHook([this](const QString& caption, const QString& text, platform::MsgIcon,
                                            platform::MsgButtons buttons) {
@@ -111,13 +112,11 @@ protected:
         form_ = std::make_unique<TfLoader>(UploadBackend{&engine_, link_.get(), rebootWaitMs});
         form_->UploadDump = &dump_.dump;
         form_->ExpectedType = expectedType;
-        form_->PrepareEmbedded(transport, KindConfiguration, 1, 1, 9, "127.0.0.1", 0xFF, 0, 0);
+        form_->PrepareEmbedded(transport, KindConfiguration, 1, 1, 9, netns::kLeadingBlock, 0xFF, 0, 0);
     }
     template <typename T> T* child(const char* name) { return form_->findChild<T*>(name); }
     QString stateLine() { return child<QLabel>("L_State")->text(); }
     int state() { return uploadState(form_.get()); }
-    // A click that leaves the focus where it is: the loader's 127.0.0.1 in the address edit
-    // would be refused when the edit is left.
     void start() { child<QPushButton>("btStart")->click(); }
     // A full bank over TCP with no busy polls; true once 5% of it is written.
     bool startLongUpload(uint8_t fill)

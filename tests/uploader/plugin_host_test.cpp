@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "leadblock/ovkos.h"
 #include "platform/cp1251.h"
 #include "platform/dynamic_library.h"
+#include "tests/netns/netns_addresses.h"
 #include "tests/plugin_exports.h"
 #include "tests/sim/loader/loader_servers.h"
 #include "tests/uploader/form_host.h"
@@ -57,22 +57,14 @@ struct Plugin {
     }
 };
 
-// 127.0.0.0/8 is all loopback: a per-process address keeps port 16452 free for each run.
-const std::string& loopbackAddress()
-{
-    static const std::string address = "127." + std::to_string(1 + getpid() % 250) + "." +
-                                       std::to_string((getpid() / 250) % 250) + ".1";
-    return address;
-}
-
 class PluginHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         std::string error;
         // The plug-in talks to the loader's own port, as in the field: the simulator listens
-        // there on a loopback address of this process's own, so parallel runs do not meet.
-        ASSERT_TRUE(server().start(loopbackAddress(), uploader::kLoaderTcpPort, &error)) << error;
+        // there in the test's own network namespace, so parallel runs do not meet.
+        ASSERT_TRUE(server().start(netns::kLeadingBlock, uploader::kLoaderTcpPort, &error)) << error;
         // Read by the plug-ins when they make their link: a short reboot wait.
         setenv("ZELK_UPLOADER_REBOOT_WAIT_MS", "100", 1);
         // COM9 of the RTU plug-in is the simulator's pseudo-terminal.
@@ -109,7 +101,7 @@ protected:
     QWidget* embed(Plugin& plugin, const Bytes& bank)
     {
         dump_.set(bank);
-        QWidget* panel = plugin.getForm(&dump_.dump, &host_, &formWnd_, 0xFFFF, 1, 9, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
+        QWidget* panel = plugin.getForm(&dump_.dump, &host_, &formWnd_, 0xFFFF, 1, 9, 9, netns::kLeadingBlock, 0xFF, 0, 0);
         if (panel) {
             panel->setParent(&host_);
             panel->show();
@@ -171,7 +163,7 @@ TEST_F(PluginHost, UploadThroughTheEmbeddedPanel)
 
     // A second call prepares the same form again.
     QWidget* again = nullptr;
-    tcp().getForm(&dump_.dump, &host_, &again, 0xFFFF, 1, 1, 9, loopbackAddress().c_str(), 0xFF, 0, 0);
+    tcp().getForm(&dump_.dump, &host_, &again, 0xFFFF, 1, 1, 9, netns::kLeadingBlock, 0xFF, 0, 0);
     EXPECT_EQ(again, formWnd_);
     EXPECT_EQ(state(), kUploadReady);
     tcp().freeForm();
