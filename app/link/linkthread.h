@@ -34,8 +34,10 @@ public:
     bool Terminated() const { return TerminateFlag.load(); }
     // Waits until Execute has returned (at once when the thread never started).
     void WaitFor();
-    // Used while holding MbMutex by a driver that forces block polling.
+    // Used while holding MbMutex by a driver that forces block polling or the block's leave.
     void SetActiveTarget(int32_t target) { ActiveTarget.store(target); }
+    // The target the worker took last; read under MbMutex, between cycles.
+    int32_t TakenTarget() const { return ActiveTarget.load(); }
 
 protected:
     struct ObjectTexts {

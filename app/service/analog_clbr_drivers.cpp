@@ -60,7 +60,12 @@ uint32_t InWords(const uint16_t* in, int k)
 int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, const QString& caption, int reg,
                  int slot, const TKAM3ClbrDialog& dialog)
 {
+    // The entry and the write end, when they time out, by the leave this driver ends with.
+    const TChanLeave leave{kKam3Leave, kKam3Left, StepDeadline(link, 14, 200)};
+
     TChanStep enter;
+    enter.BlockLeave = leave;
+    enter.Entry = true;
     enter.LinkCheck = true;
     enter.Request = [](TMbSharedMemory& m) { m.Target = kKam3Enter; };
     enter.Deadline = TimeUnitSpan(link.TimeUnit, 63, 3000);
@@ -73,21 +78,16 @@ int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, c
     if (const int result = RunChanStep(link, enter); result != kChanDone)
         return result;
 
-    const std::optional<bool> confirmed = dialog(caption, reg, &record, slot);
-    if (!confirmed)
-        return kChanStopped;
-    const bool ok = *confirmed;
+    // A dialog that could not be made leaves the block as a cancelled one does.
+    const bool ok = dialog(caption, reg, &record, slot).value_or(false);
 
-    TChanStep restore;
+    TChanStep restore = LeaveStep(leave);
     restore.LinkCheck = true;
-    restore.Request = [](TMbSharedMemory& m) { m.Target = kKam3Leave; };
-    restore.Deadline = StepDeadline(link, 14, 200);
-    restore.Awaited = kKam3Left;
-    restore.Expected = {kKam3Leave};
-    restore.StatusText = chantext::kRestoreStatus;
-    restore.TimeoutText = ok ? chantext::kWriteTimeout : chantext::kLeaveTimeout;
     if (ok) {
+        // The restore after a write times out as the write does.
+        restore.TimeoutText = chantext::kWriteTimeout;
         TChanStep write;
+        write.BlockLeave = leave;
         write.LinkCheck = true;
         write.Request = [](TMbSharedMemory& m) {
             PutPayloadWord(m, 21, kKam3FirstWord);
@@ -118,10 +118,15 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     prm.Data = &record;
     const uint16_t* in = prm.InRegs;
 
+    // Every step from the entry on ends, when it times out, by KAN-3's leave (a pause of 500 ms).
+    const TChanLeave leave{kKan3Leave, kKan3Left, TimeUnitSpan(link.TimeUnit, 4, 2500)};
+
     // Entry, through the handshake unless the block already allows it. Each deadline covers the
     // worker's own pauses in its step (700 ms after each command, 2800 ms through the handshake,
     // 2100 ms without it) and leaves the exchanges room on a loaded line.
     TChanStep enter;
+    enter.BlockLeave = leave;
+    enter.Entry = true;
     enter.LinkCheck = true;
     enter.Request = [&link, &enter, in](TMbSharedMemory& m) {
         const bool direct = WireToHost(in[8]) & kDirectEntryBit;
@@ -140,6 +145,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         return result;
 
     TChanStep scan;
+    scan.BlockLeave = leave;
     scan.Request = [](TMbSharedMemory& m) { m.Target = kKan3Scan; };
     scan.Deadline = StepDeadline(link, 14, 1500);  // one pause of 700 ms
     // The scan loop alternates 135 and 136, and either of them has the inputs read: a loop that
@@ -164,10 +170,8 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         return result;
 
     const TKAN3ChanRecord before = record;
-    const std::optional<bool> confirmed = dialog(prm);
-    if (!confirmed)
-        return kChanStopped;
-    const bool ok = *confirmed;
+    // A dialog that could not be made leaves the block as a cancelled one does.
+    const bool ok = dialog(prm).value_or(false);
 
     TChanStep finish;
     finish.LinkCheck = true;
@@ -182,7 +186,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         m.Target = ok ? kKan3Write : kKan3Leave;
     };
     // Pauses of 3800 ms through the write, 500 ms in the leave.
-    finish.Deadline = ok ? TimeUnitSpan(link.TimeUnit, 16, 7500) : TimeUnitSpan(link.TimeUnit, 4, 2500);
+    finish.Deadline = ok ? TimeUnitSpan(link.TimeUnit, 16, 7500) : leave.Deadline;
     finish.Awaited = kKan3Left;
     finish.Expected = {137, 138, 139, 140, 141, 142};
     finish.StatusText = ok ? kWriteStatus : chantext::kRestoreStatus;
@@ -192,7 +196,10 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     finishLink.ShowStatus = [&link](const QString& text) {
         link.ShowStatus(text == UnknownStateText(kKan3Leave) ? chantext::kRestoreStatus : text);
     };
-    if (!ok)
+    // A write that times out may not have come to its leave.
+    if (ok)
+        finish.BlockLeave = leave;
+    else
         finish.Expected = {kKan3Leave};
     if (const int result = RunChanStep(finishLink, finish); result != kChanDone)
         return result;

@@ -33,6 +33,7 @@ template <typename TRecord>
 TChanStep EnterStep(const TChanLink& link, const TChanServicePrm<TRecord>& prm, int paramSlot, int dateSlot)
 {
     TChanStep step;
+    step.Entry = true;
     step.LinkCheck = true;
     step.Request = [](TMbSharedMemory& m) { m.Target = kEnterParams; };
     step.Deadline = StepDeadline(link, 18, 4201);
@@ -72,18 +73,6 @@ TChanStep WriteStep(const TChanLink& link, const TChanServicePrm<TRecord>& prm, 
     return step;
 }
 
-TChanStep LeaveStep(const TChanLink& link)
-{
-    TChanStep step;
-    step.Request = [](TMbSharedMemory& m) { m.Target = kLeave; };
-    step.Deadline = StepDeadline(link, 6, 200);
-    step.Awaited = kLeft;
-    step.Expected = {kLeave};
-    step.StatusText = chantext::kRestoreStatus;
-    step.TimeoutText = chantext::kLeaveTimeout;
-    return step;
-}
-
 // kind 0 KHT-7, 1 KWT-7: the two differ only in the slots, the dialog and the log entry.
 template <typename TRecord>
 int CfgChan(const TChanLink& link, TClbrLog& log, TChanServicePrm<TRecord> prm,
@@ -92,18 +81,24 @@ int CfgChan(const TChanLink& link, TClbrLog& log, TChanServicePrm<TRecord> prm,
     const int dateSlot = paramSlot + 1;
     TRecord record;
     prm.Data = &record;
-    int result = RunChanStep(link, EnterStep(link, prm, paramSlot, dateSlot));
+    // The entry and the write end, when they time out, by the leave this driver ends with.
+    const TChanLeave leave{kLeave, kLeft, StepDeadline(link, 6, 200)};
+    TChanStep enter = EnterStep(link, prm, paramSlot, dateSlot);
+    enter.BlockLeave = leave;
+    int result = RunChanStep(link, enter);
     if (result != kChanDone)
         return result;
 
     QString firstText, secondText;
     const bool confirmed = dialog(firstText, secondText, prm);
     if (confirmed) {
-        result = RunChanStep(link, WriteStep(link, prm, paramSlot, dateSlot));
+        TChanStep write = WriteStep(link, prm, paramSlot, dateSlot);
+        write.BlockLeave = leave;
+        result = RunChanStep(link, write);
         if (result != kChanDone)
             return result;
     }
-    result = RunChanStep(link, LeaveStep(link));
+    result = RunChanStep(link, LeaveStep(leave));
     if (result != kChanDone)
         return result;
     if (!confirmed)

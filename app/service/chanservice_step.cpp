@@ -4,6 +4,7 @@
 #include "app/link/targetwait.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
+#include "app/service/chanservice_texts.h"
 #include "platform/named_objects.h"
 
 #include <algorithm>
@@ -46,10 +47,55 @@ int64_t SaturatedMul(int64_t a, int64_t b)
     return r;
 }
 
+// Under MbMutex: State and Target, and the running worker's own active target, so that the
+// worker runs the state next whatever step it repeats now.
+void SetWorkerTarget(int32_t target)
+{
+    MbSharedMemory.State = target;
+    MbSharedMemory.Target = target;
+    if (TcpThread)
+        TcpThread->SetActiveTarget(target);
+    if (ComThread)
+        ComThread->SetActiveTarget(target);
+}
+
+// Under MbMutex: the running worker has taken the target of the record.
+bool WorkerTookTarget()
+{
+    const TLinkThread* worker = TcpThread ? static_cast<const TLinkThread*>(TcpThread) : ComThread;
+    return worker && worker->TakenTarget() == MbSharedMemory.Target;
+}
+
+// The leave goes to a worker that may be stuck repeating a step that takes no target, so it is
+// forced the way the return to block polling is. Neither its own time-out nor a link that fails
+// meanwhile is reported: the step's time-out has been, and the link control sees a lost link.
+int ForceBlockLeave(const TChanLink& link, const TChanLeave& leave, bool entry)
+{
+    if (link.Mutex->wait() != platform::WaitResult::Signaled)
+        return kChanDone;
+    const bool sent = !entry || WorkerTookTarget();
+    if (sent)
+        SetWorkerTarget(leave.Target);
+    link.Mutex->release();
+    for (int64_t elapsed = 0; sent && elapsed <= leave.Deadline; elapsed += kPollMs) {
+        RealSleep(kPollMs);
+        bool over = false;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { over = m.State == leave.Left || LinkUnhealthy(m); }))
+            return kChanLockFailed;
+        if (over)
+            break;
+        if (link.ShowStatus)
+            link.ShowStatus(chantext::kRestoreStatus);
+    }
+    return kChanDone;
+}
+
 int TimedOut(const TChanLink& link, const TChanStep& step)
 {
     if (link.ShowError)
         link.ShowError(step.TimeoutText);
+    if (step.BlockLeave && ForceBlockLeave(link, *step.BlockLeave, step.Entry) != kChanDone)
+        return kChanLockFailed;
     ForceBlockPolling(link);
     return kChanStopped;
 }
@@ -129,13 +175,20 @@ void ForceBlockPolling(const TChanLink& link)
     // cycles, so the state and its own active target can be rewritten together.
     if (link.Mutex->wait() != platform::WaitResult::Signaled)
         return;
-    MbSharedMemory.State = kBlockPolling;
-    MbSharedMemory.Target = kBlockPolling;
-    if (TcpThread)
-        TcpThread->SetActiveTarget(kBlockPolling);
-    if (ComThread)
-        ComThread->SetActiveTarget(kBlockPolling);
+    SetWorkerTarget(kBlockPolling);
     link.Mutex->release();
+}
+
+TChanStep LeaveStep(const TChanLeave& leave)
+{
+    TChanStep step;
+    step.Request = [target = leave.Target](TMbSharedMemory& m) { m.Target = target; };
+    step.Deadline = leave.Deadline;
+    step.Awaited = leave.Left;
+    step.Expected = {leave.Target};
+    step.StatusText = chantext::kRestoreStatus;
+    step.TimeoutText = chantext::kLeaveTimeout;
+    return step;
 }
 
 int RunChanStep(const TChanLink& link, const TChanStep& step)

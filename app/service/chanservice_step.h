@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -47,6 +48,15 @@ int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c);
 // "Неизвестно! (0x..)" for a state the step does not expect.
 QString UnknownStateText(int32_t state);
 
+// How a block kind returns to working mode: the worker's state that writes the leave (the pair
+// 0, CmdLeave or KAN-3's single CmdLeave), the state it shows once the leave was written, and the
+// deadline of that leave.
+struct TChanLeave {
+    int32_t Target = 0;
+    int32_t Left = 0;
+    int64_t Deadline = 0;  // ms
+};
+
 struct TChanStep {
     // Writes what the step needs into the exchange record (payload, channel bits, Target);
     // called with MemorySemaphore held.
@@ -67,10 +77,22 @@ struct TChanStep {
     QString TimeoutText;
     // Called with MemorySemaphore held when the awaited state has been seen (may be empty).
     std::function<void(const TMbSharedMemory&)> Done;
+    // The block's leave, set on every step once the block may have been sent an entry command
+    // (the leave itself excepted): a time-out writes it before the forced return to block
+    // polling, so that neither command words in the block's outputs nor a block in its service
+    // mode stay behind.
+    std::optional<TChanLeave> BlockLeave;
+    // The step sends the first entry command: until the worker has taken its target the block
+    // was sent nothing, and its time-out writes no leave.
+    bool Entry = false;
 };
 
-// Runs one step; returns kChanDone, kChanStopped after a time-out (the message shown and
-// the worker sent back to block polling), kChanLockFailed or kChanLinkFailed.
+// The step that returns the block to working mode at the end of an operation.
+TChanStep LeaveStep(const TChanLeave& leave);
+
+// Runs one step; returns kChanDone, kChanStopped after a time-out (the message shown, the
+// block's leave written where the step has one, and the worker sent back to block polling),
+// kChanLockFailed or kChanLinkFailed.
 int RunChanStep(const TChanLink& link, const TChanStep& step);
 
 // ErrorCount above 3 or an exception reply: the link is not to be asked anything more.

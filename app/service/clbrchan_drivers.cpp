@@ -50,9 +50,10 @@ void PutPayloadRange(TMbSharedMemory& memory, uint16_t end, uint16_t start)
 
 // The entry into calibration mode and the re-selection of the main input wait
 // I + 18t + 4201 ms: the worker's own pauses in this sequence outlast a shorter deadline.
-TChanStep EnterStep(const TChanLink& link)
+TChanStep EnterStep(const TChanLink& link, const TChanLeave& leave)
 {
     TChanStep step;
+    step.BlockLeave = leave;
     step.LinkCheck = true;
     step.Deadline = StepDeadline(link, 18, 4201);
     step.Awaited = kClbrReady;
@@ -70,8 +71,12 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
         memory.Selection.Channel = WithChannelIndex(memory.Selection.Channel, index, kind.IndexBits);
     };
 
+    // Every step from the entry on ends, when it times out, by the leave this driver ends with.
+    const TChanLeave leave{kLeaveClbr, kClbrLeft, StepDeadline(link, 9, 200)};
+
     // Enter calibration mode; the block reports the date of its last calibration.
-    TChanStep enter = EnterStep(link);
+    TChanStep enter = EnterStep(link, leave);
+    enter.Entry = true;
     enter.Request = [](TMbSharedMemory& memory) { memory.Target = kEnterClbr; };
     enter.Done = [&](const TMbSharedMemory&) {
         link.ShowStatus(chantext::kEnterStatus);
@@ -85,6 +90,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     // next is asked for; the last request leaves the index one past the last entry.
     for (int n = 0; n <= kind.Entries; ++n) {
         TChanStep read;
+        read.BlockLeave = leave;
         read.LinkCheck = n == 0;
         read.LeaveState = n == 0 ? -1 : kEntryRead;
         read.Deadline = StepDeadline(link, 9, 200);
@@ -110,7 +116,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     const TChanSlots<N> old = record;
 
     if (kind.Reselect) {
-        TChanStep reselect = EnterStep(link);
+        TChanStep reselect = EnterStep(link, leave);
         reselect.Request = [&](TMbSharedMemory& memory) {
             channelBits(memory, 0);
             memory.Target = kReselectInput;
@@ -124,6 +130,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     for (int i = 0; confirmed && i < kind.Entries; ++i) {
         const uint16_t end = i == kind.DateEntry ? kDataEndWithDate : kDataEnd;
         TChanStep write;
+        write.BlockLeave = leave;
         write.LeaveState = kEntryWritten;
         write.Deadline = StepDeadline(link, 3 * (4 * (end - kFirstDataWord) + 5), 200);
         write.Awaited = kEntryWritten;
@@ -144,14 +151,7 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
             return result;
     }
 
-    TChanStep leave;
-    leave.Deadline = StepDeadline(link, 9, 200);
-    leave.Awaited = kClbrLeft;
-    leave.Expected = {kLeaveClbr};
-    leave.StatusText = chantext::kRestoreStatus;
-    leave.TimeoutText = chantext::kLeaveTimeout;
-    leave.Request = [](TMbSharedMemory& memory) { memory.Target = kLeaveClbr; };
-    result = RunChanStep(link, leave);
+    result = RunChanStep(link, LeaveStep(leave));
     if (result != kChanDone)
         return result;
     if (!confirmed)

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace service;
 
@@ -146,9 +147,14 @@ TEST_P(ChanParamsDriverTest, ABlockThatNeverEntersParameterModeTimesOut)
     EXPECT_FALSE(shown);
     EXPECT_EQ(recorder.errors, std::vector<std::string>{
                           "Таймаут установки режима настройки блока. Возможно, режим блока не является рабочим."});
-    for (const std::string& s : recorder.statuses)
-        EXPECT_EQ(s, "Чтение конфигурации и переход в режим калибровки");
-    EXPECT_FALSE(recorder.statuses.empty());
+    // The entry's status until its time-out, then the leave's.
+    const std::vector<std::string>& statuses = recorder.statuses;
+    const auto leaving = std::find_if_not(statuses.begin(), statuses.end(), [](const std::string& s) {
+        return s == "Чтение конфигурации и переход в режим калибровки";
+    });
+    EXPECT_NE(leaving, statuses.begin());
+    EXPECT_TRUE(std::all_of(leaving, statuses.end(),
+                            [](const std::string& s) { return s == "Восстановление рабочего режима блока"; }));
     // Back to polling the block's areas.
     EXPECT_TRUE(waitUntil([&] { return state() == 52 || state() == 54; }));
     EXPECT_EQ(log->LogChannelCount(), 0);

@@ -182,6 +182,59 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
     }
 }
 
+// A time-out once the block may have been sent an entry command: the block's leave is forced on
+// the worker first, awaited no longer than its own deadline and never reported by itself, then
+// block polling as before. The "worker" moves when the leave shows its status.
+TEST_F(ChanStepTest, ATimeOutWritesTheBlocksLeaveFirst)
+{
+    const std::string writing = "Запись коэффициентов";
+    const std::string restore = "Восстановление рабочего режима блока";
+    struct Case {
+        const char* name;
+        bool entry;  // the step is the entry, and no worker has taken its target
+        std::function<void(TMbSharedMemory&)> worker;
+        std::vector<std::string> statuses;
+    };
+    const Case cases[] = {
+        {"the leave written", false, [](TMbSharedMemory& m) { m.State = 84; }, {writing, restore}},
+        // The deadline of 200 ms allows three polls.
+        {"the leave never answered", false, [](TMbSharedMemory&) {}, {writing, restore, restore, restore}},
+        {"the link failing meanwhile", false, [](TMbSharedMemory& m) { m.ErrorCount = 4; }, {writing, restore}},
+        {"an entry the worker never took", true, [](TMbSharedMemory&) {}, {writing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        recorder.clear();
+        TChanLink l = link();
+        l.ShowStatus = [&](const QString& text) {
+            recorder.statuses.push_back(text.toStdString());
+            if (text.toStdString() != restore)
+                return;
+            // The leave is what the worker runs.
+            EXPECT_EQ(MbSharedMemory.Target, 80);
+            c.worker(MbSharedMemory);
+        };
+        TChanStep step;
+        step.Request = [](TMbSharedMemory& m) {
+            m.Target = 96;
+            m.State = 100;  // an echo that never comes
+        };
+        step.Deadline = 0;
+        step.Awaited = 112;
+        step.Expected = {96, 98, 100};
+        step.StatusText = QString::fromStdString(writing);
+        step.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
+        step.BlockLeave = TChanLeave{80, 84, 200};
+        step.Entry = c.entry;
+        EXPECT_EQ(RunChanStep(l, step), kChanStopped);
+        EXPECT_EQ(recorder.statuses, c.statuses);
+        EXPECT_EQ(recorder.errors, std::vector<std::string>{step.TimeoutText.toStdString()});
+        EXPECT_EQ(MbSharedMemory.State, 48);
+        EXPECT_EQ(MbSharedMemory.Target, 48);
+    }
+}
+
 // At the end state of a write the worker may answer a new write first with its position-status
 // poll, come back to that end state and only then take the target: the step ends at the end of
 // the write it asked for, not at the state the poll resumed.

@@ -83,8 +83,10 @@ void PairBlock::command(uint16_t first, uint16_t second)
         service_ = true;
         phase_ = Phase::Entered;
     }
-    echo6_ = first;
-    echo7_ = second;
+    if (!withhold_) {
+        echo6_ = first;
+        echo7_ = second;
+    }
     const bool storePair = second == CodeWord(CmdStore, 0);
     if (std::exchange(storing_, false) && first == pending_ && !storePair) {
         // The index pair repeats the word of the store pair; its high byte is the index.

@@ -28,6 +28,9 @@ public:
 
     AnalogInputs& inputs() { return analog_; }
     bool inService() const { return service_; }
+    // The block carries out every pair but no longer echoes it: its echo registers keep what
+    // they showed (a block whose entry echo never comes, or one that stops answering later).
+    void withholdEcho(bool on) { withhold_ = on; }
     // Words stored by index pairs whose channel byte was key.
     StoredWords stored(int key) const;
 
@@ -51,6 +54,7 @@ private:
 
     bool armed_ = false;
     bool service_ = false;
+    bool withhold_ = false;
     bool storing_ = false;  // the last pair was a store pair: the next one carries the index
     uint16_t pending_ = 0;
     std::map<int, StoredWords> store_;

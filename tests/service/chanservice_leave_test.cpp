@@ -1,0 +1,155 @@
+// Channel operations that end early against the link worker and the simulated blocks: a time-out
+// after the block was sent its first entry command, at the entry or at a later step, and a
+// dialog that could not be made, leave the block in working mode with the leave words in its
+// outputs (not the command words of the step that failed), and the worker polling the block.
+#include "app/link/cardcommands.h"
+#include "app/service/analog_clbr_drivers.h"
+#include "app/service/chanparams_driver.h"
+#include "app/service/clbrchan_drivers.h"
+#include "tests/service/clbr_worker_fixture.h"
+
+#include <QTemporaryDir>
+
+using namespace service;
+
+namespace {
+
+constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line, beside kKht7 and kKwt7
+constexpr int32_t kChannel = 1;
+
+const QString kClbrEnterTimeout =
+    QStringLiteral("Таймаут установки режима калибровки блока. Возможно, режим блока не является рабочим.");
+const QString kAnalogEnterTimeout =
+    QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
+
+class ChanLeaveTest : public ClbrWorkerFixture {
+protected:
+    void SetUp() override
+    {
+        ClbrWorkerFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
+    }
+    void TearDown() override
+    {
+        ComThread = nullptr;
+        TcpThread = nullptr;
+        ClbrWorkerFixture::TearDown();
+    }
+
+    // The echo of every pair withheld, or KAN-3's handshake refused.
+    void silence(int position, bool on)
+    {
+        line.withBlock(position, [on](zelksim::Block& b) {
+            if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b))
+                kan3->refuseHandshake(on);
+            else
+                dynamic_cast<zelksim::PairBlock&>(b).withholdEcho(on);
+        });
+    }
+    bool inService(int position)
+    {
+        bool on = true;
+        line.withBlock(position, [&](zelksim::Block& b) {
+            if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b))
+                on = kan3->inService();
+            else
+                on = dynamic_cast<zelksim::PairBlock&>(b).inService();
+        });
+        return on;
+    }
+    std::vector<uint16_t> outputs(int position, int first, size_t count)
+    {
+        std::vector<uint16_t> words;
+        for (size_t k = 0; k < count; ++k)
+            words.push_back(line.reg(uint16_t(line.layout(position).outStart + first + k)));
+        return words;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TClbrLog> log;
+};
+
+TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
+{
+    enterService();
+    ComThread = com.get();
+    TcpThread = tcpWorker.get();
+    const TChanLink driver = Driver();
+
+    struct Case {
+        const char* name;
+        int position;
+        bool silentFromStart;  // else the block falls silent when the dialog is reached
+        std::function<int()> run;
+        QStringList errors;  // the time-out's message alone
+        int leaveAt;  // the output register of the leave
+        std::vector<uint16_t> leave;
+    };
+    const std::vector<uint16_t> pair{0, CmdLeave};
+    const auto fallSilent = [this](int position) { silence(position, true); };
+    const Case cases[] = {
+        {"KHT-7 calibration, the entry's echo never comes", kKht7, true,
+         [&] { return ClbrChanKHT7(driver, Prm<_TKHT7prm>(kKht7), [](const _TKHT7prm&) { return false; }, {}); },
+         {kClbrEnterTimeout}, 0, pair},
+        {"KWT-7 calibration, the entry's echo never comes", kKwt7, true,
+         [&] { return ClbrChanKWT7(driver, Prm<_TKWT7prm>(kKwt7), [](const _TKWT7prm&) { return false; }, {}); },
+         {kClbrEnterTimeout}, 0, pair},
+        {"KHT-7 parameters, the entry's echo never comes", kKht7, true,
+         [&] {
+             return CfgChanKHT7(driver, *log, Prm<_TKHT7prm>(kKht7), [](QString&, QString&, _TKHT7prm&) { return false; });
+         },
+         {QStringLiteral("Таймаут установки режима настройки блока. Возможно, режим блока не является рабочим.")}, 0,
+         pair},
+        {"KAM-3, the entry's echo never comes", kKam3, true,
+         [&] {
+             TClbrLogRecord record;
+             return ClbrChanKAM3(driver, *log, record, QStringLiteral("Блок 8"), line.layout(kKam3).inStart, kKam3,
+                                 [](const QString&, int, TClbrLogRecord*, int) { return std::optional<bool>(false); });
+         },
+         {kAnalogEnterTimeout}, 0, pair},
+        {"KAN-3, the handshake is never answered", kKan3, true,
+         [&] {
+             return ClbrChanKAN3(driver, *log, Prm<_TKAN3prm>(kKan3),
+                                 [](const _TKAN3prm&) { return std::optional<bool>(false); });
+         },
+         {kAnalogEnterTimeout}, 8, {CmdLeave}},
+        {"KWT-7 calibration, the echo of the first coefficient word never comes", kKwt7, false,
+         [&] {
+             return ClbrChanKWT7(
+                 driver, Prm<_TKWT7prm>(kKwt7),
+                 [&](const _TKWT7prm& prm) {
+                     for (int slot : {0, 1, 4, 5})
+                         prm.Data->SetSingle(slot, 2.5f);
+                     fallSilent(kKwt7);
+                     return true;
+                 },
+                 {});
+         },
+         {QStringLiteral("Таймаут записи коэффициентов в блок.")}, 0, pair},
+        {"KAN-3, the dialog cannot be made", kKan3, false,
+         [&] {
+             return ClbrChanKAN3(driver, *log, Prm<_TKAN3prm>(kKan3),
+                                 [](const _TKAN3prm&) { return std::optional<bool>(); });
+         },
+         {}, 8, {CmdLeave}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        silence(c.position, c.silentFromStart);
+        select(c.position, kChannel);
+        EXPECT_EQ(c.run(), kChanStopped);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(outputs(c.position, c.leaveAt, c.leave.size()), c.leave);
+        EXPECT_FALSE(inService(c.position));
+        // After a time-out the worker polls the block again.
+        EXPECT_TRUE(c.errors.isEmpty() || waitUntil([&] { return state() == 52 || state() == 54; })) << state();
+    }
+}
+
+// Over the pseudo-terminal at the program's own time unit for 38400 baud: the transport plays no
+// part in what an early end leaves, and over TCP the entries' deadlines alone would take minutes.
+INSTANTIATE_TEST_SUITE_P(Pty, ChanLeaveTest, ::testing::Values(Link::Rtu), linkName);
+
+} // namespace
