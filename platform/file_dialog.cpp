@@ -7,8 +7,11 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QSettings>
+#include <QUrl>
 #include <utility>
 
+#include "platform/file_icons_by_name.h"
 #include "platform/message_box.h"
 
 namespace platform {
@@ -124,17 +127,52 @@ QString withRequiredExt(const QString& fileName, const FileDialogOptions& option
     return fileName + QLatin1Char('.') + options.requiredExt;
 }
 
+bool isListable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+// Qt's own settings, shared by the user's Qt programs, keep the folder the last dialog showed
+// and the shortcuts of its sidebar. Qt's dialog looks at both while it is being built, with its
+// own icon provider, which reads files: a place that is a file whose read never returns
+// (/proc/kmsg) would stop the window before our icons are in place. Such shortcuts are dropped,
+// and a folder that cannot be listed gives way to the home folder, here and in the settings.
+// Returns the folder kept, empty when there is none.
+QString rememberedFolder()
+{
+    const QString lastVisitedKey = QStringLiteral("lastVisited");
+    const QString shortcutsKey = QStringLiteral("shortcuts");
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    settings.beginGroup(QStringLiteral("FileDialog"));
+    QStringList shortcuts = settings.value(shortcutsKey).toStringList();
+    const auto dropped = erase_if(shortcuts, [](const QString& url) {
+        const QFileInfo place(QUrl(url).toLocalFile());
+        return place.exists() && !place.isDir();
+    });
+    if (dropped > 0)
+        settings.setValue(shortcutsKey, shortcuts);
+    const QString folder = QUrl(settings.value(lastVisitedKey).toString()).toLocalFile();
+    if (folder.isEmpty() || isListable(folder))
+        return folder;
+    settings.setValue(lastVisitedKey, QUrl::fromLocalFile(QDir::homePath()).toString());
+    return QDir::homePath();
+}
+
 // Qt's own file dialog, with the checks the Windows dialog makes before it closes. A save
 // dialog decides the file's extension itself, from its own file types: Qt's dialog takes
 // whatever follows a name's last dot for an extension.
 class CheckedFileDialog : public QFileDialog {
 public:
-    CheckedFileDialog(QWidget* parent, const FileDialogOptions& options)
+    // The icons outlive the dialog: its model asks them to the end.
+    CheckedFileDialog(QWidget* parent, const FileDialogOptions& options, QAbstractFileIconProvider* icons,
+                      const QString& remembered)
         : QFileDialog(parent), options_(options)
     {
         const bool save = options.kind == FileDialogKind::Save;
         setWindowTitle(!options.title.isEmpty() ? options.title : save ? kSaveTitle : kOpenTitle);
-        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontUseNativeDialog); // Qt's widgets, built here, get the icons at once
+        setIconProvider(icons);
         setOption(QFileDialog::DontConfirmOverwrite); // asked below, through the message boxes
         setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         setFileMode(options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -145,14 +183,9 @@ public:
             takeOverFileTypeChanges();
         else
             setDefaultSuffix(options.defaultExt);
-        const QFileInfo proposed(options.fileName);
-        const QString lastFolder = g_lastFolders.value(folderKind(options));
-        if (options.fileName.contains(QLatin1Char('/')))
-            setDirectory(proposed.absolutePath());
-        else if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
-            setDirectory(lastFolder);
+        setDirectory(startFolder(remembered));
         if (!options.fileName.isEmpty())
-            selectFile(proposed.fileName());
+            selectFile(QFileInfo(options.fileName).fileName());
     }
 
     // The file chosen, with its full path.
@@ -187,6 +220,20 @@ public:
     }
 
 private:
+    // The folder of the name proposed, else the last one of this kind of file, else the one Qt's
+    // settings remember, else the one Qt's dialog chose; one that cannot be listed gives way to
+    // the home folder.
+    QString startFolder(const QString& remembered) const
+    {
+        const QString lastFolder = g_lastFolders.value(folderKind(options_));
+        QString folder = remembered.isEmpty() ? directory().absolutePath() : remembered;
+        if (options_.fileName.contains(QLatin1Char('/')))
+            folder = QFileInfo(options_.fileName).absolutePath();
+        else if (isListable(lastFolder))
+            folder = lastFolder;
+        return isListable(folder) ? folder : QDir::homePath();
+    }
+
     // Qt puts the new type's extension in place of whatever follows the name's last dot, so
     // that the address "10.77.0.1" proposed as the name would become "10.77.0.csv".
     void takeOverFileTypeChanges()
@@ -293,7 +340,9 @@ QString fileDialog(QWidget* parent, const FileDialogOptions& options)
     if (g_fileHook) {
         chosen = g_fileHook(options);
     } else {
-        CheckedFileDialog dialog(parent, options);
+        const QString remembered = rememberedFolder();
+        FileIconsByName icons;
+        CheckedFileDialog dialog(parent, options, &icons, remembered);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.chosenFile();
     }

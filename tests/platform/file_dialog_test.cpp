@@ -2,20 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 #include "platform/message_box.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/file_dialog_script.h"
 #include "tests/qt_printers.h"
+#include "tests/test_time_limit.h"
 
 using namespace platform;
 
@@ -37,6 +47,79 @@ protected:
         setMessageBoxHook({});
     }
 };
+
+// Qt's settings and the home folder are the test's own: the dialogs remember their places in
+// Qt's settings, and fall back to the home folder.
+class FileDialogPlacesTest : public FileDialogTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(settings_.isValid());
+        ASSERT_TRUE(home_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+        qputenv("HOME", home_.path().toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        qputenv("HOME", userHome_);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        FileDialogTest::TearDown();
+    }
+
+    QString home() const { return home_.path(); }
+
+    // As Qt's dialog leaves them when it closes.
+    static void remember(const QString& folder, const QStringList& shortcuts = {})
+    {
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.beginGroup(QStringLiteral("FileDialog"));
+        settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(folder).toString());
+        QStringList urls;
+        for (const QString& shortcut : shortcuts)
+            urls << QUrl::fromLocalFile(shortcut).toString();
+        settings.setValue(QStringLiteral("shortcuts"), urls);
+        settings.setValue(QStringLiteral("sidebarWidth"), 120);
+    }
+
+    // The configuration import's dialog.
+    static FileDialogOptions importOptions()
+    {
+        FileDialogOptions options;
+        options.filter = kZlkFilter;
+        options.defaultExt = QStringLiteral("zlk");
+        options.fileMustExist = true;
+        return options;
+    }
+
+private:
+    QTemporaryDir settings_;
+    QTemporaryDir home_;
+    QByteArray userHome_ = qgetenv("HOME");
+};
+
+// A file whose read never returns: a FIFO no one writes to.
+void makeFifo(const QString& path)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+// The row the dialog's list shows for the file, once the listing has come in.
+QModelIndex listedRow(QFileDialog* dialog, const QString& name)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    for (int row = 0; row < model->rowCount(folder); ++row)
+        if (model->index(row, 0, folder).data().toString() == name)
+            return model->index(row, 0, folder);
+    return {};
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(16).toImage();
+}
 
 } // namespace
 
@@ -311,4 +394,108 @@ TEST_F(FileDialogTest, DialogShowsTheTitleAndFilters)
     EXPECT_EQ(fileDialog(nullptr, options), QString());
     EXPECT_EQ(title, "Открыть");
     EXPECT_EQ(filters, QStringList({"Файлы конфигурации ZELK (*.zlk)", "Все файлы (*)"}));
+}
+
+// The dialog lists a folder whose files never answer a read (a FIFO without a writer; /proc,
+// where /proc/kmsg waits for the kernel's next message, when the test may read it, as root) and
+// keeps answering: the listing comes in through its event loop, and then a key closes it. A
+// folder shows as a folder, a file as a file. The folder is the one Qt's settings remember, as
+// at the first "Открыть" after a start.
+TEST_F(FileDialogPlacesTest, ListsFilesWhoseReadNeverReturnsAndKeepsAnswering)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    makeFifo(dir.filePath("line.zlk"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("configs")));
+    struct Case {
+        QString folder;
+        QString file;  // never read
+        QString subfolder;
+    };
+    QList<Case> cases = {{dir.path(), "line.zlk", "configs"}};
+    if (geteuid() == 0)
+        cases.append({"/proc", "kmsg", "sys"});
+    const QStyle* style = QApplication::style();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        remember(c.folder);
+        QString openedIn;
+        bool listed = false;
+        QIcon fileIcon;
+        QIcon folderIcon;
+        onOpenFileDialog([&](QFileDialog* dialog) {
+            openedIn = dialog->directory().absolutePath();
+            pickFileType(dialog, QStringLiteral("Все файлы (*)"));
+            // Qt's dialog hides a FIFO as a system file: shown here, it proves the listing got past it.
+            dialog->setFilter(dialog->filter() | QDir::System);
+            listed = QTest::qWaitFor(
+                [&] { return listedRow(dialog, c.file).isValid() && listedRow(dialog, c.subfolder).isValid(); },
+                kBeyondTheTestTimeLimitMs);
+            fileIcon = listedRow(dialog, c.file).data(Qt::DecorationRole).value<QIcon>();
+            folderIcon = listedRow(dialog, c.subfolder).data(Qt::DecorationRole).value<QIcon>();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(fileDialog(nullptr, importOptions()), QString());
+        EXPECT_EQ(openedIn, c.folder);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(iconImage(fileIcon), iconImage(style->standardIcon(QStyle::SP_FileIcon)));
+        EXPECT_EQ(iconImage(folderIcon), iconImage(style->standardIcon(QStyle::SP_DirIcon)));
+    }
+}
+
+// A folder remembered, or the one of the name proposed, that cannot be listed (gone, or now a
+// file, even one whose read never returns) gives way to the home folder. A sidebar shortcut that
+// became such a file is dropped before Qt's dialog looks at it.
+TEST_F(FileDialogPlacesTest, APlaceThatCannotBeListedGivesWayToTheHomeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("line.zlk");
+    makeFifo(fifo);
+    const QString notes = dir.filePath("notes.txt");
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString configs = dir.filePath("configs");
+    ASSERT_TRUE(QDir().mkpath(configs));
+    const QString gone = dir.filePath("gone");
+
+    struct Case {
+        const char* what;
+        QString remembered;
+        QStringList shortcuts;
+        QString proposed;   // with its folder
+        QString openedIn;   // empty: the home folder
+        QStringList shown;  // in the sidebar
+    };
+    QList<Case> cases = {
+        {"remembered folder gone", gone, {}, {}, {}, {}},
+        {"remembered folder now a file", notes, {}, {}, {}, {}},
+        {"proposed name in a folder gone", configs, {}, gone + "/line.zlk", {}, {}},
+        {"proposed name in a FIFO", configs, {}, fifo + "/line.zlk", {}, {}},
+    };
+    // /proc/kmsg is a file as stat sees it, but its read waits for the kernel's next message.
+    if (geteuid() == 0) {
+        cases.append({"remembered folder a file whose read never returns", "/proc/kmsg", {}, {}, {}, {}});
+        cases.append({"shortcut to a file whose read never returns", configs, {"/proc/kmsg", configs}, {}, configs,
+                      {configs}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remember(c.remembered, c.shortcuts);
+        QString openedIn;
+        QList<QUrl> shown;
+        onOpenFileDialog([&](QFileDialog* dialog) {
+            openedIn = dialog->directory().absolutePath();
+            shown = dialog->sidebarUrls();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        FileDialogOptions options = importOptions();
+        options.fileName = c.proposed;
+        EXPECT_EQ(fileDialog(nullptr, options), QString());
+        EXPECT_EQ(openedIn, c.openedIn.isEmpty() ? home() : c.openedIn);
+        QList<QUrl> expected;
+        for (const QString& folder : c.shown)
+            expected << QUrl::fromLocalFile(folder);
+        EXPECT_EQ(shown, expected);
+    }
 }
