@@ -95,9 +95,17 @@ void SetIniWriteFailureHook(TIniWriteFailureHook hook)
 
 bool ReadIniFile(const QString& fileName, TIniFile& ini)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a pipe with no writer, a name a user can pick in the file
+    // dialog, would wait for ever in the window thread; only a plain file is a settings file.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     QByteArray bytes;
     char buffer[65536];
     for (;;) {

@@ -216,7 +216,7 @@ TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFileByteIdentical)
     }
 }
 
-TEST_F(IniFileOnDisk, FolderInTheWayOrMissingFileFails)
+TEST_F(IniFileOnDisk, FolderPipeInTheWayOrMissingFileFails)
 {
     ASSERT_TRUE(QDir().mkpath(path("folder.zlk")));
     const TIniFile ini = TIniFile::Parse("[A]\r\nk=1\r\n");
@@ -228,6 +228,9 @@ TEST_F(IniFileOnDisk, FolderInTheWayOrMissingFileFails)
     EXPECT_FALSE(common::ReadIniFile(path("missing.zlk"), read));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(common::ReadIniFile(path("folder.zlk"), read));
+    // A pipe nobody writes to would hold the reader for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.zlk")).constData(), 0600), 0);
+    EXPECT_FALSE(common::ReadIniFile(path("pipe.zlk"), read));
     EXPECT_FALSE(common::WriteIniFile(path("no/such/folder/a.zlk"), ini));
 }
 
