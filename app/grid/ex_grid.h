@@ -693,6 +693,9 @@ protected:
     TGridCell editCell_{-1, -1};
     bool editorShown_ = false;
     TGridEdit* edit_ = nullptr;
+    // The editor's text as its cell gave it or as last stored: an editor that always stands
+    // on the cursor cell and still holds it has no edit to store.
+    QString editUntouched_;
     // A move of the cursor asked for while it was leaving its cell, made after that move.
     struct TCursorRequest {
         TGridCell Cell;

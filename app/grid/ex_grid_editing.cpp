@@ -19,8 +19,9 @@ void TCustomGridView::SetEditing(bool value)
         if (AcquireFocus()) ShowEdit();
     } else if (!value && editorShown_ && !storingEdit_) {
         // A handler of the stored text that ends editing once more (by moving the cursor, say)
-        // finds the text on its way already: it is stored once.
-        {
+        // finds the text on its way already: it is stored once. An editor that stands on every
+        // cursor cell by itself stores only a text changed in it.
+        if (!AlwaysEdit() || edit_->Text() != editUntouched_) {
             const QScopedValueRollback storing(storingEdit_, true);
             UpdateEditText();
         }
@@ -134,6 +135,7 @@ void TCustomGridView::UpdateEdit(bool activate)
         edit_->UpdateStyle();
         edit_->setUpdatesEnabled(true);
         edit_->SelectAll();
+        editUntouched_ = edit_->Text();
     }
     if (activate) edit_->Show();
 }
@@ -190,19 +192,26 @@ void TCustomGridView::UpdateEditContents(bool saveText)
 void TCustomGridView::UpdateEditText()
 {
     if (ReadOnly() || !edit_ || IsCellReadOnly(editCell_)) return;
+    const TGridCell cell = editCell_;
     QString text = edit_->Text();
     const bool wasEditing = Editing();
+    // The owner may move the cursor on while it takes the text, and the editor with it: the
+    // text then stays with the cell it was typed in, and the editor keeps its new cell's.
+    const auto stillOnCell = [&] { return IsCellEqual(editCell_, cell); };
     try {
-        SetEditText(editCell_, text);
+        SetEditText(cell, text);
     } catch (...) {
         // The form refused the value: the editor stays open with the text, and the
         // error goes on to the caller.
-        edit_->SetText(text);
+        if (stillOnCell()) edit_->SetText(text);
         MakeCellVisible(cellFocused_, false);
         if (wasEditing) edit_->setFocus(Qt::OtherFocusReason);
         throw;
     }
-    edit_->SetText(text);
+    if (stillOnCell()) {
+        edit_->SetText(text);
+        editUntouched_ = edit_->Text();
+    }
 }
 
 void TCustomGridView::UpdateText() { UpdateEditText(); }

@@ -297,7 +297,10 @@ void TCustomGridView::mouseDoubleClickEvent(QMouseEvent* event)
     // The release after a double click is no click of its own.
     clicked_ = false;
     Guarded([&] {
-        if (event->button() == Qt::LeftButton) DblClick();
+        // Only a cell is double-clicked: elsewhere (the header, below the last row, beside the
+        // last column) the second press does what a single one does there.
+        const bool onCell = PtInRect(GetGridRect(), {p.x(), p.y()}) && !IsCellEmpty(GetCellAt(p.x(), p.y()));
+        if (event->button() == Qt::LeftButton && onCell) DblClick();
         MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()) | ssDouble, p.x(), p.y());
     });
 }

@@ -14,6 +14,7 @@
 #include "common/accessible_names.h"
 #include "common/ex_controls.h"
 #include "common/extfileutils.h"
+#include "platform/double_click.h"
 #include "platform/message_box.h"
 #include "platform/named_objects.h"
 #include "platform/system_info.h"
@@ -92,6 +93,9 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
     setWindowTitle(MainTexts::AppTitle);
     // Before any field exists: every combo box of the program and its plug-ins is read by its label.
     InstallAccessibleComboBoxes();
+    // As the window system pairs them: a double click on a button that closes its dialog starts
+    // nothing in the window below it, nor in any window of the program or its plug-ins.
+    platform::installDoubleClickFilter();
     std::strcpy(FComName, "COM1");
     FBaudCode = 9;
     ComThread = nullptr;

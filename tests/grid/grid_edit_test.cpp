@@ -338,6 +338,48 @@ TEST_F(EditGrid, RefusedValueKeepsTheEditorOpenAndReachesTheCaller)
     EXPECT_EQ(grid.Edit()->Text(), "oops");
 }
 
+// A grid that always edits, whose owner moves the cursor on to the next row once it has taken
+// a value: the text is stored in the cell it was typed in, the next row's editor shows that
+// row's own text, and a row left untouched stores nothing (nor moves the cursor on).
+TEST_F(EditGrid, AlwaysEditStoresOnlyTheCellTypedIn)
+{
+    if (!grid.hasFocus()) GTEST_SKIP() << "the offscreen platform gave no focus";
+    for (int row = 0; row < 10; ++row)
+        cells[{1, row}] = QStringLiteral("r%1").arg(row);
+    std::vector<int> storedRows;
+    grid.OnSetEditText = [&](TCustomGridView* view, const TGridCell& cell, QString& v) {
+        cells[{cell.Col, cell.Row}] = v;
+        storedRows.push_back(cell.Row);
+        view->SetCellFocused(GridCell(cell.Col, cell.Row + 1));
+    };
+    const auto clickRow = [&](int row) {
+        const TRect r = grid.GetCellRect(GridCell(1, row));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.Left + 5, r.Top + 5));
+    };
+    grid.SetCellFocused(GridCell(1, 1));
+    grid.SetAlwaysEdit(true);
+    ASSERT_TRUE(grid.Editing());
+
+    QTest::keyClicks(grid.Edit(), "typed");
+    QTest::keyClick(grid.Edit(), Qt::Key_Return);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Edit()->Text(), "r2");
+    clickRow(4);
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Edit()->Text(), "r4");
+    // An edit left by a click is stored, and the move its handler asks for comes after the click's.
+    QTest::keyClicks(grid.Edit(), "x");
+    clickRow(7);
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Edit()->Text(), "r5");
+
+    EXPECT_EQ(storedRows, (std::vector<int>{1, 4}));
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(cells[std::make_pair(1, row)], row == 1 ? "typed" : row == 4 ? "x" : QStringLiteral("r%1").arg(row))
+            << row;
+    EXPECT_TRUE(grid.Editing());
+}
+
 TEST(GridEditMask, FormatTypeAndStore)
 {
     struct Case {

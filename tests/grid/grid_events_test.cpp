@@ -93,16 +93,20 @@ TEST_F(GridEvents, MouseEventsInTheClassLibrarysOrder)
     QWidget* vp = grid.viewport();
     const QPoint cell = CellPoint(1, 2);
     const QPoint header(10, grid.Header()->GetHeight() / 2);
+    const QPoint besideCells(grid.GetColumnRect(2).Right + 20, cell.y());
+    const auto doubleClick = [](QWidget* w, QPoint p) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease})
+            SendMouse(w, type, p);
+    };
     const Case cases[] = {
         {"a click", [](QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }, cell,
          {"Down L", "Click", "Up L"}},
-        {"a double click",
-         [](QWidget* w, QPoint p) {
-             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                       QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
-                 SendMouse(w, type, p);
-         },
-         cell, {"Down L", "Click", "Up L", "DblClick", "Down L double", "Up L"}},
+        {"a double click", doubleClick, cell, {"Down L", "Click", "Up L", "DblClick", "Down L double", "Up L"}},
+        // Off the cells the second press is a press there and no more.
+        {"a double click beside the cells", doubleClick, besideCells,
+         {"Down L", "Click", "Up L", "Down L double", "Up L"}},
+        {"a double click on the header", doubleClick, header, {"Click", "Up L", "Up L"}},
         {"a right click is no click", [](QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::RightButton, {}, p); },
          cell, {"Down R", "Up R"}},
         {"released outside the grid",

@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr int kKdv31 = 1, kKht7 = 2, kKwt7 = 9;  // positions in the default line
-constexpr int kRow = 1;                            // an input channel of the temperature blocks
-constexpr int kOutputRow = 3;                      // a KDV-31 output
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKwt7 = 9;  // positions in the default line
+constexpr int kRow = 1;                                       // an input channel of the temperature blocks
+constexpr int kOutputRow = 3;                                 // a KDV-31 output
+constexpr int kKan3OutputRow = 11;                            // a KAN-3 output: written and calibrated
 constexpr uint16_t kOutputs = 0x2AAA;
 const QString kLeaveTimeout =
     QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");

@@ -8,6 +8,7 @@
 #include "app/service/radiogroup.h"
 #include "app/service/setvalform.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/double_click_interval.h"
 #include "tests/mainwin/chan_road_fixture.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,14 @@
 #include <thread>
 
 namespace {
+
+void ChooseKwt7Parameters(service::TFormKWT7Cfg& d)
+{
+    d.FilterGroup->Button(13)->click();        // code 15
+    d.TypeGroup->Button(3)->click();           // J
+    d.OutputValGroup->Button(1)->click();      // temperature
+    d.ControlSensorGroup->Button(2)->click();  // channel 3
+}
 
 TEST_P(ChanRoad, SetKht7AndKwt7ChannelParameters)
 {
@@ -51,10 +61,7 @@ TEST_P(ChanRoad, SetKht7AndKwt7ChannelParameters)
          [] {
              auto* d = Modal<service::TFormKWT7Cfg>();
              ASSERT_TRUE(d);
-             d->FilterGroup->Button(13)->click();        // code 15
-             d->TypeGroup->Button(3)->click();           // J
-             d->OutputValGroup->Button(1)->click();      // temperature
-             d->ControlSensorGroup->Button(2)->click();  // channel 3
+             ChooseKwt7Parameters(*d);
              d->OKButton->click();
          },
          15, 0x0132},
@@ -82,6 +89,78 @@ TEST_P(ChanRoad, WriteAValueToAKdv31Output)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     WriteOneBitThenTheSameValue();
+}
+
+// A double click on the button that closes a channel's dialog: the first click writes and
+// closes it, the second press lands on the main window's channel grid, on the channel's row or
+// below the rows. It is a single press there: it selects what a click selects and opens nothing
+// (a double click on a channel would calibrate it).
+TEST_P(ChanRoad, TheSecondPressOfADoubleClickThatClosedADialogStartsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const LongDoubleClickInterval interval;
+    const struct {
+        const char* name;
+        int position, row;
+        TMainAction action;
+        QPushButton* (*closingButton)();  // of the dialog shown, ready to be pressed
+        bool belowTheRows;
+    } cases[] = {
+        {"write-value dialog, on the row", kKan3, kKan3OutputRow, TMainAction::SetValue,
+         [] { return Modal<service::TformSetVal>()->Button1; }, false},
+        {"KWT-7 channel parameters, below the rows", kKwt7, kRow, TMainAction::CfgChan,
+         [] {
+             auto* d = Modal<service::TFormKWT7Cfg>();
+             ChooseKwt7Parameters(*d);
+             return d->OKButton;
+         },
+         true},
+    };
+    TGridView* grid = form->ChanGrid0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Select(c.position, c.row));
+        const TRect cell = grid->GetCellRect(GridCell(1, c.row));
+        const int y = c.belowTheRows ? grid->GetRowRect(grid->Rows()->Count() - 1).Bottom + 5 : cell.Top + 5;
+        ASSERT_LT(y, grid->viewport()->height());
+        const QPoint target = grid->viewport()->mapToGlobal(QPoint(cell.Left + 5, y));
+        whenShown([&] {
+            QPushButton* button = c.closingButton();
+            // The dialog stands with its button over that point of the grid.
+            QWidget* dialog = button->window();
+            dialog->move(dialog->pos() + target - button->mapToGlobal(button->rect().center()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button->mapToGlobal(button->rect().center()) == target; }));
+            const QPoint at = button->mapTo(dialog, button->rect().center());
+            QTest::mousePress(dialog->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, {}, at);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the click did not close the dialog";
+                dialog->close();
+            }
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(c.action));
+        ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+
+        // Whatever opens now is noted and closed.
+        QStringList opened;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        watch.start(10);
+        const QPoint at = form->mapFromGlobal(target);
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at);
+        watch.stop();
+        EXPECT_EQ(opened, QStringList{});
+        EXPECT_EQ(grid->CellSelected(), !c.belowTheRows);
+        EXPECT_EQ(grid->Row(), c.row);
+        EXPECT_EQ(takeTexts(), Texts{});
+        ExpectWatching();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, ChanRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
