@@ -121,7 +121,8 @@ protected:
         bool played = false;
         const auto play = [&] {
             dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(dialog && !qobject_cast<QMessageBox*>(dialog.data()))
+                << (dialog ? dialog->property("text").toString().toStdString() : std::string());
             played = true;
             // The dialog has started its live reading.
             if (auto* timer = dialog->findChild<QTimer*>(QStringLiteral("ScanTimer"))) {
@@ -130,11 +131,13 @@ protected:
             ASSERT_NO_FATAL_FAILURE(kind.prepare(dialog));
             GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
 
-            // The loss is shown while the dialog is still open.
+            // The boxes of the loss answered, the dialog is in front again.
             ASSERT_TRUE(QTest::qWaitFor([&] {
-                return answered.size() >= expected.size() && linkState() == MainTexts::LinkError;
-            }, kLinkWaitMs)) << answered.join(QStringLiteral(" | ")).toStdString() << " / " << linkState().toStdString();
-            EXPECT_EQ(QApplication::activeModalWidget(), dialog.data());
+                return answered.size() >= expected.size() && QApplication::activeModalWidget() == dialog.data();
+            }, kLinkWaitMs)) << answered.join(QStringLiteral(" | ")).toStdString();
+            // The loss is shown while the dialog is still open.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs))
+                << linkState().toStdString();
             if (kind.scanning) {
                 EXPECT_FALSE(kind.scanning(dialog)) << "the scan goes on over the dead line";
                 clickWithMouse(Button(dialog, "ScanStartButton"));

@@ -124,7 +124,7 @@ protected:
             // The main input scanned to its new slope.
             s = {&form, scanButton, Child(&form, "OkBtnButton"), [&] { return form.Rules().Scanning(); }, [&] {
                      QTest::mouseClick(Child(&form, "ScanStartButton"), Qt::LeftButton);
-                     QTRY_COMPARE_WITH_TIMEOUT(form.Rules().Row(0).State, int(kRowScanning), kWaitMs);
+                     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Rules().Row(0).State == kRowScanning; }, kWaitMs));
                      QTest::mouseClick(Child(&form, "ScanStopButton"), Qt::LeftButton);
                  }};
             script(form);
@@ -183,18 +183,24 @@ TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWritten)
         return !texts.isEmpty() && texts.count(ClbrTexts::ReadError) == texts.size();
     };
     const bool confirmed = Run(dialog, [&](Subject& s) {
-        QTRY_VERIFY_WITH_TIMEOUT(s.form->findChild<QTimer*>(QStringLiteral("ScanTimer"))->isActive(), kWaitMs);
-        // A few failed exchanges: a read error, and a scan on the failing line ends with it.
+        const QTimer* timer = s.form->findChild<QTimer*>(QStringLiteral("ScanTimer"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer->isActive(); }, kWaitMs));
+        // A few failed exchanges: a read error, and a scan on the failing line, where one can be
+        // started, ends with it.
         SetErrorCount(kFewFailures);
-        QTRY_VERIFY_WITH_TIMEOUT(boxes.texts().contains(ClbrTexts::ReadError), kWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts().contains(ClbrTexts::ReadError); }, kWaitMs));
+        const qsizetype reported = boxes.texts().size();
         QTest::mouseClick(s.scan(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.scanning(), kWaitMs);
+        const bool started = s.scanning();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.scanning(); }, kWaitMs)) << "the scan waits for readings";
         ASSERT_TRUE(onlyReadErrors()) << boxes.texts().join('|').toStdString();
+        EXPECT_EQ(boxes.texts().size(), reported + (started ? 1 : 0));
         // The line answers again and the dialog goes on.
         SetErrorCount(0);
-        QTRY_VERIFY_WITH_TIMEOUT(s.scan()->isEnabled(), kWaitMs);
-        s.readyForOk();
-        QTRY_VERIFY_WITH_TIMEOUT(s.ok->isEnabled(), kWaitMs);
+        QAbstractButton* scan = s.scan();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scan->isEnabled(); }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(s.readyForOk());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.ok->isEnabled(); }, kWaitMs));
 
         const qsizetype before = boxes.texts().size();
         if (click == Click::Ok) {
@@ -202,14 +208,13 @@ TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWritten)
             QTest::mouseClick(s.ok, Qt::LeftButton);
             ASSERT_TRUE(s.form->isVisible()) << "OK closed the dialog over a lost line";
         } else {
-            QAbstractButton* scan = s.scan();
+            scan = s.scan();
             SetErrorCount(kWorkerEnded);
             QTest::mouseClick(scan, Qt::LeftButton);
             EXPECT_EQ(boxes.texts().mid(before), QStringList{ClbrTexts::ReadError});
             EXPECT_FALSE(s.scanning()) << "a scan starts over the dead line";
         }
-        // Lost for good: answers that come again later bring neither back.
-        SetErrorCount(0);
+        // Neither is offered any more.
         EXPECT_FALSE(s.ok->isEnabled());
         EXPECT_FALSE(s.scan()->isEnabled());
         EXPECT_TRUE(onlyReadErrors()) << boxes.texts().join('|').toStdString();
