@@ -3,9 +3,9 @@
 // namespace, and over a pseudo-terminal standing for COM1. Each dialog has OK within reach and,
 // where it scans, a scan running when the transport is killed. The boxes that follow (the
 // dialog's read error, the worker's lost connection) are shown for real: each comes up in front
-// of the dialog, which stays on top, and is answered with the mouse. Then, with the dialog still
-// open, the window's status shows the loss, "Сканирование" starts nothing and OK does not close
-// the dialog as if the coefficients were written; Cancel closes it and the link ends.
+// of the dialog and is answered with the mouse. Then, with the dialog still open, the window's
+// status shows the loss, "Сканирование" starts nothing and OK does not close the dialog as if
+// the coefficients were written; Cancel closes it and the link ends.
 #include "app/grid/ex_grid.h"
 #include "app/service/chancfgform.h"
 #include "app/service/clbr_texts.h"
