@@ -5,6 +5,7 @@
 
 #include "app/grid/ex_grid.h"
 #include "app/main/line_model.h"
+#include "app/main/maintexts.h"
 #include "common/ex_controls.h"
 #include "app/service/analog_clbr_program.h"
 #include "app/service/chancfgform.h"
@@ -58,7 +59,7 @@ void TForm1::BuildChanServiceEvents()
             link, std::move(prm),
             [this, &link](const service::_TKHT7prm& p) {
                 service::TFormKHT7Clbr form(nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
-                                            service::TChanExchange::Open(link.Sleep));
+                                            service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }));
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -71,7 +72,8 @@ void TForm1::BuildChanServiceEvents()
             link, std::move(prm),
             [this, &link](const service::_TKWT7prm& p) {
                 service::TFormCalibrKWT7 form(nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
-                                              service::TChanExchange::Open(link.Sleep), &service::CallCalibrate);
+                                              service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }),
+                                              &service::CallCalibrate);
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -92,7 +94,7 @@ void TForm1::BuildChanServiceEvents()
     };
     // The busy cursor comes back once a calibration dialog has closed.
     FChanDrivers.ClbrChanKAM3 = [this](const QString& caption, uint16_t reg, int slot) {
-        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this);
+        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this, [this] { ShowLineLost(); });
         return service::ClbrChanKAM3(ChanLink(), *FLog, FClbrLogRecord, caption, reg, slot,
                                      [this, &dialog](const QString& c, int r, service::TClbrLogRecord* rec, int s) {
                                          const std::optional<bool> ok = dialog(c, r, rec, s);
@@ -102,7 +104,7 @@ void TForm1::BuildChanServiceEvents()
                                      });
     };
     FChanDrivers.ClbrChanKAN3 = [this](service::_TKAN3prm prm) {
-        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this);
+        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this, [this] { ShowLineLost(); });
         return service::ClbrChanKAN3(ChanLink(), *FLog, std::move(prm), [this, &dialog](const service::_TKAN3prm& p) {
             const std::optional<bool> ok = dialog(p);
             SetBusyCursor(true);
@@ -133,12 +135,18 @@ service::TChanLink TForm1::ChanLink()
     return link;
 }
 
+void TForm1::ShowLineLost()
+{
+    FLink->SetLinkStateText(MainTexts::LinkError);
+    ActionList1Update();
+}
+
 template <typename TDialog, typename TPrm>
 bool TForm1::RunChanDialog(QString& firstText, QString& secondText, TPrm& prm)
 {
     bool confirmed = false;
     try {
-        TDialog dialog;
+        TDialog dialog(nullptr, service::TChanExchange::Open({}, [this] { ShowLineLost(); }));
         confirmed = dialog.Execute(firstText, secondText, prm);
     } catch (const std::exception& error) {
         ShowError(QString::fromUtf8(error.what()));

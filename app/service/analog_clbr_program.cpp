@@ -28,21 +28,23 @@ std::optional<bool> RunMade(QWidget* owner, F run)
 
 } // namespace
 
-TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner)
+TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner, std::function<void()> showLineLost)
 {
-    return [owner](const QString& caption, int reg, TClbrLogRecord* record, int slot) {
+    return [owner, showLineLost](const QString& caption, int reg, TClbrLogRecord* record, int slot) {
         return RunMade(owner, [&] {
-            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(&SleepMs), &CallCalibrate);
+            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(&SleepMs, showLineLost),
+                              &CallCalibrate);
             return dialog.Execute(caption, reg, record, slot);
         });
     };
 }
 
-TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner)
+TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner, std::function<void()> showLineLost)
 {
-    return [owner](const _TKAN3prm& prm) {
+    return [owner, showLineLost](const _TKAN3prm& prm) {
         return RunMade(owner, [&] {
-            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(&SleepMs), &CallCalibrate);
+            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(&SleepMs, showLineLost),
+                                  &CallCalibrate);
             return dialog.Execute(prm);
         });
     };

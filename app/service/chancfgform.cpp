@@ -16,14 +16,15 @@ using CfgTexts = TChanCfgTexts;
 
 // ---- the run both kinds share ----
 
-TChanCfgForm::TChanCfgForm(const QString& name, const QString& caption, QWidget* owner)
-    : QDialog(owner), designCaption_(caption), groups_(new QGridLayout)
+TChanCfgForm::TChanCfgForm(const QString& name, const QString& caption, QWidget* owner, const TChanExchange& exchange)
+    : QDialog(owner), LineWatch(new TLineWatch(this, exchange)), designCaption_(caption), groups_(new QGridLayout)
 {
     setObjectName(name);
     setWindowTitle(caption);
     QHBoxLayout* buttons =
         OkCancelRow(this, &OKButton, QStringLiteral("OKButton"), &CancelButton, QStringLiteral("CancelButton"));
     connect(OKButton, &QPushButton::clicked, this, &TChanCfgForm::OKButtonClick);
+    connect(LineWatch, &TLineWatch::LineLostSeen, OKButton, [this] { OKButton->setEnabled(false); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups_);
     layout->addLayout(buttons);
@@ -59,6 +60,8 @@ bool TChanCfgForm::Run(const QString& caption, uint32_t& paramSlot, uint32_t& da
 
 void TChanCfgForm::OKButtonClick()
 {
+    if (LineWatch->Look())
+        return;
     const QString refusal = CheckChoice();
     if (refusal.isEmpty()) {
         accept();
@@ -69,8 +72,8 @@ void TChanCfgForm::OKButtonClick()
 
 // ---- KHT-7 ----
 
-TFormKHT7Cfg::TFormKHT7Cfg(QWidget* owner)
-    : TChanCfgFormOf(QStringLiteral("FormKHT7Cfg"), CfgTexts::KHT7Caption, owner)
+TFormKHT7Cfg::TFormKHT7Cfg(QWidget* owner, const TChanExchange& exchange)
+    : TChanCfgFormOf(QStringLiteral("FormKHT7Cfg"), CfgTexts::KHT7Caption, owner, exchange)
 {
     using Rules = TKHT7CfgRules;
     FilterGroup = AddGroup(QStringLiteral("FilterGroup"), CfgTexts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 3);
@@ -126,8 +129,8 @@ void TFormKHT7Cfg::Follow(void (*choose)(TKHT7CfgState&, int), int item)
 
 // ---- KWT-7 ----
 
-TFormKWT7Cfg::TFormKWT7Cfg(QWidget* owner)
-    : TChanCfgFormOf(QStringLiteral("FormKWT7Cfg"), CfgTexts::KWT7Caption, owner)
+TFormKWT7Cfg::TFormKWT7Cfg(QWidget* owner, const TChanExchange& exchange)
+    : TChanCfgFormOf(QStringLiteral("FormKWT7Cfg"), CfgTexts::KWT7Caption, owner, exchange)
 {
     using Rules = TKWT7CfgRules;
     FilterGroup = AddGroup(QStringLiteral("FilterGroup"), CfgTexts::FilterGroup, TChanFilter::Items(), 2, 0, 0, 2);

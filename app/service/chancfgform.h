@@ -8,6 +8,7 @@
 
 #include "app/service/chancfg_rules.h"
 #include "app/service/chanservice.h"
+#include "app/service/line_watch.h"
 
 class QGridLayout;
 class QPushButton;
@@ -23,13 +24,15 @@ public:
     using Clock = std::function<QDateTime()>;
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
+    // Refused with the choice's message, or on a lost line (OK is disabled from then on).
     void OKButtonClick();
 
     QPushButton* OKButton;
     QPushButton* CancelButton;
+    TLineWatch* LineWatch;
 
 protected:
-    TChanCfgForm(const QString& name, const QString& caption, QWidget* owner);
+    TChanCfgForm(const QString& name, const QString& caption, QWidget* owner, const TChanExchange& exchange);
 
     // Shows the slots of the channel record; on OK writes the filter code and word and now
     // into them and gives the second text. firstText gets the parameters read in every case.
@@ -68,7 +71,7 @@ protected:
 class TFormKHT7Cfg : public TChanCfgFormOf<TKHT7CfgRules, TKHT7CfgState> {
     Q_OBJECT
 public:
-    explicit TFormKHT7Cfg(QWidget* owner = nullptr);
+    explicit TFormKHT7Cfg(QWidget* owner = nullptr, const TChanExchange& exchange = {});
     bool Execute(QString& firstText, QString& secondText, _TKHT7prm& prm);
 
     TRadioGroup* FilterGroup;
@@ -90,7 +93,7 @@ private:
 class TFormKWT7Cfg : public TChanCfgFormOf<TKWT7CfgRules, TKWT7CfgState> {
     Q_OBJECT
 public:
-    explicit TFormKWT7Cfg(QWidget* owner = nullptr);
+    explicit TFormKWT7Cfg(QWidget* owner = nullptr, const TChanExchange& exchange = {});
     bool Execute(QString& firstText, QString& secondText, _TKWT7prm& prm);
 
     TRadioGroup* FilterGroup;

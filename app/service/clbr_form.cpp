@@ -52,6 +52,8 @@ TClbrForm::TClbrForm(QWidget* parent, const char* name, int scanInterval, TChanE
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
     ScanTimer->setInterval(scanInterval);
     PopupMenu = new QMenu(this);
+    LineWatch = new TLineWatch(this, exchange_);
+    connect(LineWatch, &TLineWatch::LineLostSeen, this, [this] { UpdateActions(); });
 
     connect(EditVal, &QAction::triggered, this, &TClbrForm::StartRefEdit);
     connect(PreviousClbDate, &QAction::triggered, this, [this] {
@@ -138,6 +140,12 @@ bool TClbrForm::Show(const QString& noSemaphore, const QString& caption, std::fu
     const bool confirmed = exec() == QDialog::Accepted;
     ScanTimer->stop();
     return confirmed;
+}
+
+void TClbrForm::KeepReading()
+{
+    if (!ScanTimer->isActive())
+        ScanTimer->start();
 }
 
 void TClbrForm::ShowSemaphoreTimeOut()

@@ -12,6 +12,7 @@
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_dialog_env.h"
 #include "app/service/clbr_form_parts.h"
+#include "app/service/line_watch.h"
 
 class QAction;
 class QLineEdit;
@@ -28,6 +29,7 @@ public:
     QMenu* PopupMenu = nullptr;
     QAction *EditVal, *RstVal, *ParamBtn, *LoadParam, *SaveParam, *ScanStart, *ScanStop, *PreviousClbDate, *OkBtn,
         *CancelBtn;
+    TLineWatch* LineWatch = nullptr;
 
 protected:
     TClbrForm(QWidget* parent, const char* name, int scanInterval, TChanExchange exchange);
@@ -42,8 +44,12 @@ protected:
     // false after "Semaphoe TimeOut" when the lock failed.
     template <typename TPrm, typename TSample>
     bool ReadSample(const TPrm& prm, TSample& sample, const std::function<void(const TMbSharedMemory&)>& read);
-    // The actions both dialogs have, and the grid's busy cursor.
+    // The actions both dialogs have, and the grid's busy cursor. On a lost line neither a scan
+    // nor OK can be chosen.
     template <typename TEnabling> void ApplyEnabling(const TEnabling& enabling);
+    // A scan that starts reads: a live reading stopped by a read error starts again, and its
+    // first tick stops the scan when the read still fails.
+    void KeepReading();
 
     // The grid: consecutive columns of one group share its upper header section. It selects
     // whole rows; a click on the reference column (or EditVal) opens the editor there when the
@@ -138,9 +144,9 @@ void TClbrForm::ApplyEnabling(const TEnabling& enabling)
     ParamBtn->setEnabled(enabling.ParamBtn);
     LoadParam->setEnabled(enabling.LoadParam);
     SaveParam->setEnabled(enabling.SaveParam);
-    ScanStart->setEnabled(enabling.ScanStart);
+    ScanStart->setEnabled(enabling.ScanStart && !LineWatch->Lost());
     ScanStop->setEnabled(enabling.ScanStop);
-    OkBtn->setEnabled(enabling.OkBtn);
+    OkBtn->setEnabled(enabling.OkBtn && !LineWatch->Lost());
     ApplyBusyCursor(enabling.BusyCursor);
 }
 

@@ -44,7 +44,9 @@ TKAM3_Clbr::TKAM3_Clbr(QWidget* parent, TClbrDialogEnv<TKAM3Params> env, TChanEx
     setObjectName(QStringLiteral("KAM3_Clbr"));
     setWindowTitle(K::Caption);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    LineWatch = new TLineWatch(this, exchange_);
     BuildForm();
+    connect(LineWatch, &TLineWatch::LineLostSeen, this, &TKAM3_Clbr::UpdateActions);
     if (!exchange_.Semaphore)
         ShowClbrMessage(this, A::NoSemaphore, true);
 }
@@ -187,6 +189,8 @@ void TKAM3_Clbr::BuildForm()
         Initialise();
     });
     connect(Actions.ScanStart, &QAction::triggered, this, [this] {
+        if (!LineWatch->ScanAllowed(this))
+            return;
         rules_.ScanStart();
         ShowState();
     });
@@ -277,7 +281,7 @@ void TKAM3_Clbr::ScanTimerTimer()
 void TKAM3_Clbr::OKButtonClick()
 {
     const std::optional<TKAM3ClbrRules::TNewCoef> coef = rules_.Accept();
-    if (!coef)
+    if (!coef || LineWatch->Look())
         return;
     const uint32_t now = DateTimeToFileDate(QDateTime::currentDateTime());
     if (!AskClbr(this, A::WriteQuestion)) {
@@ -315,14 +319,15 @@ void TKAM3_Clbr::ShowState()
 void TKAM3_Clbr::UpdateActions()
 {
     const TKAM3Enabling e = rules_.Enabling();
+    const bool lost = LineWatch->Lost();
     const std::pair<QAction*, bool> actions[] = {
         {Actions.AddVal, e.AddVal},       {Actions.EditVal, e.EditVal},     {Actions.DelVal, e.DelVal},
         {Actions.DelAllVal, e.DelAllVal}, {Actions.RstVal, e.RstVal},       {Actions.RstAllVal, e.RstAllVal},
         {Actions.ParamBtn, e.ParamBtn},   {Actions.LoadParam, e.LoadParam}, {Actions.SaveParam, e.SaveParam},
-        {Actions.ScanStart, e.ScanStart}, {Actions.ScanStop, e.ScanStop},   {Actions.Calculate, e.Calculate}};
+        {Actions.ScanStart, e.ScanStart && !lost}, {Actions.ScanStop, e.ScanStop}, {Actions.Calculate, e.Calculate}};
     for (const auto& [action, enabled] : actions)
         action->setEnabled(enabled);
-    OKButton->setEnabled(e.OkButton);
+    OKButton->setEnabled(e.OkButton && !lost);
     PageControl1->tabBar()->setEnabled(rules_.CanChangePage());
     ShowBusy({ValGr, PageControl1}, e.BusyCursor);
 }

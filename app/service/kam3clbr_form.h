@@ -8,6 +8,7 @@
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_dialog_env.h"
 #include "app/service/kam3clbr_rules.h"
+#include "app/service/line_watch.h"
 
 class QComboBox;
 class QLineEdit;
@@ -36,6 +37,7 @@ public:
     QPushButton *ParamsButton, *OKButton, *CancelButton;
     QTimer* ScanTimer;
     TPointActions Actions;
+    TLineWatch* LineWatch;
 
 private:
     void BuildForm();

@@ -34,6 +34,8 @@ TCalibrateKAN3::TCalibrateKAN3(QWidget* parent, TClbrDialogEnv<TKAN3Params> env,
                                TFitFunction fit)
     : TFCalibrate(parent), rules_(std::move(fit)), env_(std::move(env)), exchange_(std::move(exchange))
 {
+    LineWatch = new TLineWatch(this, exchange_);
+    connect(LineWatch, &TLineWatch::LineLostSeen, this, &TCalibrateKAN3::UpdateActions);
     if (!exchange_.Semaphore)
         ShowClbrMessage(this, A::NoSemaphore, true);
     init_cgf = [this](const QString& fileName) { rules_.InitCfg(env_.Load(fileName)); };
@@ -173,6 +175,8 @@ bool TCalibrateKAN3::Execute(const _TKAN3prm& prm)
 
 void TCalibrateKAN3::StartScan(bool single)
 {
+    if (!LineWatch->ScanAllowed(this))
+        return;
     const int row = rules_.ScanStart(single);
     if (row < 0)
         return;
@@ -218,7 +222,7 @@ void TCalibrateKAN3::ScanTimerTimer()
 void TCalibrateKAN3::OKButtonClick()
 {
     const std::optional<TKAN3Coef> coef = rules_.Accept();
-    if (!coef)
+    if (!coef || LineWatch->Look())
         return;
     ScanTimer->stop();
     if (!AskClbr(this, A::WriteQuestion)) {
@@ -254,19 +258,20 @@ void TCalibrateKAN3::ShowState()
 void TCalibrateKAN3::UpdateActions()
 {
     const TKAN3Enabling e = rules_.Enabling();
+    const bool lost = LineWatch->Lost();
     const std::pair<QAction*, bool> actions[] = {
         {Actions.AddVal, e.AddVal},       {Actions.EditVal, e.EditVal},         {Actions.DelVal, e.DelVal},
         {Actions.DelAllVal, e.DelAllVal}, {Actions.RstVal, e.RstVal},           {Actions.RstAllVal, e.RstAllVal},
         {Actions.ParamBtn, e.ParamBtn},   {Actions.LoadParam, e.LoadParam},     {Actions.SaveParam, e.SaveParam},
-        {Actions.ScanStart, e.ScanStart}, {Actions.ScanOneStart, e.ScanOneStart}, {Actions.ScanStop, e.ScanStop},
-        {Actions.Calculate, e.Calculate}};
+        {Actions.ScanStart, e.ScanStart && !lost}, {Actions.ScanOneStart, e.ScanOneStart && !lost},
+        {Actions.ScanStop, e.ScanStop},   {Actions.Calculate, e.Calculate}};
     for (const auto& [action, enabled] : actions)
         action->setEnabled(enabled);
     for (QAction* item : {Actions.AddVal, Actions.EditVal, Actions.DelVal, Actions.DelAllVal})
         item->setVisible(e.PointItemsVisible);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4})
         edit->setEnabled(e.RangeEdits);
-    OKButton->setEnabled(e.OkButton);
+    OKButton->setEnabled(e.OkButton && !lost);
     ScanCombo->setEnabled(rules_.ScanState() == 0);
     PageControl1->tabBar()->setEnabled(rules_.CanChangePage());
     ShowBusy({ValGr, PageControl1}, e.BusyCursor);

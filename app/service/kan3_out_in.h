@@ -7,6 +7,7 @@
 #include "app/service/chanservice_exchange.h"
 #include "app/service/clbr_dialog_env.h"
 #include "app/service/kan3clbr_rules.h"
+#include "app/service/line_watch.h"
 
 namespace service {
 
@@ -20,6 +21,8 @@ public:
     bool Execute(const _TKAN3prm& prm);
 
     const TKAN3ClbrRules& Rules() const { return rules_; }
+
+    TLineWatch* LineWatch;
 
 private:
     void BindEvents();

@@ -129,6 +129,8 @@ void TFormKHT7Clbr::BuildForm()
         Refresh();
     });
     connect(OkBtn, &QAction::triggered, this, [this] {
+        if (LineWatch->Look())
+            return;
         ScanTimer->stop();
         accept();
     });
@@ -243,11 +245,15 @@ void TFormKHT7Clbr::ScanTimerTimer()
 
 void TFormKHT7Clbr::ScanStartExecute()
 {
+    if (!LineWatch->ScanAllowed(this))
+        return;
     const int entry = KHT7EntryOfRow(ValGrid->Row());
-    if (SwitchRange(entry))
+    if (SwitchRange(entry)) {
         rules_.StartScan(entry);
-    else
+        KeepReading();
+    } else {
         ShowError(T::RangeScanFailed);
+    }
     ValGrid->InvalidateGrid();
     UpdateActions();
 }

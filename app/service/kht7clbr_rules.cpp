@@ -140,7 +140,8 @@ TKHT7Tick TKHT7ClbrRules::Tick(const TKHT7Sample& sample)
     const bool readFailed = sample.ErrorCount > 3 || sample.ExceptionReply || sample.SlotFault;
     if (readFailed || sample.State != kEntryRead) {
         if (readFailed) {
-            if (!readError_)
+            // Once an episode, but a scan it stops is always told.
+            if (!readError_ || Scanning())
                 tick.Message = ClbrTexts::ReadError;
             readError_ = true;
         } else {

@@ -162,7 +162,10 @@ void TFormCalibrKWT7::BuildForm()
         ResetView();
     });
     connect(ScanStart, &QAction::triggered, this, [this] {
+        if (!LineWatch->ScanAllowed(this))
+            return;
         rules_.StartScan();
+        KeepReading();
         ValGrid->InvalidateGrid();
         UpdateActions();
     });
@@ -174,7 +177,7 @@ void TFormCalibrKWT7::BuildForm()
         ShowMessages(messages);
     });
     connect(OkBtn, &QAction::triggered, this, [this] {
-        if (rules_.AcceptOk()) {
+        if (!LineWatch->Look() && rules_.AcceptOk()) {
             ScanTimer->stop();
             accept();
         }

@@ -169,7 +169,8 @@ TKWT7Tick TKWT7ClbrRules::Tick(const TKWT7Sample& sample)
 {
     TKWT7Tick tick;
     if (sample.ErrorCount > 3 || sample.ExceptionReply || sample.SlotFault) {
-        if (!readError_)
+        // Once an episode, but a scan it stops is always told.
+        if (!readError_ || Scanning())
             tick.Messages << ClbrTexts::ReadError;
         readError_ = true;
         tick.Messages << StopScan();

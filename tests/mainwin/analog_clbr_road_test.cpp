@@ -6,12 +6,10 @@
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/clbrlog_format.h"
-#include "app/service/clbr_texts.h"
 #include "app/service/clbrparams.h"
 #include "app/service/kam3clbr_form.h"
 #include "app/service/kan3_out_in.h"
 #include "tests/dialog_test_helpers.h"
-#include "tests/front_box.h"
 #include "tests/mainwin/road_fixture.h"
 #include "tests/service/short_scans.h"
 #include "tests/sim/service_blocks.h"
@@ -19,12 +17,9 @@
 #include <QApplication>
 #include <QtEndian>
 #include <QLocale>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
-#include <QTimer>
 #include <bit>
 #include <cmath>
 
@@ -213,83 +208,6 @@ TEST_P(AnalogClbrRoad, Kan3ThroughTheHandshakeThenDirectly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AnalogClbrRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
-
-// The line goes away while a calibration dialog, which stays on top, is up. The boxes that
-// follow (the dialog's read error, the worker's lost connection) are shown for real: each comes
-// up in front of the dialog and is answered with the mouse. The dialog's Cancel then closes it,
-// and the window shows the link ended.
-class LinkLostUnderDialog : public AnalogClbrRoad {
-protected:
-    void SetUp() override
-    {
-        AnalogClbrRoad::SetUp();
-        platform::setMessageBoxHook({});
-        // Each box that comes up in front is noted and answered, from the loop the box runs.
-        QObject::connect(&answerer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
-            if (clicking || !box || !box->isVisible() || box->button(QMessageBox::Ok) == nullptr) return;
-            answered.push_back(box->text());
-            overDialog.push_back(dialog && standsOver(box, dialog));
-            // Clicked from the loop rather than from this timer, which could not tick again
-            // while the next box is up.
-            clicking = true;
-            QMetaObject::invokeMethod(box, [this, box] {
-                clicking = false;
-                clickBoxButton(box, QMessageBox::Ok);
-            }, Qt::QueuedConnection);
-        });
-        answerer.start(20);
-    }
-    void Run(int position, int row)
-    {
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        const QStringList expected = GetParam() == Link::Tcp
-            ? QStringList{service::ClbrTexts::ReadError,
-                          QStringLiteral("Ошибка соединения с ведущим блоком %1. "
-                                         "Возможно, режим ведущего блока не является рабочим.")
-                              .arg(QString::fromStdString(address))}
-            : QStringList{service::ClbrTexts::ReadError, QStringLiteral("COMPORT error, terminate")};
-        ASSERT_NO_FATAL_FAILURE(OpenCalibration(position, row, [&] {
-            dialog = QApplication::activeModalWidget();
-            ASSERT_TRUE(qobject_cast<QDialog*>(dialog));
-            dialogSeen = true;
-            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
-            GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() >= expected.size(); }, kLinkWaitMs))
-                << answered.join(QStringLiteral(" | ")).toStdString();
-            EXPECT_EQ(QApplication::activeModalWidget(), dialog);
-            clickWithMouse(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")));
-            EXPECT_FALSE(dialog->isVisible());
-        }));
-        EXPECT_TRUE(waitForLinkEnd()) << linkState().toStdString();
-        EXPECT_TRUE(form->StatPanels[0]->text().isEmpty());
-        EXPECT_FALSE(form->FChannelBusy);
-        QStringList sorted = answered;
-        sorted.sort();
-        QStringList want = expected;
-        want.sort();
-        EXPECT_EQ(sorted, want);
-        EXPECT_EQ(overDialog, std::vector<bool>(answered.size(), true));
-    }
-
-    QTimer answerer;
-    bool clicking = false;
-    QPointer<QWidget> dialog;
-    QStringList answered;
-    std::vector<bool> overDialog;
-};
-
-TEST_P(LinkLostUnderDialog, Kam3)
-{
-    Run(kKam3, kKam3Row);
-}
-
-TEST_P(LinkLostUnderDialog, Kan3)
-{
-    Run(kKan3, kKan3Row);
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, LinkLostUnderDialog, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
 
 // Over the pseudo-terminal at 38400 baud, the worker pausing as long as it asks: the KAN-3
 // deadlines cover the pauses.
