@@ -30,9 +30,8 @@
 
 namespace {
 
-constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line
+constexpr int kKam3 = 8;  // position in the default line
 constexpr int kKam3Row = 1;           // input channel 1
-constexpr int kKan3Row = 11;          // output channel 2
 constexpr int kLongScanMs = 600000;   // a scan that only the loss ends
 
 const QString kReadError = service::ClbrTexts::ReadError;
@@ -240,7 +239,7 @@ TEST_P(LineLostUnderDialog, Kam3Calibration)
 TEST_P(LineLostUnderDialog, Kan3Calibration)
 {
     const auto scanning = [](QDialog* dialog) { return As<service::TCalibrateKAN3>(dialog)->Rules().ScanState() != 0; };
-    Play({kKan3, kKan3Row, TMainAction::ClbrChan,
+    Play({kKan3, kKan3OutputRow, TMainAction::ClbrChan,
           [scanning](QDialog* dialog) {
               auto* d = As<service::TCalibrateKAN3>(dialog);
               ASSERT_TRUE(d);
