@@ -6,12 +6,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 #include "platform/message_box.h"
 #include "tests/qt_printers.h"
+
+// Turns the event loop until the condition holds, and fails the case when it never does. QTest's
+// QTRY macros report to a QTest run that GoogleTest never sees: a wait of theirs that runs out
+// fails nothing. The limit only matters when the condition never comes.
+constexpr int kDialogWaitMs = 30000;
+#define EXPECT_SOON(condition, ms) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, ms)) << #condition
 
 // The script runs inside the dialog's own event loop, so after exec() has shown it.
 inline void whenShown(std::function<void()> script)

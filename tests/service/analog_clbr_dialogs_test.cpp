@@ -52,7 +52,7 @@ protected:
     void SetReg(int reg, uint16_t value) { memory.Regs[reg] = HostToWire(value); }
     static void Type(TGridView* grid, const QString& text)
     {
-        QTRY_VERIFY(grid->Editing());
+        EXPECT_SOON(grid->Editing(), kDialogWaitMs);
         QTest::keyClicks(grid->Edit(), text);
         QTest::keyClick(grid->Edit(), Qt::Key_Return);
     }
@@ -81,12 +81,12 @@ TEST_F(AnalogClbrDialog, KAM3ScansFitsAndHandsTheCoefficientsBack)
     Script(form, [&] {
         ExpectEveryEditNamed(form);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Калибровка KAM-3: Блок 2, Вход 1"));
-        QTRY_COMPARE(form.ScanCEdit->text(), QStringLiteral("0.0"));
+        EXPECT_SOON(form.ScanCEdit->text() == QStringLiteral("0.0"), kDialogWaitMs);
         EXPECT_EQ(form.ScanBEdit->text(), QStringLiteral("1.0"));
         for (uint16_t raw : {760, 2280, 3800}) {
             SetReg(kReg, raw);
             form.Actions.ScanStart->trigger();
-            QTRY_VERIFY(!form.Rules().Scanning());
+            EXPECT_SOON(!form.Rules().Scanning(), kDialogWaitMs);
         }
         EXPECT_EQ(form.ValGr->GetCellText(GridCell(2, 1)), QStringLiteral("12.0"));
         form.PageControl1->setCurrentIndex(1);
@@ -157,11 +157,11 @@ TEST_F(AnalogClbrDialog, KAN3ScansTypedValuesFitsAndFillsTheRecord)
         const char* typed[] = {"4.01", "8.01", "12.01", "16.01", "20.01"};
         for (int row = 0; row < 5; ++row) {
             SetReg(300, uint16_t(760 * (row + 1)));
-            QTRY_COMPARE(WireToHost(memory.Regs[407]), uint16_t(760 * (row + 1)));
+            EXPECT_SOON(WireToHost(memory.Regs[407]) == uint16_t(760 * (row + 1)), kDialogWaitMs);
             Type(form.ValGr, QString::fromLatin1(typed[row]));
-            QTRY_COMPARE(form.Rules().Flags(row), int(kSetCur));
+            EXPECT_SOON(form.Rules().Flags(row) == int(kSetCur), kDialogWaitMs);
         }
-        QTRY_COMPARE(form.Rules().ScanState(), 0);
+        EXPECT_SOON(form.Rules().ScanState() == 0, kDialogWaitMs);
         EXPECT_EQ(form.ScanDACDeltaEdit->text(), QStringLiteral("0.0625"));
         form.PageControl1->setCurrentIndex(1);
         form.Actions.Calculate->trigger();
@@ -184,10 +184,10 @@ TEST_F(AnalogClbrDialog, KAN3EscapeEndsAWaitingScanAndExpertOpensThePoints)
     TCalibrateKAN3 form(nullptr, Env(TKAN3Params{}), exchange, fit.Function());
     Script(form, [&] {
         form.Actions.ScanOneStart->trigger();
-        QTRY_VERIFY(form.ValGr->Editing());
+        EXPECT_SOON(form.ValGr->Editing(), kDialogWaitMs);
         EXPECT_FALSE(form.ScanCombo->isEnabled());
         QTest::keyClick(form.ValGr->Edit(), Qt::Key_Escape);
-        QTRY_COMPARE(form.Rules().ScanState(), 0);
+        EXPECT_SOON(form.Rules().ScanState() == 0, kDialogWaitMs);
         EXPECT_TRUE(form.ScanCombo->isEnabled());
         QTest::keyClick(form.ValGr, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(form.Rules().Expert());

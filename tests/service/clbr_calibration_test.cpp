@@ -79,7 +79,7 @@ protected:
         ASSERT_EQ(form.ValGrid->Row(), row);
         form.ScanStart->trigger();
         ASSERT_TRUE(form.ScanStop->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanStop->isEnabled(), kLineWaitMs);
+        EXPECT_SOON(!form.ScanStop->isEnabled(), kLineWaitMs);
     }
 
     QTemporaryDir logDir;
@@ -108,14 +108,14 @@ TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
         before = *prm.Data;
         TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}, kKwt7ScanTime), Exchange(), &CallCalibrate);
         whenShown([&] {
-            QTRY_VERIFY_WITH_TIMEOUT(!form.DirectValEdit->text().isEmpty(), kLineWaitMs);
+            EXPECT_SOON(!form.DirectValEdit->text().isEmpty(), kLineWaitMs);
             ScanRow(form, 0);
             const TKWT7Params params = form.Rules().Params();
             for (int point = 1; point <= 3; ++point) {
                 const double value = params.Samples[size_t(point - 1)];
                 SetSource(kKwt7, kColdJunction, {value, coldGain, coldOffset, 0});
                 const QString shown = FormatNumber(std::lround(coldGain * value + coldOffset) * 0.01, 4);
-                QTRY_COMPARE_WITH_TIMEOUT(form.DirectTempEdit->text(), shown, kLineWaitMs);
+                EXPECT_SOON(form.DirectTempEdit->text() == shown, kLineWaitMs);
                 ScanRow(form, point);
             }
             EXPECT_EQ(form.Rules().Row(3).State, kRowFitted);

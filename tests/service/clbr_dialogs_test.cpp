@@ -77,9 +77,9 @@ TEST_F(ClbrDialog, KHT7ScansEveryEntryAndWritesTheSlopes)
         EXPECT_EQ(form.windowTitle(), "Калибровка KHT-7: Блок 3, Вход 2");
         ExpectEveryFieldNamed(form);
         // The view's reset switched the block from the read loop's entry 12 to entry 0.
-        QTRY_COMPARE(form.Rules().CurrentEntry(), 0);
+        EXPECT_SOON(form.Rules().CurrentEntry() == 0, kDialogWaitMs);
         EXPECT_EQ(memory.Selection.Channel, 1);
-        QTRY_COMPARE(form.DirectValEdit->text(), "100");
+        EXPECT_SOON(form.DirectValEdit->text() == "100", kDialogWaitMs);
         EXPECT_FALSE(form.OkBtn->isEnabled());
         for (int row = 0; row < kKHT7Entries; ++row) {
             form.ValGrid->SetRow(row);
@@ -87,7 +87,7 @@ TEST_F(ClbrDialog, KHT7ScansEveryEntryAndWritesTheSlopes)
             EXPECT_EQ(form.Rules().CurrentEntry(), KHT7EntryOfRow(row));
             form.ScanStart->trigger();
             EXPECT_TRUE(form.ScanStop->isEnabled());
-            QTRY_VERIFY(!form.Rules().Scanning());
+            EXPECT_SOON(!form.Rules().Scanning(), kDialogWaitMs);
         }
         EXPECT_TRUE(form.OkBtn->isEnabled());
         EXPECT_EQ(form.ValGrid->Cells(kColErrNew, 4), "0");
@@ -108,7 +108,7 @@ TEST_F(ClbrDialog, KHT7ReferenceEditedInPlaceAndExpertKey)
     TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), worker.Exchange());
     MessageRecorder messages;
     Script(form, [&] {
-        QTRY_COMPARE(form.Rules().CurrentEntry(), 0);
+        EXPECT_SOON(form.Rules().CurrentEntry() == 0, kDialogWaitMs);
         form.show();
         form.activateWindow();
         form.ValGrid->setFocus();
@@ -174,17 +174,17 @@ TEST_F(ClbrDialog, KWT7MainInputAndColdJunction)
         EXPECT_EQ(form.windowTitle(), "Калибровка KWT-7: Блок 3, Вход 2");
         ExpectEveryFieldNamed(form);
         SetRegs(80000, 4000);
-        QTRY_COMPARE(form.DirectValEdit->text(), "80");
+        EXPECT_SOON(form.DirectValEdit->text() == "80", kDialogWaitMs);
         EXPECT_EQ(form.DirectTempEdit->text(), "40");
         form.ScanStart->trigger();
-        QTRY_VERIFY(!form.Rules().Scanning());
+        EXPECT_SOON(!form.Rules().Scanning(), kDialogWaitMs);
         EXPECT_EQ(form.CoefEdits[kNewB]->text(), "1,25");
         for (int point = 1; point <= 3; ++point) {
             form.ValGrid->SetRow(point);
             ASSERT_EQ(form.ValGrid->Row(), point);
             SetRegs(80000, uint16_t(point * 1000));
             form.ScanStart->trigger();
-            QTRY_VERIFY(!form.Rules().Scanning());
+            EXPECT_SOON(!form.Rules().Scanning(), kDialogWaitMs);
         }
         EXPECT_EQ(fits, 1);
         EXPECT_EQ(form.CoefEdits[kTempNewB]->text(), "0,5");
@@ -204,7 +204,7 @@ TEST_F(ClbrDialog, KWT7ReferenceTypedWithAPointAndExpertOk)
     TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}), exchange, {});
     MessageRecorder messages;
     Script(form, [&] {
-        QTRY_VERIFY(form.ScanTimer->isActive());
+        EXPECT_SOON(form.ScanTimer->isActive(), kDialogWaitMs);
         form.show();
         form.activateWindow();
         form.ValGrid->setFocus();
