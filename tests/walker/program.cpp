@@ -79,9 +79,7 @@ QString Program::Start()
         if (!QFile::copy(from + file, plugins_.filePath(file))) return QStringLiteral("no plug-in ") + file;
     }
 
-    platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons b) {
-        return AnswerBox(text, b);
-    });
+    ShowBoxes(false);
     platform::setFileDialogHook([this](const platform::FileDialogOptions& o) {
         return AnswerFileDialog(o.kind == platform::FileDialogKind::Save, o.defaultExt);
     });
@@ -165,14 +163,15 @@ void Program::DropLine(int requests, bool closeConnection)
     else sim_.responder.silenceNext(requests);
 }
 
-void Program::Reached(const QString& name)
+void Program::ShowBoxes(bool real)
 {
-    if (!reached_.contains(name)) reached_ << name;
-}
-
-QStringList Program::ReachedList() const
-{
-    return reached_;
+    if (real) {
+        platform::setMessageBoxHook({});
+        return;
+    }
+    platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons b) {
+        return AnswerBox(text, b);
+    });
 }
 
 } // namespace walker
