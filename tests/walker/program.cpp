@@ -104,7 +104,10 @@ QString Program::Start()
     // The pauses of the links and the fixed waits of the channel operations, a tenth as long.
     form_->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
     form_->SetConnectDialog([this](TForm1& f) { return ConnectDialog(f); });
-    form_->show();
+    // At its own size, or over the whole screen as many users keep it: the dialogs centred on
+    // the screen then lie over the main window, where a click that outlives its dialog lands.
+    if (choose_(2) == 0) form_->show();
+    else form_->showMaximized();
     return QString();
 }
 
