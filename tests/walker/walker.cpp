@@ -162,11 +162,11 @@ void Walker::InWindow(QWidget* front)
         if (box) {
             note(QStringLiteral("box: ") + box->text());
             // The line goes on while the box waits: it answers, or now and then it drops.
-            met_.push_back({front, 0, random_.Below(kBoxWaitMs + 1), {}, 0});
+            met_.push_back({front, 0, random_.Below(kBoxWaitMs + 1), {}, {}});
             MaybeDropLine(kDropAtBoxPercent);
         } else {
             note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
-            met_.push_back({front, random_.Between(3, 60), 0, {}, 0});
+            met_.push_back({front, random_.Between(3, 60), 0, {}, {}});
         }
         it = met_.end() - 1;
     }
@@ -178,11 +178,11 @@ void Walker::InWindow(QWidget* front)
         return;
     }
     if (!it->closing.isValid()) it->closing.start();
-    if (it->closing.elapsed() < it->waitMs) return;
-    if (it->lastAttempt > 0 && it->closing.elapsed() - it->lastAttempt < kCloseEveryMs) return;
+    if (it->closing.elapsed() < it->waitMs || (it->lastAttempt && it->closing.elapsed() - *it->lastAttempt < kCloseEveryMs))
+        return;
     if (it->closing.elapsed() > kCloseLimitMs)
         fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(Input::Name(front)).arg(kCloseLimitMs / 1000));
-    it->lastAttempt = std::max<qint64>(1, it->closing.elapsed());
+    it->lastAttempt = it->closing.elapsed();
     if (box) AnswerBox(box);
     else CloseWindow(front);
 }
@@ -458,19 +458,17 @@ void Walker::NextVisit()
         moves_ = {NoConfiguration(), Run(TMainAction::FileLoadConfig, true), Run(TMainAction::FileNewConfig, true),
                   MainEvents(random_.Between(0, 20)), Run(TMainAction::FileSaveConfig, true), NoConfiguration()};
         break;
-    case kLeadingBlock:
+    case kLeadingBlock: {
         // Offline: a new configuration with a leading block that has TCP/IP settings (KSM-3-6 two
         // interfaces, KSM-8 one) and, on KSM-8, Modbus RTU parameters of its own.
-        if (random_.Percent(33)) {
-            moves_ = {NoConfiguration(), NewConfiguration(), SelectPosition(0), BlockItem(QStringLiteral("KSM-3-6")),
-                      Run(TMainAction::SetIP)};
-        } else {
-            moves_ = {NoConfiguration(), NewConfiguration(), SelectPosition(0), BlockItem(QStringLiteral("KSM-8")),
-                      Run(TMainAction::SetIP), Run(TMainAction::SetRtuParam)};
-        }
+        const bool ksm8 = random_.Percent(67);
+        moves_ = {NoConfiguration(), NewConfiguration(), SelectPosition(0),
+                  BlockItem(ksm8 ? QStringLiteral("KSM-8") : QStringLiteral("KSM-3-6")), Run(TMainAction::SetIP)};
+        if (ksm8) moves_.push_back(Run(TMainAction::SetRtuParam));
         moves_.push_back(MainEvents(random_.Between(0, 10)));
         moves_.push_back(NoConfiguration());
         break;
+    }
     }
     note(QStringLiteral("visit %1%2").arg(visit).arg(realBoxes ? QStringLiteral(", boxes shown") : QString()));
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMessageBox;
@@ -91,7 +92,7 @@ private:
         int budget;
         int waitMs = 0;
         QElapsedTimer closing;
-        qint64 lastAttempt = 0;
+        std::optional<qint64> lastAttempt;
     };
     std::vector<Met> met_;
     std::vector<Move> moves_;
