@@ -5,6 +5,7 @@
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/service/chanservice_texts.h"
+#include "app/service/driver_poll.h"
 #include "platform/named_objects.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr int kLeaveChecks = 200;
 constexpr int32_t kBlockPolling = 48;
 constexpr int32_t kStatusPoll = 240;
 constexpr int32_t kErrorCountLimit = 3;
+// What the polls return when the step's time is up; its message is shown once they are over.
+constexpr int kStepTimedOut = -100;
 
 void RealSleep(int ms)
 {
@@ -71,6 +74,7 @@ bool WorkerTookTarget()
 // meanwhile is reported: the step's time-out has been, and the link control sees a lost link.
 int ForceBlockLeave(const TChanLink& link, const TChanLeave& leave, bool entry)
 {
+    const TDriverPoll polling;
     if (link.Mutex->wait() != platform::WaitResult::Signaled)
         return kChanDone;
     const bool sent = !entry || WorkerTookTarget();
@@ -128,7 +132,42 @@ int LeaveState(const TChanLink& link, const TChanStep& step)
         if (state != step.LeaveState && state != kStatusPoll)
             return kChanDone;
         if (check > kLeaveChecks)
-            return TimedOut(link, step);
+            return kStepTimedOut;
+    }
+}
+
+// The step's polls, from the request on: the leave of the previous state, then the awaited one.
+int PollStep(const TChanLink& link, const TChanStep& step)
+{
+    const TDriverPoll polling;
+    if (step.LeaveState >= 0) {
+        const int left = LeaveState(link, step);
+        if (left != kChanDone)
+            return left;
+    }
+
+    const auto awaited = [&step](int32_t state) { return state == step.Awaited || state == step.AwaitedToo; };
+    bool taken = false;
+    for (int64_t elapsed = 0;;) {
+        RealSleep(kPollMs);
+        int32_t state = 0;
+        bool unhealthy = false;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+                state = m.State;
+                unhealthy = LinkUnhealthy(m);
+                if (!unhealthy && awaited(state) && step.Done)
+                    step.Done(m);
+            }))
+            return kChanLockFailed;
+        if (unhealthy)
+            return kChanLinkFailed;
+        if (awaited(state))
+            return kChanDone;
+        taken = taken || StepState(step, state);
+        ShowStatus(link, step, state, taken);
+        elapsed += kPollMs;
+        if (elapsed > step.Deadline)
+            return kStepTimedOut;
     }
 }
 
@@ -172,7 +211,9 @@ bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedM
 void ForceBlockPolling(const TChanLink& link)
 {
     // The worker holds MbMutex for a whole cycle: holding it here means the worker is between
-    // cycles, so the state and its own active target can be rewritten together.
+    // cycles, so the state and its own active target can be rewritten together. A cycle on a
+    // silent line lasts as long as its time-outs, and the window waits for it as it polls.
+    const TDriverPoll polling;
     if (link.Mutex->wait() != platform::WaitResult::Signaled)
         return;
     SetWorkerTarget(kBlockPolling);
@@ -202,35 +243,8 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
         return kChanLockFailed;
     if (unhealthy)
         return kChanLinkFailed;
-
-    if (step.LeaveState >= 0) {
-        const int left = LeaveState(link, step);
-        if (left != kChanDone)
-            return left;
-    }
-
-    const auto awaited = [&step](int32_t state) { return state == step.Awaited || state == step.AwaitedToo; };
-    bool taken = false;
-    for (int64_t elapsed = 0;;) {
-        RealSleep(kPollMs);
-        int32_t state = 0;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
-                state = m.State;
-                unhealthy = LinkUnhealthy(m);
-                if (!unhealthy && awaited(state) && step.Done)
-                    step.Done(m);
-            }))
-            return kChanLockFailed;
-        if (unhealthy)
-            return kChanLinkFailed;
-        if (awaited(state))
-            return kChanDone;
-        taken = taken || StepState(step, state);
-        ShowStatus(link, step, state, taken);
-        elapsed += kPollMs;
-        if (elapsed > step.Deadline)
-            return TimedOut(link, step);
-    }
+    const int polled = PollStep(link, step);
+    return polled == kStepTimedOut ? TimedOut(link, step) : polled;
 }
 
 } // namespace service

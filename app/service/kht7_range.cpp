@@ -1,6 +1,7 @@
 #include "app/service/kht7_range.h"
 
 #include "app/service/clbr_texts.h"
+#include "app/service/driver_poll.h"
 #include "app/service/kht7clbr_rules.h"
 
 namespace service {
@@ -27,6 +28,7 @@ TRangeSwitch SwitchKHT7Range(const TChanExchange& exchange, int entry)
     }
     if (state != kEntryRead)
         return TRangeSwitch::BadState;
+    const TDriverPoll polling;
     switch (WaitStateLeaves(exchange, kEntryRead)) {
     case TStateWait::LockFailed:
         return TRangeSwitch::LockFailed;

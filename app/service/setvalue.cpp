@@ -1,6 +1,7 @@
 #include "app/service/setvalue.h"
 
 #include "app/service/chanservice_texts.h"
+#include "app/service/driver_poll.h"
 #include "platform/text.h"
 
 #include <chrono>
@@ -26,6 +27,7 @@ QString ChannelName(const TChanParams& chan)
 // lose the write. Bounded, so that a worker that never gets there does not hold the window.
 bool WaitForWriteState(const TChanLink& link)
 {
+    const TDriverPoll polling;
     link.Sleep(kSetValueWait);
     const int64_t limit = TimeUnitSpan(link.TimeUnit, kCheckTimeUnits, kSetValueWait);
     for (int64_t checked = 0;; checked += kCheckMs) {

@@ -2,6 +2,7 @@
 // gives up, first against the exchange record with the "worker" moved by the request
 // itself, then against a running worker and the simulated line.
 #include "app/service/chanservice_step.h"
+#include "app/service/driver_poll.h"
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 #include "tests/service/reader_lock.h"
@@ -232,6 +233,37 @@ TEST_F(ChanStepTest, ATimeOutWritesTheBlocksLeaveFirst)
         EXPECT_EQ(recorder.errors, std::vector<std::string>{step.TimeoutText.toStdString()});
         EXPECT_EQ(MbSharedMemory.State, 48);
         EXPECT_EQ(MbSharedMemory.Target, 48);
+    }
+}
+
+// A watchdog of the window allows a poll its deadline, and no more than a moment to anything
+// else: the window is marked polling while the step polls, and no longer once its time-out
+// message is up (a box that turns the event loop, however long it waits).
+TEST_F(ChanStepTest, MarkedPollingWhileItPollsOnly)
+{
+    struct Case {
+        const char* name;
+        int32_t leaveState;  // the previous step's state, which the worker never leaves here
+        size_t polls;        // polls that showed the status
+    };
+    const Case cases[] = {{"the awaited state never comes", -1, 3}, {"the previous state is never left", 169, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MbSharedMemory = {};
+        std::vector<bool> atStatus, atError;
+        TChanLink l = link();
+        l.ShowStatus = [&](const QString&) { atStatus.push_back(DriverPolling()); };
+        l.ShowError = [&](const QString&) { atError.push_back(DriverPolling()); };
+        TChanStep step;
+        step.Request = [](TMbSharedMemory& m) { m.State = 169; };
+        step.LeaveState = c.leaveState;
+        step.Deadline = 200;
+        step.Awaited = 165;
+        EXPECT_FALSE(DriverPolling());
+        EXPECT_EQ(RunChanStep(l, step), kChanStopped);
+        EXPECT_EQ(atError, std::vector<bool>{false});
+        EXPECT_EQ(atStatus, std::vector<bool>(c.polls, true));
+        EXPECT_FALSE(DriverPolling());
     }
 }
 

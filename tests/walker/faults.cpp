@@ -4,11 +4,14 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <execinfo.h>
+#include <map>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -16,16 +19,21 @@
 namespace walker {
 namespace {
 
-constexpr auto kStuck = std::chrono::seconds(5);
-constexpr auto kStuckInChannelStep = std::chrono::seconds(30);
+constexpr int64_t kStuckMs = 5000;
+constexpr int64_t kStuckPollingMs = 30000;
+constexpr int64_t kTeardownMs = 60000;
+constexpr int64_t kLookMs = 250;
 
 std::atomic<int64_t> g_beat{0};
+std::atomic<int64_t> g_teardownStart{0};  // 0: the event loop still runs
 std::atomic<bool> g_stop{false};
 std::thread g_watchdog;
-// Read without a lock from the watchdog: a stale value only moves the moment it barks.
-const volatile bool* g_channelBusy = nullptr;
+bool (*g_polling)() = nullptr;
 pthread_t g_uiThread;
 QTimer* g_beatTimer = nullptr;
+
+std::mutex g_warningsMutex;
+std::map<QString, int> g_warnings;
 
 int64_t nowMs()
 {
@@ -33,8 +41,8 @@ int64_t nowMs()
         .count();
 }
 
-// Where the user-interface thread stood when the watchdog last looked at a loop that was not
-// turning: taken while it stands there, printed once that lasts too long.
+// Where the user-interface thread stood when the watchdog last looked at a thread that was
+// not moving on: taken while it stands there, printed once that lasts too long.
 void* g_frames[64];
 std::atomic<int> g_frameCount{0};
 
@@ -51,10 +59,32 @@ void printStack()
     ::backtrace_symbols_fd(g_frames, g_frameCount.load(), 2);
 }
 
+// What the watchdog holds the user-interface thread to at a look.
+struct Watch {
+    int64_t standing;  // ms it has not moved on
+    int64_t limit;
+    QString fault;
+};
+
+Watch look(int64_t now, int64_t& lastPoll)
+{
+    if (const int64_t start = g_teardownStart.load())
+        return {now - start, kTeardownMs, QStringLiteral("the end of the walk has not finished in %1 s").arg(kTeardownMs / 1000)};
+    if (g_polling && g_polling()) {
+        lastPoll = now;
+        return {now - g_beat.load(), kStuckPollingMs,
+                QStringLiteral("the event loop has not turned for %1 s while a channel driver polled the line")
+                    .arg(kStuckPollingMs / 1000)};
+    }
+    // A poll is allowed its time, and no more: what follows it counts from its end.
+    return {now - std::max(g_beat.load(), lastPoll), kStuckMs,
+            QStringLiteral("the event loop has not turned for %1 s").arg(kStuckMs / 1000)};
+}
+
 void watch()
 {
-    constexpr int64_t kLookMs = 250;
     int64_t lastLook = nowMs();
+    int64_t lastPoll = 0;
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
         // On a loaded machine this thread may itself stand still for a while: how long it
@@ -62,11 +92,9 @@ void watch()
         const int64_t now = nowMs();
         const int64_t late = now - lastLook - kLookMs;
         lastLook = now;
-        const bool channelStep = g_channelBusy && *g_channelBusy;
-        const auto limit = std::chrono::milliseconds(channelStep ? kStuckInChannelStep : kStuck).count();
-        const int64_t standing = nowMs() - g_beat.load();
-        if (g_stop || standing < limit - 2 * kLookMs) continue;
-        if (standing < limit) {
+        const Watch w = look(now, lastPoll);
+        if (g_stop || w.standing < w.limit - 2 * kLookMs) continue;
+        if (w.standing < w.limit) {
             g_frameCount = 0;
             ::pthread_kill(g_uiThread, SIGUSR2);
             continue;
@@ -77,9 +105,7 @@ void watch()
         for (int i = 0; i < 20 && g_frameCount == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         printStack();
         if (late > kLookMs) std::fprintf(stderr, "walker: the watchdog itself looked %lld ms late\n", static_cast<long long>(late));
-        fault(QStringLiteral("the event loop has not turned for %1 s%2")
-                  .arg(limit / 1000)
-                  .arg(channelStep ? QStringLiteral(" in a channel operation") : QString()));
+        fault(w.fault);
     }
 }
 
@@ -93,6 +119,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
     if (type == QtFatalMsg || lower.contains(QStringLiteral("null")) || lower.contains(QStringLiteral("delet")))
         fault(QStringLiteral("Qt: ") + text);
     note(QStringLiteral("Qt warning: ") + text);
+    std::lock_guard lock(g_warningsMutex);
+    ++g_warnings[text];
 }
 
 } // namespace
@@ -117,9 +145,17 @@ void watchQtMessages()
     qInstallMessageHandler(onQtMessage);
 }
 
-void startWatchdog(const bool* channelBusy)
+QStringList qtWarnings()
 {
-    g_channelBusy = channelBusy;
+    std::lock_guard lock(g_warningsMutex);
+    QStringList warnings;
+    for (const auto& [text, count] : g_warnings) warnings << QStringLiteral("%1x %2").arg(count).arg(text);
+    return warnings;
+}
+
+void startWatchdog(bool (*polling)())
+{
+    g_polling = polling;
     g_uiThread = ::pthread_self();
     std::signal(SIGUSR2, takeStack);
     g_beat = nowMs();
@@ -129,12 +165,17 @@ void startWatchdog(const bool* channelBusy)
     g_watchdog = std::thread(watch);
 }
 
+void watchTeardown()
+{
+    delete g_beatTimer;
+    g_beatTimer = nullptr;
+    g_teardownStart = nowMs();
+}
+
 void stopWatchdog()
 {
     g_stop = true;
     if (g_watchdog.joinable()) g_watchdog.join();
-    delete g_beatTimer;
-    g_beatTimer = nullptr;
 }
 
 } // namespace walker

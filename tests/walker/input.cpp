@@ -9,8 +9,10 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -70,6 +72,14 @@ const KeyChoice kKeys[] = {
 };
 
 const char kTyped[] = "0123456789012345.,-.,-eEaZq";
+
+// The window an event to a window acts in. A menu or a list that pops up belongs to the window
+// it came from: a choice there closes it first and acts in that window.
+QWidget* Owner(QWidget* window)
+{
+    while (window && window->windowType() == Qt::Popup && window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
 
 } // namespace
 
@@ -134,9 +144,7 @@ void Input::PlayOnGrid(QWidget* surface)
     Click(surface, at);
     if (guard && random_.Percent(40)) Key(guard->window(), Qt::Key_F2);
     for (int n = random_.Below(4); n > 0 && guard; --n) {
-        const char ch = "0123456789.,-"[random_.Below(13)];
-        event(QStringLiteral("type '%1' in %2").arg(QLatin1Char(ch)).arg(Name(guard->window())));
-        if (QPointer<QWindow> window = guard->window()->windowHandle()) QTest::keyClick(window, ch);
+        TypeKey(guard->window(), "0123456789.,-"[random_.Below(13)]);
     }
     if (!guard || !guard->isVisible()) return;
     const int leave = random_.Below(100);
@@ -167,6 +175,7 @@ void Input::Press(QWidget* widget, QPoint at)
 {
     const WindowPoint p = InWindow(widget, at);
     event(QStringLiteral("press %1 (%2,%3)").arg(Name(widget)).arg(at.x()).arg(at.y()));
+    const Sending sending(*this, widget->window());
     if (p.window) QTest::mousePress(p.window, Qt::LeftButton, Qt::NoModifier, p.at);
 }
 
@@ -174,6 +183,7 @@ void Input::Release(QWidget* widget, QPoint at)
 {
     const WindowPoint p = InWindow(widget, at);
     event(QStringLiteral("release %1 (%2,%3)").arg(Name(widget)).arg(at.x()).arg(at.y()));
+    const Sending sending(*this, widget->window());
     if (p.window) QTest::mouseRelease(p.window, Qt::LeftButton, Qt::NoModifier, p.at);
 }
 
@@ -184,6 +194,7 @@ void Input::Click(QWidget* widget, QPoint at, Qt::MouseButton button)
               .arg(button == Qt::RightButton ? QStringLiteral("right ") : QString(), Name(widget))
               .arg(at.x())
               .arg(at.y()));
+    const Sending sending(*this, widget->window());
     if (p.window) QTest::mouseClick(p.window, button, Qt::NoModifier, p.at);
 }
 
@@ -191,7 +202,35 @@ void Input::DoubleClick(QWidget* widget, QPoint at)
 {
     const WindowPoint p = InWindow(widget, at);
     event(QStringLiteral("double click %1 (%2,%3)").arg(Name(widget)).arg(at.x()).arg(at.y()));
-    if (p.window) QTest::mouseDClick(p.window, Qt::LeftButton, Qt::NoModifier, p.at);
+    if (!p.window) return;
+    const QPoint global = widget->mapToGlobal(at);
+    const QPointer<QWidget> window = widget->window();  // the first click may free it
+    Sending sending(*this, window);
+    // Both clicks within the double-click time, as QTest times its own.
+    const int first = ++QTest::lastMouseTimestamp;
+    const auto click = [global](QWindow* to, QPoint local, int timestamp) {
+        QPointer<QWindow> guard = to;
+        qt_handleMouseEvent(guard, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, timestamp);
+        if (guard)
+            qt_handleMouseEvent(guard, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                                Qt::NoModifier, timestamp);
+        QCoreApplication::processEvents();
+    };
+    click(p.window, p.at, first);
+    QWidget* under = WindowAt(global);
+    QTest::lastMouseTimestamp = first + 1 + QTest::mouseDoubleClickInterval;  // no third click joins them
+    if (!under || !under->windowHandle()) {
+        note(QStringLiteral("the second click falls on no window"));
+        return;
+    }
+    if (under != window) {
+        QWidget* hit = under->childAt(under->mapFromGlobal(global));
+        note(QStringLiteral("the second click goes to %1 in %2").arg(Name(hit), Name(under)));
+        for (QWidget* w = hit; w && w != under; w = w->parentWidget())
+            if (qobject_cast<QAbstractButton*>(w)) sending.Retarget(under);
+    }
+    click(under->windowHandle(), under->mapFromGlobal(global), first + 1);
 }
 
 void Input::Drag(QWidget* from, QPoint start, QWidget* to, QPoint end)
@@ -205,6 +244,7 @@ void Input::Drag(QWidget* from, QPoint start, QWidget* to, QPoint end)
               .arg(Name(to))
               .arg(end.x())
               .arg(end.y()));
+    const Sending sending(*this, from->window());
     if (!a.window) return;
     QTest::mousePress(a.window, Qt::LeftButton, Qt::NoModifier, a.at);
     dragging_ = true;
@@ -226,25 +266,70 @@ void Input::Key(QWidget* front, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QPointer<QWindow> window = front->window()->windowHandle();
     event(QStringLiteral("key %1 in %2").arg(QKeySequence(int(key) | int(modifiers)).toString(), Name(front)));
+    const Sending sending(*this, front->window());
     if (window) QTest::keyClick(window, key, modifiers);
+}
+
+void Input::TypeKey(QWidget* front, char ch)
+{
+    QPointer<QWindow> window = front->window()->windowHandle();
+    event(QStringLiteral("type '%1' in %2").arg(QLatin1Char(ch)).arg(Name(front)));
+    const Sending sending(*this, front->window());
+    if (window) QTest::keyClick(window, ch);
 }
 
 void Input::AnyKey(QWidget* front)
 {
-    QPointer<QWindow> window = front->window()->windowHandle();
     if (random_.Percent(40)) {
-        const char ch = kTyped[random_.Below(int(sizeof kTyped) - 1)];
-        event(QStringLiteral("type '%1' in %2").arg(QLatin1Char(ch)).arg(Name(front)));
-        if (window) QTest::keyClick(window, ch);
+        TypeKey(front, kTyped[random_.Below(int(sizeof kTyped) - 1)]);
         return;
     }
     const KeyChoice& k = kKeys[random_.Below(int(std::size(kKeys)))];
-    if (k.text) {
-        event(QStringLiteral("type '%1' in %2").arg(QLatin1Char(k.text)).arg(Name(front)));
-        if (window) QTest::keyClick(window, k.text);
-        return;
+    if (k.text) TypeKey(front, k.text);
+    else Key(front, k.key, k.modifiers);
+}
+
+Input::Sending::Sending(Input& input, QWidget* window) : input_(input), index_(input.sending_.size())
+{
+    input_.sending_.push_back({Owner(window), Name(Owner(window))});
+}
+
+Input::Sending::~Sending()
+{
+    input_.sending_.pop_back();
+}
+
+void Input::Sending::Retarget(QWidget* window)
+{
+    input_.sending_[index_] = {Owner(window), Name(Owner(window))};
+}
+
+bool Input::SendingToClosedWindow() const
+{
+    return !sending_.empty() && (!sending_.back().window || !sending_.back().window->isVisible());
+}
+
+QString Input::SendingTo() const
+{
+    return sending_.empty() ? QString() : sending_.back().name;
+}
+
+QWidget* Input::WindowAt(QPoint global)
+{
+    QList<QWidget*> stack;
+    for (QWidget* w : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
+        if (w) stack << w;
+    QWidget* mainWindow = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || stack.contains(w) || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            continue;
+        if (qobject_cast<QMainWindow*>(w)) mainWindow = w;
+        else stack << w;
     }
-    Key(front, k.key, k.modifiers);
+    if (mainWindow) stack << mainWindow;
+    for (QWidget* w : stack)
+        if (w->geometry().contains(global)) return w;
+    return nullptr;
 }
 
 void Input::Play(QWidget* front, bool mainWindow)

@@ -3,8 +3,10 @@
 // A walk ends after M events, or after S seconds of walking when that comes first. --visit
 // makes one visit (its number in the journal's "visit V") again and again, to look at one window.
 // Each seed walks in a process of its own, which this one watches: when a walk fails (a crash,
-// a sanitizer report, a fault of faults.h) it prints the seed, the last events and the
-// command that replays the walk, and the exit code is 1.
+// a sanitizer report, a fault of faults.h, every visit given up, an end that does not finish)
+// it prints the seed, the last events and the command that replays the walk, and the exit code
+// is 1.
+#include "app/service/driver_poll.h"
 #include "tests/netns/netns.h"
 #include "tests/netns/netns_addresses.h"
 #include "tests/walker/faults.h"
@@ -16,11 +18,14 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +33,11 @@
 namespace {
 
 constexpr size_t kLastEvents = 40;
+// The journal's line that ends the walk proper: what follows is the program's end.
+constexpr char kTeardownNote[] = "the walk has ended: the program is freed";
+// The walk's own watchdog ends a walk whose end does not finish in 60 s; should the walking
+// process not end even so, it is killed this long after the line above.
+constexpr int kTeardownKillSeconds = 90;
 
 struct Options {
     walker::Transport link = walker::Transport::Tcp;
@@ -76,23 +86,31 @@ Options Parse(int argc, char** argv)
 // The walk of one seed, in the process made for it.
 int Walk(int argc, char** argv, const Options& o, long seed)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Настройка блоков ZELK"));
-    walker::watchQtMessages();
-    walker::Random random{uint64_t(seed)};
-    walker::Program program(o.link, [&random](int n) { return random.Below(n); });
-    if (const QString why = program.Start(); !why.isEmpty()) {
-        std::fprintf(stderr, "walker: cannot start: %s\n", qPrintable(why));
-        return 2;
+    bool everyVisitGivenUp = false;
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Настройка блоков ZELK"));
+        walker::watchQtMessages();
+        walker::Random random{uint64_t(seed)};
+        walker::Program program(o.link, [&random](int n) { return random.Below(n); });
+        if (const QString why = program.Start(); !why.isEmpty()) {
+            std::fprintf(stderr, "walker: cannot start: %s\n", qPrintable(why));
+            return 2;
+        }
+        walker::Walker walk(program, random, o.steps, o.seconds, o.only);
+        walker::startWatchdog(&service::DriverPolling);
+        walk.Start();
+        QApplication::exec();
+        walker::watchTeardown();
+        walker::note(QString::fromLatin1(kTeardownNote));
+        std::printf("seed %ld %s: %s\n", seed, o.link == walker::Transport::Rtu ? "rtu" : "tcp", qPrintable(walk.Summary()));
+        for (const QString& warning : walker::qtWarnings()) std::printf("  Qt warning: %s\n", qPrintable(warning));
+        std::fflush(stdout);
+        everyVisitGivenUp = walk.EveryVisitGivenUp();
     }
-    walker::Walker walk(program, random, o.steps, o.seconds, o.only);
-    walker::startWatchdog(&program.Form().FChannelBusy);
-    walk.Start();
-    QApplication::exec();
     walker::stopWatchdog();
-    std::printf("seed %ld %s: %s\n", seed, o.link == walker::Transport::Rtu ? "rtu" : "tcp", qPrintable(walk.Summary()));
-    std::fflush(stdout);
+    if (everyVisitGivenUp) walker::fault(QStringLiteral("every visit of the walk was given up"));
     return 0;
 }
 
@@ -120,15 +138,25 @@ bool Supervise(int argc, char** argv, const Options& o, long seed)
     std::deque<std::string> last;
     std::string partial;
     char buf[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
+    std::optional<std::chrono::steady_clock::time_point> tearingDown;  // since the walk proper ended
+    bool killed = false;
+    while (!killed) {
+        if (tearingDown && std::chrono::steady_clock::now() - *tearingDown > std::chrono::seconds(kTeardownKillSeconds)) {
+            ::kill(child, SIGKILL);
+            killed = true;
             break;
         }
+        pollfd journal{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&journal, 1, 1000);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        const ssize_t n = ready < 0 ? -1 : ::read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         partial.append(buf, size_t(n));
         for (size_t end; (end = partial.find('\n')) != std::string::npos;) {
             last.push_back(partial.substr(0, end));
             partial.erase(0, end + 1);
+            if (last.back().find(kTeardownNote) != std::string::npos) tearingDown = std::chrono::steady_clock::now();
             if (last.size() > kLastEvents) last.pop_front();
         }
     }
@@ -136,6 +164,8 @@ bool Supervise(int argc, char** argv, const Options& o, long seed)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (killed)
+        last.push_back("the walking process was killed: its end did not finish in " + std::to_string(kTeardownKillSeconds) + " s");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     const char* link = o.link == walker::Transport::Rtu ? "rtu" : "tcp";
     int events = 0;

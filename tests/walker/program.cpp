@@ -79,9 +79,7 @@ QString Program::Start()
         if (!QFile::copy(from + file, plugins_.filePath(file))) return QStringLiteral("no plug-in ") + file;
     }
 
-    platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons b) {
-        return AnswerBox(text, b);
-    });
+    ShowBoxes(false);
     platform::setFileDialogHook([this](const platform::FileDialogOptions& o) {
         return AnswerFileDialog(o.kind == platform::FileDialogKind::Save, o.defaultExt);
     });
@@ -106,7 +104,10 @@ QString Program::Start()
     // The pauses of the links and the fixed waits of the channel operations, a tenth as long.
     form_->SetSleepFunction([](int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); });
     form_->SetConnectDialog([this](TForm1& f) { return ConnectDialog(f); });
-    form_->show();
+    // At its own size, or over the whole screen as many users keep it: the dialogs centred on
+    // the screen then lie over the main window, where a click that outlives its dialog lands.
+    if (choose_(2) == 0) form_->show();
+    else form_->showMaximized();
     return QString();
 }
 
@@ -165,14 +166,15 @@ void Program::DropLine(int requests, bool closeConnection)
     else sim_.responder.silenceNext(requests);
 }
 
-void Program::Reached(const QString& name)
+void Program::ShowBoxes(bool real)
 {
-    if (!reached_.contains(name)) reached_ << name;
-}
-
-QStringList Program::ReachedList() const
-{
-    return reached_;
+    if (real) {
+        platform::setMessageBoxHook({});
+        return;
+    }
+    platform::setMessageBoxHook([this](const QString&, const QString& text, platform::MsgIcon, platform::MsgButtons b) {
+        return AnswerBox(text, b);
+    });
 }
 
 } // namespace walker

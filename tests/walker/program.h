@@ -2,8 +2,9 @@
 // The program as a user meets it, walked against the simulated line: the main window with the
 // delivered plug-ins, its settings and documents in scratch folders, the leading block (line,
 // loader) served over Modbus TCP on the real port inside the private network namespace and
-// over a pseudo-terminal standing for COM1. Message boxes, file dialogs and print dialogs go
-// to the walker's answers; the desktop's office program is never started.
+// over a pseudo-terminal standing for COM1. Message boxes (unless they are asked to come up
+// for real), file dialogs and print dialogs go to the walker's answers; the desktop's office
+// program is never started.
 #include "app/main/ksm8rtuparam.h"
 #include "app/main/tform1.h"
 #include "platform/message_box.h"
@@ -36,9 +37,9 @@ public:
     void ForgetRequests() { sim_.responder.takeLog(); }
     // The next connection goes through the real connection dialog.
     void AskConnectionNext() { askConnection_ = true; }
-    // Windows reached: each dialog and window the walk met, by class and caption.
-    void Reached(const QString& name);
-    QStringList ReachedList() const;
+    // The message boxes come up for real from now on (the walk answers them in their windows),
+    // or go to the walker's answers.
+    void ShowBoxes(bool real);
 
 private:
     int AnswerBox(const QString& text, platform::MsgButtons buttons);
@@ -51,7 +52,6 @@ private:
     LineWithLoader sim_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<TKsm8RtuParamForm> rtuParamForm_;
-    QStringList reached_;
     int files_ = 0;
     bool askConnection_ = false;
 };

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Walks the program's windows for as long as asked: JOBS walks at a time, each a new seed,
-# the transports in turn. Failures are kept with their whole output in OUT/.
+# the transports in turn. Failures are kept with their whole output in OUT/; of a walk that
+# passed, its summary line and the Qt warnings it met. At the end: the walks, their events,
+# visits (done, given up) and the windows reached, with the times each was met.
 # Usage: tests/walker/run.sh SECONDS [JOBS] [BUILD] [STEPS] [FIRST_SEED]
 #   BUILD: the build folder (default build-asan, the sanitizer build; target walker)
 set -uo pipefail
@@ -32,7 +34,7 @@ lane() {
       continue
     fi
     if (( status == 0 )); then
-      grep '^seed ' "$log"
+      grep -E '^seed |^  Qt warning: ' "$log"
       rm -f "$log"
     else
       echo "FAIL seed $seed $link: $log"
@@ -43,9 +45,26 @@ lane() {
 
 for (( lane_no = 0; lane_no < jobs; ++lane_no )); do lane "$lane_no" & done | tee "$out/run-$first.log"
 wait
-passed=$(grep -c '^seed ' "$out/run-$first.log")
-failed=$(grep -c '^FAIL ' "$out/run-$first.log")
-events=$(awk '/^seed /{n += $4} END {print n + 0}' "$out/run-$first.log")
-walked=$(awk '/^seed /{for (i = 1; i <= NF; ++i) if ($i == "s;") t += $(i - 1)} END {print t + 0}' "$out/run-$first.log")
-echo "walks passed: $passed, failed: $failed, events: $events, walk time: ${walked} s"
-(( failed == 0 ))
+awk '
+  /^seed / {
+    ++passed
+    events += $4
+    for (i = 2; i <= NF; ++i) {
+      if ($i == "s;") walked += $(i - 1)
+      if ($i == "visits") { visits += $(i - 1); done += substr($(i + 1), 2) }
+      if ($i == "given" && $(i + 1) ~ /^up/) givenUp += $(i - 1)
+    }
+    at = index($0, "reached: ")
+    if (at) {
+      n = split(substr($0, at + 9), windows, "; ")
+      for (j = 1; j <= n; ++j) if (split(windows[j], met, " x") == 2) reached[met[1]] += met[2]
+    }
+  }
+  /^FAIL / { ++failed }
+  END {
+    printf "walks passed: %d, failed: %d, events: %d, walk time: %d s, visits: %d (%d done, %d given up)\n",
+      passed, failed, events, walked, visits, done, givenUp
+    print "windows reached (times met):"
+    for (w in reached) printf "  %6d %s\n", reached[w], w | "sort -k2"
+  }' "$out/run-$first.log"
+! grep -q '^FAIL ' "$out/run-$first.log"

@@ -35,17 +35,41 @@ constexpr int kDragLoopMs = 1000;
 constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
 // The main window's close attempts at the end of the walk.
 constexpr int kCloseAttempts = 60;
+// A box shown for real waits for its answer up to this long, the line going on meanwhile; it
+// comes up in this share of the visits, and the line drops at this share of the boxes.
+constexpr int kBoxWaitMs = 1000, kRealBoxesPercent = 50, kDropAtBoxPercent = 25;
+// The line drops now and then while a window is walked.
+constexpr int kDropPercent = 2;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
 enum Visit {
     kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
-    kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kVisitCount
+    kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kLeadingBlock, kVisitCount
 };
 
 QPoint Centre(const QWidget* w)
 {
     return {w->width() / 2, w->height() / 2};
 }
+
+// Tells of every window the program shows, as it comes up.
+class ShownWindows : public QObject {
+public:
+    explicit ShownWindows(std::function<void(QWidget*)> shown) : shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* object, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+            shown_(static_cast<QWidget*>(object));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> shown_;
+};
 
 } // namespace
 
@@ -61,6 +85,7 @@ bool Walker::Over() const
 
 void Walker::Start()
 {
+    shownWatch_ = std::make_unique<ShownWindows>([this](QWidget* window) { Shown(window); });
     clock_.start();
     standing_.start();
     QTimer::singleShot(kTickMs, [this] { Tick(); });
@@ -106,44 +131,60 @@ void Walker::Tick()
     --depth_;
 }
 
-void Walker::MaybeDropLine()
+void Walker::MaybeDropLine(int percent)
 {
-    if (!random_.Percent(2)) return;
+    if (!random_.Percent(percent)) return;
     const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
     const int requests = random_.Between(1, 20);
     event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
     program_.DropLine(requests, close);
 }
 
+void Walker::Shown(QWidget* window)
+{
+    // A box may come from the line at any moment; a popup is no window of its own.
+    if (qobject_cast<QMessageBox*>(window) || (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog))
+        return;
+    if (input_.SendingToClosedWindow())
+        faultHere(QStringLiteral("a window nobody asked for: %1 \"%2\" came up while the event in hand went to %3, "
+                                 "which had closed")
+                      .arg(Input::Name(window), window->windowTitle(), input_.SendingTo()));
+}
+
 void Walker::InWindow(QWidget* front)
 {
-    program_.Reached(QString::fromLatin1(front->metaObject()->className()) +
-                     (front->windowTitle().isEmpty() ? QString() : QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"')));
-    if (auto* box = qobject_cast<QMessageBox*>(front)) {
-        AnswerOwnBox(box);
-        return;
-    }
+    auto* box = qobject_cast<QMessageBox*>(front);
     // A window closed and shown again (the calibration log is kept) is met anew.
     std::erase_if(met_, [](const Met& m) { return !m.window || !m.window->isVisible(); });
     auto it = std::find_if(met_.begin(), met_.end(), [&](const Met& m) { return m.window == front; });
     if (it == met_.end()) {
-        note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
-        met_.push_back({front, random_.Between(3, 60), {}, 0});
+        ++reached_[QString::fromLatin1(front->metaObject()->className())];
+        if (box) {
+            note(QStringLiteral("box: ") + box->text());
+            // The line goes on while the box waits: it answers, or now and then it drops.
+            met_.push_back({front, 0, random_.Below(kBoxWaitMs + 1), {}, {}});
+            MaybeDropLine(kDropAtBoxPercent);
+        } else {
+            note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
+            met_.push_back({front, random_.Between(3, 60), 0, {}, {}});
+        }
         it = met_.end() - 1;
     }
     if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
     if (it->budget > 0 && !Over()) {
         --it->budget;
-        MaybeDropLine();
+        MaybeDropLine(kDropPercent);
         input_.Play(front, false);
         return;
     }
     if (!it->closing.isValid()) it->closing.start();
-    else if (it->closing.elapsed() - it->lastAttempt < kCloseEveryMs) return;
+    if (it->closing.elapsed() < it->waitMs || (it->lastAttempt && it->closing.elapsed() - *it->lastAttempt < kCloseEveryMs))
+        return;
     if (it->closing.elapsed() > kCloseLimitMs)
         fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(Input::Name(front)).arg(kCloseLimitMs / 1000));
     it->lastAttempt = it->closing.elapsed();
-    CloseWindow(front);
+    if (box) AnswerBox(box);
+    else CloseWindow(front);
 }
 
 void Walker::CloseWindow(QWidget* front)
@@ -170,15 +211,26 @@ void Walker::CloseWindow(QWidget* front)
     window->close();
 }
 
-void Walker::AnswerOwnBox(QWidget* box)
+void Walker::AnswerBox(QMessageBox* box)
 {
     QList<QAbstractButton*> buttons;
-    for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+    for (QAbstractButton* b : box->buttons())
         if (b->isVisible() && b->isEnabled()) buttons << b;
-    note(QStringLiteral("own box: ") + static_cast<QMessageBox*>(box)->text());
-    if (buttons.isEmpty()) fault(QStringLiteral("a message box nobody could answer: ") + static_cast<QMessageBox*>(box)->text());
+    if (buttons.isEmpty()) fault(QStringLiteral("a message box nobody could answer: ") + box->text());
     QAbstractButton* b = buttons[random_.Below(int(buttons.size()))];
-    input_.Click(b, Centre(b));
+    switch (random_.Below(4)) {
+    case 0: input_.Click(b, Centre(b)); break;
+    case 1: input_.Key(box, Qt::Key_Return); break;
+    case 2: input_.DoubleClick(b, Centre(b)); break;
+    default: {
+        // The second press goes to the window in front once the first has been handled: the
+        // box, or the window it came up over when the first answered it.
+        const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space};
+        const Qt::Key key = keys[random_.Below(3)];
+        input_.Key(box, key);
+        input_.Key(Front(), key);
+    }
+    }
 }
 
 void Walker::Finish()
@@ -311,13 +363,38 @@ Walker::Move Walker::Trigger(QAction* action, const QString& what)
             }};
 }
 
+Walker::Move Walker::NewConfiguration()
+{
+    return {QStringLiteral("a new configuration"), [this] {
+                if (form().FMode == 1) return true;
+                form().ActionList1Update();
+                if (form().Action(TMainAction::FileNewConfig)->isEnabled() && Retry())
+                    ClickAction(form().Action(TMainAction::FileNewConfig));
+                return false;
+            }};
+}
+
+Walker::Move Walker::BlockItem(const QString& name)
+{
+    return {QStringLiteral("block %1 put in").arg(name), [this, name] {
+                form().ActionList1Update();
+                for (QAction* item : form().SelectCardMain->actions()) {
+                    if (item->text() != name || !item->isEnabled()) continue;
+                    event(QStringLiteral("block menu item ") + name);
+                    item->trigger();
+                    return true;
+                }
+                return false;
+            }};
+}
+
 Walker::Move Walker::MainEvents(int count)
 {
     auto left = std::make_shared<int>(count);
     return {QStringLiteral("%1 events in the main window").arg(count), [this, left] {
                 if (*left <= 0) return true;
                 --*left;
-                MaybeDropLine();
+                MaybeDropLine(kDropPercent);
                 input_.Play(&form(), true);
                 return false;
             }};
@@ -352,6 +429,8 @@ void Walker::NextVisit()
     ++visits_;
     move_ = 0;
     tries_ = 0;
+    const bool realBoxes = random_.Percent(kRealBoxesPercent);
+    program_.ShowBoxes(realBoxes);
     switch (visit) {
     case kKht7Clbr: moves_ = Channel(kKht7, {1, 2}, TMainAction::ClbrChan); break;
     case kKwt7Clbr: moves_ = Channel(kKwt7, {1, 2}, TMainAction::ClbrChan); break;
@@ -379,8 +458,26 @@ void Walker::NextVisit()
         moves_ = {NoConfiguration(), Run(TMainAction::FileLoadConfig, true), Run(TMainAction::FileNewConfig, true),
                   MainEvents(random_.Between(0, 20)), Run(TMainAction::FileSaveConfig, true), NoConfiguration()};
         break;
+    case kLeadingBlock: {
+        // Offline: a new configuration with a leading block that has TCP/IP settings (KSM-3-6 two
+        // interfaces, KSM-8 one) and, on KSM-8, Modbus RTU parameters of its own.
+        const bool ksm8 = random_.Percent(67);
+        moves_ = {NoConfiguration(), NewConfiguration(), SelectPosition(0),
+                  BlockItem(ksm8 ? QStringLiteral("KSM-8") : QStringLiteral("KSM-3-6")), Run(TMainAction::SetIP)};
+        if (ksm8) moves_.push_back(Run(TMainAction::SetRtuParam));
+        moves_.push_back(MainEvents(random_.Between(0, 10)));
+        moves_.push_back(NoConfiguration());
+        break;
     }
-    note(QStringLiteral("visit %1").arg(visit));
+    }
+    note(QStringLiteral("visit %1%2").arg(visit).arg(realBoxes ? QStringLiteral(", boxes shown") : QString()));
+}
+
+void Walker::NextMove()
+{
+    ++move_;
+    tries_ = 0;
+    if (move_ == moves_.size()) ++visitsDone_;
 }
 
 void Walker::VisitTick()
@@ -392,16 +489,13 @@ void Walker::VisitTick()
     static QElapsedTimer moveClock;
     if (tries_++ == 0) moveClock.start();
     Move& m = moves_[move_];
-    const bool done = m.run();
-    if (done) {
-        ++move_;
-        tries_ = 0;
+    if (m.run()) {
+        NextMove();
         return;
     }
     if (moveClock.elapsed() < (m.optional ? kOptionalLimitMs : kMoveLimitMs)) return;
     if (m.optional) {
-        ++move_;
-        tries_ = 0;
+        NextMove();
         return;
     }
     QTreeWidgetItem* node = form().TreeCard->currentItem();
@@ -417,13 +511,16 @@ void Walker::VisitTick()
 
 QString Walker::Summary() const
 {
-    return QStringLiteral("%1 events, %2 visits (%3 given up%4), %5 s; reached: %6")
+    QStringList reached;
+    for (const auto& [name, count] : reached_) reached << QStringLiteral("%1 x%2").arg(name).arg(count);
+    return QStringLiteral("%1 events, %2 visits (%3 done, %4 given up%5), %6 s; reached: %7")
         .arg(eventsPlayed())
         .arg(visits_)
+        .arg(visitsDone_)
         .arg(visitsGivenUp_)
         .arg(givenUp_.isEmpty() ? QString() : QStringLiteral(": ") + givenUp_.join(QStringLiteral(", ")))
         .arg(clock_.elapsed() / 1000.0, 0, 'f', 1)
-        .arg(program_.ReachedList().join(QStringLiteral("; ")));
+        .arg(reached.join(QStringLiteral("; ")));
 }
 
 } // namespace walker

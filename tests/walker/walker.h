@@ -2,7 +2,8 @@
 // The walk: visits to every window and dialog of the program in an order the seed chooses,
 // each reached as a user reaches it (the line connected, a block and a channel picked in the
 // main window, the command's tool-bar button clicked), a seeded random run of input events in
-// each window that comes up, and the window closed. It goes on until the events asked for
+// each window that comes up, and the window closed. In some visits the message boxes come up
+// for real and are answered through the window system. It goes on until the events asked for
 // have been played, then closes every window and the main window.
 #include "tests/walker/input.h"
 #include "tests/walker/program.h"
@@ -12,8 +13,12 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
+class QMessageBox;
 class QTreeWidgetItem;
 
 namespace walker {
@@ -26,6 +31,8 @@ public:
     // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
     void Start();
     QString Summary() const;
+    // No visit of the walk came to its end: it walked nothing it set out to walk.
+    bool EveryVisitGivenUp() const { return visitsGivenUp_ > 0 && visitsDone_ == 0; }
 
 private:
     // One move of a visit: true when done; false to try again at a later tick.
@@ -39,11 +46,14 @@ private:
     QWidget* Front() const;
     void InWindow(QWidget* front);
     void CloseWindow(QWidget* front);
-    void AnswerOwnBox(QWidget* box);
+    void AnswerBox(QMessageBox* box);
+    // A window the program shows: one nobody asked for is a fault.
+    void Shown(QWidget* window);
     void Finish();
     void NextVisit();
     void VisitTick();
-    void MaybeDropLine();
+    void NextMove();
+    void MaybeDropLine(int percent);
 
     // The moves the visits are made of.
     Move NoConfiguration();
@@ -52,6 +62,8 @@ private:
     Move SelectRow(int row);
     Move Run(TMainAction action, bool optional = false);
     Move Trigger(QAction* action, const QString& what);
+    Move NewConfiguration();
+    Move BlockItem(const QString& name);
     Move MainEvents(int count);
     Move ServiceKeys();
     Move Disconnected();
@@ -73,12 +85,14 @@ private:
     bool Over() const;
     QElapsedTimer clock_;
     QElapsedTimer standing_;  // since the walk last acted
-    // A window met and the events it still has, then how long it has been asked to close.
+    // A window met and the events it still has, then how long it has been asked to close
+    // (a box: how long it waits for its answer first).
     struct Met {
         QPointer<QWidget> window;
         int budget;
+        int waitMs = 0;
         QElapsedTimer closing;
-        qint64 lastAttempt = 0;
+        std::optional<qint64> lastAttempt;
     };
     std::vector<Met> met_;
     std::vector<Move> moves_;
@@ -89,11 +103,14 @@ private:
     std::vector<QPointer<QWidget>> acting_;
     int depth_ = 0;
     int visits_ = 0;
+    int visitsDone_ = 0;
     int visitsGivenUp_ = 0;
     int closeAttempts_ = 0;
     bool finishing_ = false;
     std::vector<int> order_;
     QStringList givenUp_;
+    std::map<QString, int> reached_;  // windows met, by class
+    std::unique_ptr<QObject> shownWatch_;
 };
 
 } // namespace walker
