@@ -94,14 +94,17 @@ int ForceBlockLeave(const TChanLink& link, const TChanLeave& leave, bool entry)
     return kChanDone;
 }
 
+// The block is left and the worker polls it before the message comes up: the box is modal, and
+// behind it the worker would go on repeating the stuck step on the line, with the step's command
+// words in the block's outputs, for as long as the user takes to answer it.
 int TimedOut(const TChanLink& link, const TChanStep& step)
 {
+    const bool locked = !step.BlockLeave || ForceBlockLeave(link, *step.BlockLeave, step.Entry) == kChanDone;
+    if (locked)
+        ForceBlockPolling(link);
     if (link.ShowError)
         link.ShowError(step.TimeoutText);
-    if (step.BlockLeave && ForceBlockLeave(link, *step.BlockLeave, step.Entry) != kChanDone)
-        return kChanLockFailed;
-    ForceBlockPolling(link);
-    return kChanStopped;
+    return locked ? kChanStopped : kChanLockFailed;
 }
 
 bool StepState(const TChanStep& step, int32_t state)

@@ -90,8 +90,8 @@ struct TChanStep {
 // The step that returns the block to working mode at the end of an operation.
 TChanStep LeaveStep(const TChanLeave& leave);
 
-// Runs one step; returns kChanDone, kChanStopped after a time-out (the message shown, the
-// block's leave written where the step has one, and the worker sent back to block polling),
+// Runs one step; returns kChanDone, kChanStopped after a time-out (the block's leave written
+// where the step has one and the worker sent back to block polling, then the message shown),
 // kChanLockFailed or kChanLinkFailed.
 int RunChanStep(const TChanLink& link, const TChanStep& step);
 

@@ -1,14 +1,21 @@
 // Channel operations that end early against the link worker and the simulated blocks: a time-out
 // after the block was sent its first entry command, at the entry or at a later step, and a
 // dialog that could not be made, leave the block in working mode with the leave words in its
-// outputs (not the command words of the step that failed), and the worker polling the block.
+// outputs (not the command words of the step that failed), and the worker polling the block,
+// before the time-out's message is up.
 #include "app/link/cardcommands.h"
 #include "app/service/analog_clbr_drivers.h"
 #include "app/service/chanparams_driver.h"
 #include "app/service/clbrchan_drivers.h"
 #include "tests/service/clbr_worker_fixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <algorithm>
+
+#include "tests/dialog_test_helpers.h"
+#include "tests/front_box.h"
 
 using namespace service;
 
@@ -146,6 +153,46 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
         // After a time-out the worker polls the block again.
         EXPECT_TRUE(c.errors.isEmpty() || waitUntil([&] { return state() == 52 || state() == 54; })) << state();
     }
+}
+
+// The time-out's box as the window shows it, modal: by the time it is up the block has been left
+// and the worker polls it, so that nothing of the stuck entry goes on behind the box for as long
+// as it waits for its answer, which here is a click.
+TEST_P(ChanLeaveTest, TheTimeOutsBoxComesOnceTheBlockIsLeft)
+{
+    enterService();
+    ComThread = com.get();
+    TcpThread = tcpWorker.get();
+    platform::setMessageBoxHook({});
+    TChanLink driver = Driver();
+    driver.ShowError = [](const QString& text) {
+        platform::messageBox(nullptr, QApplication::applicationName(), text, platform::MsgIcon::Error);
+    };
+    silence(kKwt7, true);
+    select(kKwt7, kChannel);
+    const zelksim::SlotLayout block = line.layout(kKwt7);
+
+    bool answered = false;
+    onOpenDialog<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->text(), kClbrEnterTimeout);
+        EXPECT_EQ(outputs(kKwt7, 0, 2), (std::vector<uint16_t>{0, CmdLeave}));
+        EXPECT_FALSE(inService(kKwt7));
+        // The worker polls the block's areas, its outputs as well, which the entry never reads,
+        // and writes nothing more.
+        responder.takeLog();
+        std::vector<Pdu> log;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (Pdu& pdu : responder.takeLog())
+                log.push_back(std::move(pdu));
+            return std::find(log.begin(), log.end(), readPdu(block.outStart, block.outCount)) != log.end();
+        }, kLineWaitMs)) << "the worker is not back at polling the block";
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const Pdu& pdu) { return pdu.front() == 16; }));
+        clickBoxButton(box, QMessageBox::Ok);
+        answered = true;
+    });
+    EXPECT_EQ(ClbrChanKWT7(driver, Prm<_TKWT7prm>(kKwt7), [](const _TKWT7prm&) { return false; }, {}), kChanStopped);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(outputs(kKwt7, 0, 2), (std::vector<uint16_t>{0, CmdLeave}));
 }
 
 // Over the pseudo-terminal at the program's own time unit for 38400 baud: the transport plays no

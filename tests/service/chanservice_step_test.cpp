@@ -185,7 +185,7 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
 
 // A time-out once the block may have been sent an entry command: the block's leave is forced on
 // the worker first, awaited no longer than its own deadline and never reported by itself, then
-// block polling as before. The "worker" moves when the leave shows its status.
+// block polling, and only then the message. The "worker" moves when the leave shows its status.
 TEST_F(ChanStepTest, ATimeOutWritesTheBlocksLeaveFirst)
 {
     const std::string writing = "Запись коэффициентов";
@@ -215,6 +215,11 @@ TEST_F(ChanStepTest, ATimeOutWritesTheBlocksLeaveFirst)
             // The leave is what the worker runs.
             EXPECT_EQ(MbSharedMemory.Target, 80);
             c.worker(MbSharedMemory);
+        };
+        l.ShowError = [&](const QString& text) {
+            recorder.errors.push_back(text.toStdString());
+            EXPECT_EQ(recorder.statuses, c.statuses) << "the message comes before the leave";
+            EXPECT_EQ(MbSharedMemory.Target, 48) << "the message comes before the worker polls the block";
         };
         TChanStep step;
         step.Request = [](TMbSharedMemory& m) {
