@@ -84,6 +84,8 @@ void TKWT7ClbrRules::StartScan()
 {
     scanTime_ = 0;
     rows_[size_t(selected_)].State = kRowStarted;
+    scanSum_ = sum_;
+    scanCount_ = count_;
 }
 
 void TKWT7ClbrRules::ResetRow()
@@ -118,6 +120,16 @@ QStringList TKWT7ClbrRules::StopScan()
     row.State = kRowFinished;
     ComputeNewError(0);
     return {};
+}
+
+void TKWT7ClbrRules::DropScan()
+{
+    TKWT7Row& row = rows_[size_t(selected_)];
+    if (selected_ == 0 && row.State == kRowScanning) {
+        sum_ = scanSum_;
+        count_ = scanCount_;
+    }
+    row.State = kRowNotMeasured;
 }
 
 QStringList TKWT7ClbrRules::FitColdJunction()
@@ -173,7 +185,7 @@ TKWT7Tick TKWT7ClbrRules::Tick(const TKWT7Sample& sample)
         if (!readError_ || Scanning())
             tick.Messages << ClbrTexts::ReadError;
         readError_ = true;
-        tick.Messages << StopScan();
+        DropScan();
         tick.ScanStopped = true;
         return tick;
     }

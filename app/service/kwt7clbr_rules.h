@@ -138,6 +138,9 @@ private:
     void ComputeCurrentError(int row);
     void ComputeNewError(int row);
     QStringList FitColdJunction();
+    // A read error on the selected row: a scan it stops is dropped with its readings, which
+    // came from a line that stopped answering, so that no new coefficients come of them.
+    void DropScan();
 
     TFitFunction fit_;
     TKWT7Params params_;
@@ -147,6 +150,8 @@ private:
     std::array<bool, kKWT7Coefs> coefEdited_{};
     double sum_ = 0;
     int count_ = 0;
+    double scanSum_ = 0;  // sum_ and count_ as the scan of the main input found them
+    int scanCount_ = 0;
     int scanTime_ = 0;
     int selected_ = 0;
     bool readError_ = false;

@@ -1,6 +1,7 @@
 // A whole KWT-7 and KHT-7 calibration: the dialogs measure the simulated block's inputs
 // (gain, offset and noise of its analog sources) through the link worker, the drivers write
-// what they computed, and the next calibration reads it back; the log gets its entry.
+// what they computed, and the next calibration reads it back; the log gets its entry. A scan
+// that the line cut short writes nothing.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -11,11 +12,13 @@
 
 #include "app/service/calibrate_call.h"
 #include "app/service/clbr_numbers.h"
+#include "app/service/clbr_texts.h"
 #include "app/service/clbrchan_drivers.h"
 #include "app/service/clbrlog.h"
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/front_box.h"
 #include "tests/service/clbr_worker_fixture.h"
 
 namespace {
@@ -136,6 +139,61 @@ TEST_P(ClbrCalibration, Kwt7MainInputAndColdJunction)
     EXPECT_NEAR(after.Single(4), 1 / coldGain, 1e-4);
     EXPECT_NEAR(after.Single(5), -coldOffset / coldGain, 0.02);
     EXPECT_NE(after.Word(9), before.Word(9));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+// The line stops answering while the main input is scanned, long enough for the dialog's read
+// error, then answers again: the scan's last readings were of a silent line, so nothing comes of
+// them. OK writes nothing into the block and logs nothing; the dialog ends with "Отмена".
+TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
+{
+    replyTimeout = kSilencedReplyTimeout;
+    enterService();
+    const int channel = 1;
+    select(kKwt7, channel);
+    SetSource(kKwt7, channel, {100000, 1.02, 0, 3});
+    const auto stored = [this] {
+        std::vector<zelksim::StoredWords> words;
+        line.withBlock(kKwt7, [&](zelksim::Block& b) {
+            for (int key = 0; key < 256; ++key)
+                words.push_back(dynamic_cast<zelksim::PairBlock&>(b).stored(key));
+        });
+        return words;
+    };
+    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
+    const std::vector<zelksim::StoredWords> before = stored();
+
+    MessageRecorder messages;
+    TChanLink driver = Driver();
+    const int result = ClbrChanKWT7(driver, Prm<_TKWT7prm>(kKwt7), [&](const _TKWT7prm& prm) {
+        // The scan would go on for minutes: only the read error ends it.
+        TFormCalibrKWT7 form(nullptr, Env(TKWT7Params{}, 600000), Exchange(), &CallCalibrate);
+        const auto button = [&form](const char* name) {
+            return form.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        };
+        whenShown([&] {
+            EXPECT_SOON(!form.DirectValEdit->text().isEmpty(), kLineWaitMs);
+            clickWithMouse(button("ScanStartButton"));
+            EXPECT_SOON(form.Rules().Row(0).State == kRowScanning, kLineWaitMs);
+            responder.silenceNext(1000000);
+            EXPECT_SOON(failures() > 3, kLineWaitMs);
+            // The worker held between its cycles, so that the failures stop short of a lost line
+            // while the dialog's timer looks.
+            ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+            EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
+            responder.silenceNext(0);
+            mutex->release();
+            EXPECT_SOON(failures() == 0, kLineWaitMs);
+            clickWithMouse(button("OkBtnButton"));
+            if (form.isVisible())
+                clickWithMouse(button("CancelBtnButton"));
+        });
+        return form.Execute(prm);
+    }, [this](const TKWT7ChanRecord& old, const _TKWT7prm& written) { log->LogClbrKWT7(old, written); });
+    EXPECT_EQ(result, kChanStopped);
+    EXPECT_EQ(messages.texts(), QStringList{ClbrTexts::ReadError});
+    EXPECT_EQ(log->LogChannelCount(), 0);
+    EXPECT_TRUE(stored() == before) << "coefficients were written into the block";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 

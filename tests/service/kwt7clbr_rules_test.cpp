@@ -189,6 +189,34 @@ TEST_F(KWT7Rules, ReadErrorStopsTheSelectedRowWhateverItsState)
     EXPECT_TRUE(rules.Tick({0, false, false, 0, 0}).KeepTimer);
 }
 
+// A scan that a read error stops is dropped: its readings, the last values of a line that stopped
+// answering, give neither new coefficients nor a cold-junction fit, nor a share of the main
+// input's next average.
+TEST_F(KWT7Rules, AScanStoppedByAReadErrorIsDropped)
+{
+    const TKWT7Sample failed{4, false, false, 0, 0};
+    Scan(0, {100000});
+    ASSERT_EQ(rules.Coef(kNewB), 1.0);
+    EXPECT_TRUE(rules.SelectRow(0));
+    rules.StartScan();
+    rules.Tick({0, false, false, 50000, 0});
+    EXPECT_EQ(rules.Tick(failed).Messages, QStringList{"Ошибка чтения данных"});
+    EXPECT_EQ(rules.Row(0).State, kRowNotMeasured);
+    EXPECT_EQ(rules.Coef(kNewB), 1.0);
+    EXPECT_FALSE(rules.Enabling().OkBtn);
+    EXPECT_TRUE(Scan(0, {100000}).isEmpty());
+    EXPECT_EQ(rules.Coef(kNewB), 1.0) << "the dropped readings went into the average";
+
+    ScanPoints();
+    EXPECT_TRUE(rules.SelectRow(3));
+    rules.StartScan();
+    rules.Tick({0, false, false, 0, 10000});
+    EXPECT_EQ(rules.Tick(failed).Messages, QStringList{"Ошибка чтения данных"});
+    EXPECT_EQ(rules.Row(3).State, kRowNotMeasured);
+    EXPECT_EQ(fit.calls, 0);
+    EXPECT_EQ(rules.Coef(kTempNewB), 1.0);
+}
+
 TEST_F(KWT7Rules, LiveValuesAndScanTime)
 {
     TKWT7Params params;
