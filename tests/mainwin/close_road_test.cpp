@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -38,6 +39,11 @@ struct Moment {
     bool answered;  // whether it gets its answer once let go (it is carried out either way)
     Way way;
 };
+
+void PrintTo(const Moment& m, std::ostream* os)
+{
+    *os << m.name;
+}
 
 // The request hook, shared with the block's thread, which waits in it while the request is held.
 class HeldRequest {
@@ -111,10 +117,10 @@ const Moment kMoments[] = {
 
 class CloseRoad : public RoadWindow, public ::testing::WithParamInterface<std::tuple<Link, Moment>> {
 protected:
-    // A serial time unit long enough that the held answer costs the worker at most one failed
-    // exchange while the window waits for its next tick (three make the link unhealthy, and
-    // such a link closes at once).
-    CloseRoad() { baudCode = 3; }
+    // A serial time unit (100 ms: the worker waits 400 ms for an answer) long enough that the
+    // held request costs the worker no more than one failed exchange while the window waits for
+    // its next tick: three would make the link unhealthy, and such a link closes at once.
+    CloseRoad() { baudCode = 6; }
     Link TheLink() const override { return std::get<Link>(GetParam()); }
 };
 
