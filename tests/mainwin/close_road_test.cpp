@@ -4,7 +4,6 @@
 // 0x0881. The request of the moment is held at the block while the window is asked to close,
 // once the window shows the step the link is at, as a user sees it.
 #include "app/main/maintexts.h"
-#include "common/ex_controls.h"
 #include "tests/link/worker_fixture.h"
 #include "tests/mainwin/road_fixture.h"
 
@@ -91,6 +90,17 @@ void ClickExitItem(TForm1& f)
     QTest::mouseClick(menu, Qt::LeftButton, {}, item);
 }
 
+// Counts the close events a window gets, whoever sends them.
+class CloseEvents : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) ++count;
+        return false;
+    }
+};
+
 void AskToClose(TForm1& f, Way way)
 {
     switch (way) {
@@ -145,13 +155,17 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
 
     // The close comes once the request is held and the window shows the step the link is at.
     const QString step = m.before == Before::Nothing ? MainTexts::StepEntering : MainTexts::StepLeaving;
-    bool asked = false, stayedOpen = false;
+    CloseEvents closeEvents;
+    f.installEventFilter(&closeEvents);
+    bool asked = false, reached = false, stayedOpen = false;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (asked || !held->Held() || f.StatPanels[0]->text() != step) return;
         asked = true;
+        const int before = closeEvents.count;
         AskToClose(f, m.way);
+        reached = closeEvents.count > before;
         stayedOpen = f.isVisible();
         held->LetGo();
     });
@@ -174,6 +188,7 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, kLinkWaitMs)) << linkState().toStdString();
     EXPECT_TRUE(asked);
+    EXPECT_TRUE(reached) << "the window got the close";
     EXPECT_TRUE(stayedOpen) << "the close waits for the block to leave service mode";
     // The line's last word: whatever was on its way to the block has reached it.
     held->LetGo();
@@ -189,7 +204,8 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     EXPECT_EQ(f.FMode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CloseRoad, ::testing::Combine(::testing::Values(Link::Rtu, Link::Tcp), ::testing::ValuesIn(kMoments)),
+INSTANTIATE_TEST_SUITE_P(Moments, CloseRoad,
+                         ::testing::Combine(::testing::Values(Link::Rtu, Link::Tcp), ::testing::ValuesIn(kMoments)),
                          [](const auto& info) {
                              return linkName({std::get<Link>(info.param), info.index}) +
                                     std::string(std::get<Moment>(info.param).name);
