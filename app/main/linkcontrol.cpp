@@ -96,12 +96,13 @@ void TLinkControl::LinkOpened()
     Host.RepaintStatusBar();
 }
 
-void TLinkControl::LeaveServiceMode()
+bool TLinkControl::LeaveServiceMode()
 {
-    if (!RequestLeave()) return;
+    if (!RequestLeave()) return false;
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     FElapsed = 0;
+    return true;
 }
 
 bool TLinkControl::RequestLeave()
@@ -114,18 +115,18 @@ bool TLinkControl::RequestLeave()
 bool TLinkControl::LeaveGoesOn()
 {
     if (FElapsed < FLeaveTimeout) return true;
-    GiveUp(MainTexts::LeaveTimeout);
-    CloseIfRequested(true);
+    GiveUp(MainTexts::LeaveTimeout, true);
     return false;
 }
 
-void TLinkControl::GiveUp(const QString& message)
+void TLinkControl::GiveUp(const QString& message, bool markClosing)
 {
     // The box runs an event loop of its own: a worker left running would go on behind it, and
     // could switch the block after the program has said that the link failed.
     EndWorkers();
     if (!message.isEmpty()) Host.ShowError(message);
     StopLink();
+    CloseIfRequested(markClosing);
 }
 
 void TLinkControl::TakeSnapshot(Snapshot& s)
@@ -161,7 +162,6 @@ void TLinkControl::Tick()
 
     if (FModeSwitch && FExceptionReply && FErrorCount > kErrorThreshold) {
         GiveUp(MainTexts::SwitchFailure);
-        CloseIfRequested(false);
         return;
     }
     if (FErrorCount >= kLinkLost) {
@@ -169,7 +169,6 @@ void TLinkControl::Tick()
         QString message;
         if (FErrorCount != kErrorCountDead) message = s.State == 0 ? MainTexts::CannotConnect : MainTexts::LinkLost;
         GiveUp(message);
-        CloseIfRequested(false);
         return;
     }
     FLinkStateText = FExceptionReply || FErrorCount > kErrorThreshold ? MainTexts::LinkError : MainTexts::LinkWorking;
@@ -243,33 +242,25 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     return true;
 }
 
-bool TLinkControl::CloseQuery(bool timerRunning, bool transStopEnabled)
+bool TLinkControl::CloseQuery(bool timerRunning)
 {
     if (!timerRunning) return true;
     // The worker writes both fields while it runs: they are read under the lock, and a close
     // that cannot read them is refused, as any other failed wait gives up its step.
     bool healthy = false;
-    auto readHealth = [&] {
-        return Locked([&] { healthy = Memory.ErrorCount < kCloseErrorLimit && Memory.ExceptionReply == 0; });
-    };
-    if (!transStopEnabled) {
+    if (!Locked([&] { healthy = Memory.ErrorCount < kCloseErrorLimit && Memory.ExceptionReply == 0; })) return false;
+    if (!healthy) {
         FCloseState = 3;
-    } else if (FCloseState != 0) {
-        ++FCloseState;
-    } else {
-        if (!readHealth()) return false;
-        if (healthy) {
-            if (!RequestLeave()) return false;
-            FModeSwitch = true;
-            Host.SetBusyCursor(true);
-            FElapsed = 0;
-            FCloseState = 1;
-            return false;
-        }
-        FCloseState = 3;
+        return true;
     }
-    if (!readHealth()) return false;
-    return !(healthy && FCloseState < 3);
+    // The block leaves service mode before the window closes, whatever the link is doing: an
+    // entry still running may have switched the block already (a worker that has not read 0x0881
+    // yet leaves it as it is), and a leave already running, asked by the user or by an earlier
+    // close, is waited for. The tick closes the window once the link has ended: the block has
+    // left, or the leave's time-out or a lost link gave it up.
+    if (!FLeaving && !LeaveServiceMode()) return false;
+    FCloseState = FCloseState == 0 ? 1 : 2;
+    return false;
 }
 
 void TLinkControl::EndWorkers()

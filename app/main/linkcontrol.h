@@ -55,13 +55,13 @@ public:
     void UseTcpTimeUnit();
     // A link has been opened: the block is being switched into service mode.
     void LinkOpened();
-    // Asks the worker to leave service mode.
-    void LeaveServiceMode();
+    // Asks the worker to leave service mode; false when the record could not be locked.
+    bool LeaveServiceMode();
     // One tick of LinkControlTimer.
     void Tick();
-    // Whether the window may close now. timerRunning: LinkControlTimer runs; transStopEnabled:
-    // the action that breaks the connection is enabled (no mode switch is in progress).
-    bool CloseQuery(bool timerRunning, bool transStopEnabled);
+    // Whether the window may close now (timerRunning: LinkControlTimer runs). A healthy link
+    // first takes the block out of service mode, and the tick closes the window once it has.
+    bool CloseQuery(bool timerRunning);
     // Ends the link: timer, log footer, line, worker, texts.
     void StopLink();
     // Ends the running worker and closes its port or connection, so that nothing more goes on
@@ -99,9 +99,11 @@ private:
     bool RequestLeave();
     // Within the leave time-out; once it has run out the link is given up (false).
     bool LeaveGoesOn();
-    // The link has failed: the worker ends, the message (none when empty) is shown, the link ends.
-    void GiveUp(const QString& message);
-    // After a step that ended the link: the window closes too when a close is waiting.
+    // The link has failed: the worker ends, the message (none when empty) is shown, the link
+    // ends, and a close waiting for the link closes the window.
+    void GiveUp(const QString& message, bool markClosing = false);
+    // After a step that ended the link: the window closes too when a close is waiting;
+    // markClosing (the leave has ended or timed out) marks the close as the tick's own.
     void CloseIfRequested(bool markClosing);
 
     TLinkControlHost& Host;

@@ -112,8 +112,13 @@ public:
         ScheduleActionUpdate();
     }
     // Closes the configuration or the watched line, asking first as the mode needs; a running
-    // link leaves service mode and is waited for. False when the user declined.
+    // link leaves service mode and is waited for. False when the user declined, or when the
+    // window closed while the link was left.
     bool FileCloseConfigExecute(bool fromTransStop);
+    // Asks the block to leave service mode and waits, the window's events going on, until the
+    // link has ended. False when the window has closed meanwhile: a close asked during the leave
+    // closes it once the link has ended, and what asked for the leave is given up with it.
+    bool LeaveAndWait();
     // Tests answer the connection dialog: link type 0, 100 or 300 and the settings chosen.
     using ConnectDialog = std::function<int(TForm1&)>;
     void SetConnectDialog(ConnectDialog dialog) { connectDialog_ = std::move(dialog); }

@@ -6,7 +6,6 @@
 #include "platform/message_box.h"
 #include "platform/named_objects.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -23,7 +22,7 @@ bool TForm1::FormClose()
     // Unsaved changes first: Cancel, a failed save or a write that did not happen keep the window.
     if (FMode != 0 && FModified && AskSaveChanges(FMode, platform::MsgButtons::YesNoCancel) == platform::IdCancel)
         return false;
-    if (!FLink->CloseQuery(LinkControlTimer->isActive(), Action(TMainAction::TransStop)->isEnabled())) return false;
+    if (!FLink->CloseQuery(LinkControlTimer->isActive())) return false;
     FLink->StopLink();
     FLog->CloseLog();
     WriteConnectionSettings();

@@ -186,8 +186,7 @@ void TForm1::EditConfigExecute()
     }
     // The mode changes first, so that the link's end keeps the line it read.
     FEditor.BeginDeviceMode();
-    FLink->LeaveServiceMode();
-    while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!LeaveAndWait()) return;
     FEditor.EnterDeviceMode(FLinkType, QByteArray(FIpAddr));
     RebuildEditTree();
     StatPanels[0]->clear();

@@ -38,9 +38,7 @@ bool TForm1::FileCloseConfigExecute(bool fromTransStop)
         FReconnect = false;
     } else if (FMode == 0 && LinkControlTimer->isActive()) {
         if (!fromTransStop && declined()) return false;
-        FLink->LeaveServiceMode();
-        // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
-        while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!LeaveAndWait()) return false;
         FReconnect = false;
     } else if (FModified && AskSaveChanges(1, platform::MsgButtons::YesNoCancel) == platform::IdCancel) {
         return false;

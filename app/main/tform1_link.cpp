@@ -99,6 +99,14 @@ void TForm1::TransStopExecute()
     FileCloseConfigExecute(true);
 }
 
+bool TForm1::LeaveAndWait()
+{
+    FLink->LeaveServiceMode();
+    // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
+    while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return isVisible();
+}
+
 void TForm1::Connect(bool userRequest)
 {
     // A reconnect finds the leading block at the addresses just written into it: interface 1,

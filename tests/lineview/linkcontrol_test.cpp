@@ -100,6 +100,13 @@ struct Session {
         ASSERT_TRUE(control.SessionUp());
         host.takeMessages();
     }
+    // Connected, the block still being switched into service mode.
+    void Enter()
+    {
+        control.LinkOpened();
+        memory.State = 8;
+        control.Tick();
+    }
 
     TMbSharedMemory memory{};
     FakeHost host;
@@ -442,10 +449,11 @@ TEST_F(LinkControlTest, TheServiceDisplayShowsTheStateAndAlternatesOnEqualTicks)
 
 TEST_F(LinkControlTest, TheCloseDecision)
 {
+    enum class Link { Idle, Entering, UserLeaving };
     struct Case {
         const char* name;
         bool timer;
-        bool transStop;
+        Link link;
         int priorCloses;  // requests made before, each refused
         int32_t errors;
         uint8_t exception;
@@ -455,56 +463,77 @@ TEST_F(LinkControlTest, TheCloseDecision)
         int32_t state;  // of the record afterwards
     };
     const Case cases[] = {
-        {"no link", false, true, 0, 0, 0, false, true, 0, 16},
-        {"healthy: leave first", true, true, 0, 0, 0, false, false, 1, 32},
-        {"second request waits", true, true, 1, 0, 0, false, false, 2, 32},
-        {"third request closes", true, true, 2, 0, 0, false, true, 3, 32},
-        {"three errors close at once", true, true, 0, 3, 0, false, true, 3, 16},
-        {"an exception closes at once", true, true, 0, 0, 1, false, true, 3, 16},
-        {"during a mode switch", true, false, 0, 0, 0, false, true, 3, 16},
-        {"cannot lock: refused, nothing changed", true, true, 0, 0, 0, true, false, 0, 16},
+        {"no link", false, Link::Idle, 0, 0, 0, false, true, 0, 16},
+        {"healthy: leave first", true, Link::Idle, 0, 0, 0, false, false, 1, 32},
+        {"second request waits", true, Link::Idle, 1, 0, 0, false, false, 2, 32},
+        {"third request waits", true, Link::Idle, 2, 0, 0, false, false, 2, 32},
+        {"three errors close at once", true, Link::Idle, 0, 3, 0, false, true, 3, 16},
+        {"an exception closes at once", true, Link::Idle, 0, 0, 1, false, true, 3, 16},
+        {"entering: leave first", true, Link::Entering, 0, 0, 0, false, false, 1, 32},
+        {"entering with three errors closes at once", true, Link::Entering, 0, 3, 0, false, true, 3, 8},
+        {"the user's leave is waited for", true, Link::UserLeaving, 0, 0, 0, false, false, 1, 32},
+        {"cannot lock: refused, nothing changed", true, Link::Idle, 0, 0, 0, true, false, 0, 16},
     };
     for (const Case& c : cases) {
         Session s(semaphore);
-        ASSERT_NO_FATAL_FAILURE(s.Connect());
         TMbSharedMemory& record = s.memory;
         TLinkControl& link = s.control;
-        for (int i = 0; i < c.priorCloses; ++i) ASSERT_FALSE(link.CloseQuery(true, true)) << c.name;
+        if (c.link == Link::Entering)
+            s.Enter();
+        else
+            ASSERT_NO_FATAL_FAILURE(s.Connect());
+        if (c.link == Link::UserLeaving) {
+            ASSERT_TRUE(link.LeaveServiceMode());
+        }
+        for (int i = 0; i < c.priorCloses; ++i) ASSERT_FALSE(link.CloseQuery(true)) << c.name;
         record.ErrorCount = c.errors;
         record.ExceptionReply = c.exception;
         if (c.failWait) platform::failNextWait();
-        EXPECT_EQ(link.CloseQuery(c.timer, c.transStop), c.closes) << c.name;
+        EXPECT_EQ(link.CloseQuery(c.timer), c.closes) << c.name;
         EXPECT_EQ(link.CloseState(), c.closeState) << c.name;
         EXPECT_EQ(record.State, c.state) << c.name;
         EXPECT_EQ(record.Target, c.state == 32 ? 32 : 0) << c.name;
-        // A close that asked the block to leave waits for the switch.
-        EXPECT_EQ(link.ModeSwitch(), c.state == 32) << c.name;
+        // A close that asked the block to leave waits for the switch, as does one during the entry.
+        EXPECT_EQ(link.ModeSwitch(), c.state != 16) << c.name;
         EXPECT_EQ(s.host.messages, c.failWait ? Messages{MainTexts::SemaphoreTimeout} : Messages{}) << c.name;
     }
 }
 
-TEST_F(LinkControlTest, ADeferredCloseClosesOnceTheBlockHasLeft)
+TEST_F(LinkControlTest, ADeferredCloseClosesOnceTheLinkHasEnded)
 {
     struct Case {
         const char* name;
-        int32_t endState;  // 40, or a leave state that never ends
+        bool entering;     // the close came while the block was being switched into service mode
+        int32_t endState;  // 40, or a state the worker stays in
+        int32_t errors;
         Messages messages;
+        int32_t closeState;
     };
     const Case cases[] = {
-        {"left", 40, {}},
-        {"leave time-out", 34, {MainTexts::LeaveTimeout}},
+        {"left", false, 40, 0, {}, 4},
+        {"leave time-out", false, 34, 0, {MainTexts::LeaveTimeout}, 4},
+        {"lost link", false, 34, 16, {MainTexts::LinkLost}, 1},
+        {"entering, left", true, 40, 0, {}, 4},
+        // The worker writes its entry steps over the request: the leave's time-out still ends it.
+        {"entering, the entry goes on", true, 10, 0, {MainTexts::LeaveTimeout}, 4},
     };
     for (const Case& c : cases) {
         Session s(semaphore);
-        ASSERT_NO_FATAL_FAILURE(s.Connect());
-        ASSERT_FALSE(s.control.CloseQuery(true, true));
-        s.memory.State = c.endState;
-        for (int i = 0; i < 20 && s.host.timer; ++i) s.control.Tick();
+        if (c.entering)
+            s.Enter();
+        else
+            ASSERT_NO_FATAL_FAILURE(s.Connect());
+        ASSERT_FALSE(s.control.CloseQuery(true)) << c.name;
+        for (int i = 0; i < 30 && s.host.timer; ++i) {
+            s.memory.State = c.endState;
+            s.memory.ErrorCount = c.errors;
+            s.control.Tick();
+        }
         EXPECT_EQ(s.host.takeMessages(), c.messages) << c.name;
         EXPECT_EQ(s.host.closes, 1) << c.name;
-        EXPECT_EQ(s.control.CloseState(), 4) << c.name;
+        EXPECT_EQ(s.control.CloseState(), c.closeState) << c.name;
         // The window's close again: the timer has stopped, so it closes.
-        EXPECT_TRUE(s.control.CloseQuery(s.host.timer, true)) << c.name;
+        EXPECT_TRUE(s.control.CloseQuery(s.host.timer)) << c.name;
     }
 }
 

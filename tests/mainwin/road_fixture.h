@@ -24,8 +24,12 @@
 #include <string>
 #include <vector>
 
-class RoadFixture : public WindowFixture, public ::testing::WithParamInterface<Link> {
+// The transport is the test's to name: RoadFixture takes it as its parameter, a test with a
+// table of its own takes it from its own parameter.
+class RoadWindow : public WindowFixture {
 protected:
+    virtual Link TheLink() const = 0;
+
     void SetUp() override
     {
         WindowFixture::SetUp();
@@ -52,7 +56,7 @@ protected:
             form.FBaudCode = baudCode;
             form.FRtuAddr = 1;
             std::strcpy(form.FIpAddr, address.c_str());
-            return dialogCancelled ? 0 : GetParam() == Link::Rtu ? 100 : 300;
+            return dialogCancelled ? 0 : TheLink() == Link::Rtu ? 100 : 300;
         });
     }
     void TearDown() override
@@ -102,4 +106,9 @@ protected:
     std::vector<QString> texts;
     // Runs in the box hook with the text shown (from any thread).
     std::function<void(const QString&)> onBox;
+};
+
+class RoadFixture : public RoadWindow, public ::testing::WithParamInterface<Link> {
+protected:
+    Link TheLink() const override { return GetParam(); }
 };

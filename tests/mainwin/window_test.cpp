@@ -550,7 +550,8 @@ TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)
     EXPECT_EQ(f.FLink->CloseState(), 1);
     EXPECT_FALSE(f.close());
     EXPECT_EQ(f.FLink->CloseState(), 2);
-    EXPECT_TRUE(f.close()) << "the third request closes at once";
+    EXPECT_FALSE(f.close()) << "every request waits for the leave";
+    EXPECT_EQ(f.FLink->CloseState(), 2);
     f.LinkControlTimer->stop();
     f.SetBusyCursor(false);
     MbSharedMemory = {};

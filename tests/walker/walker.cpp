@@ -31,10 +31,9 @@ constexpr int kStandLimitMs = 90000;
 // A drag still under way this long after its last step is in a drag-and-drop loop of its own.
 constexpr int kDragLoopMs = 1000;
 // A window asked to close (its questions answered at random) every so often; one that stays
-// this long is a fault: an upload or a calibration step under way ends on its own time-outs.
+// this long is a fault: an upload or a calibration step under way ends on its own time-outs,
+// and so does the leave of service mode that the main window's close waits for.
 constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
-// The main window's close attempts at the end of the walk.
-constexpr int kCloseAttempts = 60;
 // A box shown for real waits for its answer up to this long, the line going on meanwhile; it
 // comes up in this share of the visits, and the line drops at this share of the boxes.
 constexpr int kBoxWaitMs = 1000, kRealBoxesPercent = 50, kDropAtBoxPercent = 25;
@@ -177,14 +176,20 @@ void Walker::InWindow(QWidget* front)
         input_.Play(front, false);
         return;
     }
-    if (!it->closing.isValid()) it->closing.start();
-    if (it->closing.elapsed() < it->waitMs || (it->lastAttempt && it->closing.elapsed() - *it->lastAttempt < kCloseEveryMs))
-        return;
-    if (it->closing.elapsed() > kCloseLimitMs)
-        fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(Input::Name(front)).arg(kCloseLimitMs / 1000));
-    it->lastAttempt = it->closing.elapsed();
+    if (!CloseDue(*it, Input::Name(front))) return;
     if (box) AnswerBox(box);
     else CloseWindow(front);
+}
+
+bool Walker::CloseDue(Met& met, const QString& name)
+{
+    if (!met.closing.isValid()) met.closing.start();
+    const qint64 elapsed = met.closing.elapsed();
+    if (elapsed < met.waitMs || (met.lastAttempt && elapsed - *met.lastAttempt < kCloseEveryMs)) return false;
+    if (elapsed > kCloseLimitMs)
+        fault(QStringLiteral("%1 stays open after %2 s of attempts to close it").arg(name).arg(kCloseLimitMs / 1000));
+    met.lastAttempt = elapsed;
+    return true;
 }
 
 void Walker::CloseWindow(QWidget* front)
@@ -241,7 +246,9 @@ void Walker::Finish()
         QApplication::quit();
         return;
     }
-    if (++closeAttempts_ > kCloseAttempts) fault(QStringLiteral("the main window stays open"));
+    // On a running link the window closes once the block has left service mode, which the
+    // first close asks for: the attempts go on until then.
+    if (!CloseDue(mainWindow_, QStringLiteral("the main window"))) return;
     event(QStringLiteral("close the main window"));
     form().close();
 }

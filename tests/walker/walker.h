@@ -95,6 +95,11 @@ private:
         std::optional<qint64> lastAttempt;
     };
     std::vector<Met> met_;
+    // Whether a window met is due for another attempt to close it; one still open after the
+    // limit is a fault.
+    bool CloseDue(Met& met, const QString& name);
+    // The main window, asked to close at the end of the walk.
+    Met mainWindow_{};
     std::vector<Move> moves_;
     size_t move_ = 0;
     int tries_ = 0;
@@ -105,7 +110,6 @@ private:
     int visits_ = 0;
     int visitsDone_ = 0;
     int visitsGivenUp_ = 0;
-    int closeAttempts_ = 0;
     bool finishing_ = false;
     std::vector<int> order_;
     QStringList givenUp_;
