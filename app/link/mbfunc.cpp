@@ -1,6 +1,7 @@
 #include "app/link/mbfunc.h"
 
 #include "app/link/linkmessages.h"
+#include "app/link/mbap.h"
 #include "app/link/mbsharedmemory.h"
 #include "platform/named_objects.h"
 
@@ -124,7 +125,7 @@ bool MbFunc::WellFramed(int n) const
             return false;
         const uint16_t id = static_cast<uint16_t>(Rx[0] | (Rx[1] << 8));
         return id == SentTransId && Rx[2] == 0 && Rx[3] == 0 && Rx[6] == kTcpUnit
-               && GetBe16(Rx + 4) == n - 6;
+               && MbapFrameSize(Rx) == static_cast<size_t>(n);
     }
     const uint16_t crc = MbCrc16(Rx, static_cast<size_t>(n - 2));
     return Rx[n - 2] == static_cast<uint8_t>(crc) && Rx[n - 1] == static_cast<uint8_t>(crc >> 8);

@@ -1,6 +1,6 @@
 #pragma once
-// One Modbus TCP exchange on the link's own connection: send the request, wait for the
-// answer, receive it in one call.
+// One Modbus TCP exchange on the link's own connection: send the request, wait for its answer
+// within the reply timeout, taking it whole by its length field.
 #include "platform/tcp_client.h"
 
 #include <cstddef>
@@ -23,6 +23,8 @@ public:
     int Transact(const uint8_t* tx, int length, uint8_t* rx, size_t rxSize);
 
 private:
+    int ReceiveAnswer(const uint8_t* request, uint8_t* rx, size_t rxSize);
+
     int32_t ReplyTimeout;
     platform::TcpClient Socket;
 };

@@ -6,6 +6,7 @@
 #include "app/link/timeunit.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/maintexts.h"
+#include "tests/link/answer_proxy.h"
 #include "tests/link/worker_fixture.h"
 
 #include <gtest/gtest.h>
@@ -571,7 +572,7 @@ protected:
             ComLinkOpen = true;
         } else {
             TcpLinkOpen = true;
-            TcpThread = new Tthread_tcp("127.0.0.1", replyTimeout, tcp.port(), fastSleep);
+            TcpThread = new Tthread_tcp("127.0.0.1", replyTimeout, proxy ? proxy->port() : tcp.port(), fastSleep);
             ASSERT_TRUE(TcpThread->Connect());
             TcpThread->Resume();
         }
@@ -620,6 +621,8 @@ protected:
     FakeHost host;
     std::vector<int> pauses;
     std::unique_ptr<TLinkControl> control;
+    // Between the TCP worker and the simulator when a test puts it there.
+    std::unique_ptr<linktest::AnswerProxy> proxy;
 };
 
 } // namespace
@@ -884,3 +887,39 @@ TEST_P(LinkControlWorkers, ALeaveLeavesTheBlockInWorkingModeWithItsOwn0881)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, LinkControlWorkers, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// A device stack that holds back small segments: one answer comes only after its exchange has
+// given up on it, and each of the next ones only with the worker's following request (or after
+// a pause). Every exchange still takes its own answer: the link stays up, and the leave puts
+// the block back in working mode with its own 0x0881.
+using LinkControlTcpWorker = LinkControlWorkers;
+
+TEST_P(LinkControlTcpWorker, AnswersLaggingBehindTheirRequestsKeepTheLinkUp)
+{
+    // Far more than the failures in a row that end a link.
+    constexpr int kLagging = 40;
+    proxy = std::make_unique<linktest::AnswerProxy>(tcp.port());
+    ASSERT_NE(proxy->port(), 0);
+    ResetBlock();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
+    select(2);
+    setTarget(48);
+    ASSERT_TRUE(TickUntil([&] { return host.valueShows > 0; }));
+
+    std::vector<linktest::AnswerShape> shapes{linktest::AnswerShape::Late};
+    shapes.insert(shapes.end(), kLagging, linktest::AnswerShape::Lagging);
+    proxy->shape(shapes);
+    ASSERT_TRUE(TickUntil([&] { return proxy->shaped() || !host.timer; }));
+    EXPECT_EQ(host.messages, Messages{});
+    EXPECT_TRUE(control->SessionUp());
+
+    control->LeaveServiceMode();
+    ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+    EXPECT_EQ(host.messages, Messages{});
+    EXPECT_TRUE(WorkerGone());
+    EXPECT_EQ(line.reg(0x0880), 6);
+    EXPECT_EQ(line.reg(0x0881), 0x1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, LinkControlTcpWorker, ::testing::Values(Link::Tcp), linkName);

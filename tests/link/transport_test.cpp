@@ -3,6 +3,7 @@
 #include "app/link/mbfunc.h"
 #include "app/link/tcptransport.h"
 #include "platform/serial_port.h"
+#include "tests/link/answer_proxy.h"
 #include "tests/link/sim_fixture.h"
 
 #include <poll.h>
@@ -147,6 +148,44 @@ TEST_F(TcpTransportTest, ALateAnswerDoesNotPoisonTheNextExchange)
     uint16_t mode = 0;
     ASSERT_TRUE(func.CheckRead(&mode, sizeof mode, n));
     EXPECT_EQ(WireToHost(mode), 6);
+}
+
+// Answers handed on as a device stack that holds back small segments does: each exchange after
+// the shaped one still takes its own answer, and none of them counts a failure.
+TEST_F(TcpTransportTest, AnswersOutOfStepStillReachTheirOwnExchanges)
+{
+    using linktest::AnswerShape;
+    struct Case {
+        const char* name;
+        AnswerShape shape;
+        bool ownAnswer;  // the shaped exchange takes its own answer
+    };
+    const Case cases[] = {
+        {"late past the reply time-out", AnswerShape::Late, false},
+        {"late, then in one piece with the next answer", AnswerShape::WithNext, false},
+        {"split in two", AnswerShape::Split, true},
+    };
+    line.setReg(0x0881, 0x4321);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linktest::AnswerProxy proxy(tcp.port());
+        TcpTransport viaProxy(kAnswerWaitMs);
+        ASSERT_TRUE(viaProxy.Connect("127.0.0.1", proxy.port()));
+        const auto read = [&](uint16_t start) {
+            uint16_t value = 0;
+            const bool ok = func.CheckRead(&value, sizeof value,
+                                           viaProxy.Transact(tx, func.BuildRead(start, 1), rx, sizeof rx));
+            return ok ? WireToHost(value) : -1;
+        };
+        proxy.shape({c.shape});
+        EXPECT_EQ(read(0x0881), c.ownAnswer ? 0x4321 : -1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(read(0x0885), 6) << i;
+            EXPECT_EQ(read(0x0881), 0x4321) << i;
+        }
+        EXPECT_EQ(MbSharedMemory.ErrorCount, 0);
+        EXPECT_TRUE(proxy.shaped());
+    }
 }
 
 TEST_F(TcpTransportTest, AClosedConnectionIsFirstAMissingAnswerThenAFailure)

@@ -150,6 +150,9 @@ TEST_P(WorkerTest, SilenceCountsFailuresWhileTheWorkerKeepsTrying)
 
 TEST_P(WorkerTest, AnswersThatFailTheirFramingAreCountedAndRetried)
 {
+    // Over TCP an answer with the transaction id of the request before is passed over and the
+    // exchange waits its reply timeout out, as for a missing one: a short one keeps the count coming.
+    replyTimeout = kSilencedReplyTimeout;
     enterService();
     // A damaged CRC over RTU, the transaction id of the request before over TCP; the count is
     // looked at while the damage lasts, then the next good answer clears it.
