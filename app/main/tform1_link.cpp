@@ -101,7 +101,10 @@ void TForm1::TransStopExecute()
 
 bool TForm1::LeaveAndWait()
 {
-    FLink->LeaveServiceMode();
+    // The link may have ended while the question before this was up (the line lost, the entry's
+    // time-out): there is nothing left to leave then, and a leave asked of no link would leave
+    // the window switching modes for good, with "Соединиться" disabled.
+    if (LinkControlTimer->isActive()) FLink->LeaveServiceMode();
     // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
     while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return isVisible();
