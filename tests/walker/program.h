@@ -33,6 +33,8 @@ public:
     Transport Link() const { return transport_; }
     // The line stops answering for a while, as a cable pulled and put back.
     void DropLine(int requests, bool closeConnection);
+    // The cable is back: a silence that outlasted the link it was meant for is over.
+    void MendLine() { sim_.responder.silenceNext(0); }
     // The simulator's record of requests would grow for the whole walk.
     void ForgetRequests() { sim_.responder.takeLog(); }
     // The next connection goes through the real connection dialog.

@@ -132,7 +132,10 @@ void Walker::Tick()
 
 void Walker::MaybeDropLine(int percent)
 {
-    if (!random_.Percent(percent)) return;
+    // Only a link that is open drops: a fault armed with none would fall on the entry of the
+    // next connection, which the walk makes on its own (one silent long enough costs the entry's
+    // time-out, and a box of that would arm the next).
+    if (!random_.Percent(percent) || !(TcpLinkOpen || ComLinkOpen)) return;
     const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
     const int requests = random_.Between(1, 20);
     event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
@@ -302,8 +305,10 @@ Walker::Move Walker::Connected()
                 if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
                     f.Action(TMainAction::TransStop)->isEnabled())
                     return true;
-                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry())
+                if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry()) {
+                    program_.MendLine();
                     ClickAction(f.Action(TMainAction::TransStart));
+                }
                 return false;
             }};
 }
