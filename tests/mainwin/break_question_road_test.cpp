@@ -113,7 +113,7 @@ TEST_P(BreakQuestionRoad, TheLinkLostBehindTheQuestionLeavesTheWindowFreeToConne
     ASSERT_EQ(f.FMode, 0);
 
     // Nothing is left switching the block's mode: no busy cursor, "Соединиться" offered, and a
-    // new connection reaches service mode and stays there.
+    // new connection reaches service mode.
     ASSERT_TRUE(waitForLinkEnd());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(f.FLink->ModeSwitch());
