@@ -13,6 +13,8 @@
 #include <string>
 
 struct LineWithLoader {
+    explicit LineWithLoader(const zelksim::LineTypes& types = zelksim::Line::defaultTypes()) : line(types) {}
+
     zelksim::Line line;
     zelksim::Responder responder{line, 1};
     zelksim::Loader loader{line};

@@ -21,6 +21,9 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <memory>
+#include <utility>
+
 namespace walker {
 namespace {
 
@@ -200,37 +203,100 @@ void Input::Click(QWidget* widget, QPoint at, Qt::MouseButton button)
 
 void Input::DoubleClick(QWidget* widget, QPoint at)
 {
+    if (random_.Percent(50)) OverGridBelow(widget, at);
     const WindowPoint p = InWindow(widget, at);
     event(QStringLiteral("double click %1 (%2,%3)").arg(Name(widget)).arg(at.x()).arg(at.y()));
     if (!p.window) return;
     const QPoint global = widget->mapToGlobal(at);
     const QPointer<QWidget> window = widget->window();  // the first click may free it
-    Sending sending(*this, window);
     // Both clicks within the double-click time, as QTest times its own.
     const int first = ++QTest::lastMouseTimestamp;
-    const auto click = [global](QWindow* to, QPoint local, int timestamp) {
-        QPointer<QWindow> guard = to;
-        qt_handleMouseEvent(guard, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                            Qt::NoModifier, timestamp);
-        if (guard)
-            qt_handleMouseEvent(guard, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                                Qt::NoModifier, timestamp);
-        QCoreApplication::processEvents();
-    };
-    click(p.window, p.at, first);
-    QWidget* under = WindowAt(global);
     QTest::lastMouseTimestamp = first + 1 + QTest::mouseDoubleClickInterval;  // no third click joins them
+    // The second click waits in the window system's queue while the first is handled: the first
+    // loop that turns then takes it, one the first click's handler runs (a dialog it opened, a
+    // box) or, when none does, the walk's own once the first click has been handled. Until then
+    // the walk does nothing else.
+    auto pending = std::make_shared<bool>(true);
+    const auto second = [this, pending, global, window, timestamp = first + 1] {
+        if (!std::exchange(*pending, false)) return;
+        SecondClick(global, window, timestamp);
+    };
+    secondPending_ = pending;
+    QMetaObject::invokeMethod(qApp, second, Qt::QueuedConnection);
+    {
+        const Sending sending(*this, window);
+        DeliverClick(p.window, p.at, global, first);
+    }
+    second();
+}
+
+void Input::DeliverClick(QWindow* to, QPoint local, QPoint global, int timestamp)
+{
+    QPointer<QWindow> guard = to;
+    qt_handleMouseEvent(guard, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp);
+    if (guard)
+        qt_handleMouseEvent(guard, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp);
+    QCoreApplication::processEvents();
+}
+
+void Input::SecondClick(QPoint global, const QPointer<QWidget>& first, int timestamp)
+{
+    // The event in hand is still the double click on the first click's window, unless this half
+    // lands on a button of another window: that press was asked for there.
+    Sending sending(*this, first);
+    QWidget* under = WindowAt(global);
     if (!under || !under->windowHandle()) {
         note(QStringLiteral("the second click falls on no window"));
         return;
     }
-    if (under != window) {
+    if (under != first) {
         QWidget* hit = under->childAt(under->mapFromGlobal(global));
         note(QStringLiteral("the second click goes to %1 in %2").arg(Name(hit), Name(under)));
         for (QWidget* w = hit; w && w != under; w = w->parentWidget())
             if (qobject_cast<QAbstractButton*>(w)) sending.Retarget(under);
     }
-    click(under->windowHandle(), under->mapFromGlobal(global), first + 1);
+    DeliverClick(under->windowHandle(), under->mapFromGlobal(global), global, timestamp);
+}
+
+bool Input::SecondClickPending() const
+{
+    const std::shared_ptr<bool> pending = secondPending_.lock();
+    return pending && *pending;
+}
+
+void Input::OverGridBelow(QWidget* widget, QPoint at)
+{
+    // A user moves a dialog by its title bar, and a box comes up where the window system puts
+    // it: the button double-clicked may lie over a cell of a grid in the window below, where a
+    // second press that counted as a double click would start the cell's command.
+    if (!qobject_cast<QAbstractButton*>(widget)) return;
+    QWidget* window = widget->window();
+    QWidget* below = WindowBelow(window);
+    if (!below) return;
+    QList<QWidget*> surfaces;
+    for (auto* grid : below->findChildren<TCustomGridView*>())
+        if (grid->isVisible() && grid->window() == below) surfaces << grid->viewport();
+    if (surfaces.isEmpty()) return;
+    QWidget* surface = surfaces[random_.Below(int(surfaces.size()))];
+    auto* grid = static_cast<TCustomGridView*>(surface->parentWidget());
+    // As often as not on the row the grid stands on: the one the dialog was opened from.
+    const QPoint cell = CellPoint(surface, random_.Percent(50) ? grid->Row() : -1);
+    if (cell.isNull()) return;
+    const QPoint target = surface->mapToGlobal(cell);
+    note(QStringLiteral("%1 moved: %2 lies over %3 (%4,%5)")
+             .arg(Name(window), Name(widget), Name(surface))
+             .arg(cell.x())
+             .arg(cell.y()));
+    window->move(window->pos() + target - widget->mapToGlobal(at));
+}
+
+QWidget* Input::WindowBelow(QWidget* window)
+{
+    const QList<QWidget*> stack = Stack();
+    const qsizetype at = stack.indexOf(window);
+    return at >= 0 && at + 1 < stack.size() ? stack[at + 1] : nullptr;
 }
 
 void Input::Drag(QWidget* from, QPoint start, QWidget* to, QPoint end)
@@ -314,7 +380,7 @@ QString Input::SendingTo() const
     return sending_.empty() ? QString() : sending_.back().name;
 }
 
-QWidget* Input::WindowAt(QPoint global)
+QList<QWidget*> Input::Stack()
 {
     QList<QWidget*> stack;
     for (QWidget* w : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
@@ -327,7 +393,12 @@ QWidget* Input::WindowAt(QPoint global)
         else stack << w;
     }
     if (mainWindow) stack << mainWindow;
-    for (QWidget* w : stack)
+    return stack;
+}
+
+QWidget* Input::WindowAt(QPoint global)
+{
+    for (QWidget* w : Stack())
         if (w->geometry().contains(global)) return w;
     return nullptr;
 }

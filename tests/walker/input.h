@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWindow>
 #include <Qt>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -32,9 +33,13 @@ public:
     void Press(QWidget* widget, QPoint at);
     void Release(QWidget* widget, QPoint at);
     // Two clicks within the double-click time. The second goes where the window system puts
-    // it: to the window under the pointer once the first click has been handled, which is
-    // another one when the first closed its window.
+    // it: to the window under the pointer when the first loop turns after the first click, in
+    // a window that click opened or once it has been handled; another window when the first
+    // closed its own. A button double-clicked may first be moved, with its window, over a cell
+    // of a grid in the window below.
     void DoubleClick(QWidget* widget, QPoint at);
+    // The second half of a double click has not come yet: the walk waits for it.
+    bool SecondClickPending() const;
 
     // An event in hand goes to a window that has closed meanwhile (its handler closed it, or
     // the first half of a double click did): what comes up now was asked for by nobody. The
@@ -55,6 +60,8 @@ public:
     // The window a press at a point of the screen goes to, as a window manager stacks them: a
     // popup, the modal window in front, the other windows, the main window below them all.
     static QWidget* WindowAt(QPoint global);
+    // The window next below this one in that stack.
+    static QWidget* WindowBelow(QWidget* window);
 
 private:
     // A point of the widget; on a grid's surface, as often as not inside one of its cells.
@@ -63,6 +70,11 @@ private:
     QPoint CellPoint(const QWidget* surface, int row = -1);
     void PlayOnGrid(QWidget* surface);
     void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end);
+    void DeliverClick(QWindow* to, QPoint local, QPoint global, int timestamp);
+    void SecondClick(QPoint global, const QPointer<QWidget>& first, int timestamp);
+    // The window moved so that the point of the button lies over a cell of a grid below it.
+    void OverGridBelow(QWidget* widget, QPoint at);
+    static QList<QWidget*> Stack();
     void AnyKey(QWidget* front);
 
     // An event in hand for as long as it lives; events nest when a handler runs a loop of its own.
@@ -87,6 +99,7 @@ private:
         QString name;
     };
     std::vector<Target> sending_;
+    std::weak_ptr<bool> secondPending_;
     bool dragging_ = false;
     QPointer<QWindow> dragWindow_;
     QPoint dragEnd_;

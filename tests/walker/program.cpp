@@ -3,11 +3,13 @@
 #include "app/grid/report/vx_office.h"
 #include "app/link/cprop_form2.h"
 #include "app/link/linkglobals.h"
+#include "app/service/chanservice_step.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_dialog.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "tests/netns/netns_addresses.h"
+#include "tests/sim/service_blocks.h"
 #include "tests/service/short_scans.h"
 #include "tests/walker/journal.h"
 
@@ -23,6 +25,17 @@ namespace walker {
 namespace {
 
 constexpr int kRtuLink = 100, kTcpLink = 300;
+constexpr uint16_t kKsm8 = 6;
+// A box that reports a failure is read before it is answered, the line going on meanwhile.
+constexpr int kFailureReadMinMs = 300, kFailureReadMaxMs = 1000;
+
+// The default line; over Modbus TCP its leading block is a KSM-8, which has a loader there.
+zelksim::LineTypes LineOf(Transport transport)
+{
+    zelksim::LineTypes types = zelksim::Line::defaultTypes();
+    if (transport == Transport::Tcp) types[0] = kKsm8;
+    return types;
+}
 
 // The buttons of a box, as the answers they give.
 std::vector<int> Answers(platform::MsgButtons buttons)
@@ -47,7 +60,7 @@ bool InUserInterfaceThread()
 } // namespace
 
 Program::Program(Transport transport, std::function<int(int n)> choose)
-    : transport_(transport), choose_(std::move(choose))
+    : transport_(transport), choose_(std::move(choose)), sim_(LineOf(transport))
 {
 }
 
@@ -70,6 +83,7 @@ QString Program::Start()
     std::string error;
     if (!sim_.Start(&error))
         return QString::fromStdString(error);
+    device_.TakeStart();
     platform::setSettingsRoot(settings_.path());
     qputenv("XDG_DOCUMENTS_DIR", documents_.path().toLocal8Bit());
 
@@ -120,6 +134,12 @@ int Program::AnswerBox(const QString& text, platform::MsgButtons buttons)
     }
     const std::vector<int> answers = Answers(buttons);
     const int answer = answers[size_t(choose_(int(answers.size())))];
+    if (BoxUp(text)) {
+        const int readMs = kFailureReadMinMs + choose_(kFailureReadMaxMs - kFailureReadMinMs + 1);
+        note(QStringLiteral("box read for %1 ms: ").arg(readMs) + text);
+        QThread::msleep(ulong(readMs));
+        BoxDown();
+    }
     note(QStringLiteral("box answered %1: ").arg(answer) + text);
     return answer;
 }
@@ -155,7 +175,8 @@ int Program::ConnectDialog(TForm1& form)
     }
     std::strcpy(form.FComName, "COM1");
     form.FBaudCode = 9;
-    form.FRtuAddr = 1;
+    // The block's address, which a configuration written over COM1 may have changed.
+    form.FRtuAddr = sim_.line.rtuAddress();
     std::strcpy(form.FIpAddr, netns::kLeadingBlock);
     return transport_ == Transport::Rtu ? kRtuLink : kTcpLink;
 }
@@ -164,6 +185,28 @@ void Program::DropLine(int requests, bool closeConnection)
 {
     if (closeConnection) sim_.responder.closeNext();
     else sim_.responder.silenceNext(requests);
+}
+
+void Program::DeafBlock(int position, bool deaf)
+{
+    sim_.line.withBlock(position, [deaf](zelksim::Block& block) {
+        if (auto* pair = dynamic_cast<zelksim::PairBlock*>(&block)) pair->withholdEcho(deaf);
+    });
+}
+
+bool Program::BoxUp(const QString& text)
+{
+    const Device::Failure failure = Device::FailureOf(text, form_ && form_->FChannelBusy);
+    if (failure == Device::Failure::None) return false;
+    int position = -1;
+    bool lineFailing = false;
+    if (form_ && form_->MemorySemaphore->wait() == platform::WaitResult::Signaled) {
+        position = MbSharedMemory.Selection.Slot;
+        lineFailing = service::LinkUnhealthy(MbSharedMemory);
+        form_->MemorySemaphore->release();
+    }
+    device_.BoxUp(text, failure, position, lineFailing);
+    return true;
 }
 
 void Program::ShowBoxes(bool real)

@@ -2,6 +2,7 @@
 
 #include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
+#include "app/service/chanservice_step.h"
 #include "common/ex_controls.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
@@ -34,9 +35,15 @@ constexpr int kDragLoopMs = 1000;
 // this long is a fault: an upload or a calibration step under way ends on its own time-outs,
 // and so does the leave of service mode that the main window's close waits for.
 constexpr int kCloseEveryMs = 250, kCloseLimitMs = 120000;
-// A box shown for real waits for its answer up to this long, the line going on meanwhile; it
-// comes up in this share of the visits, and the line drops at this share of the boxes.
-constexpr int kBoxWaitMs = 1000, kRealBoxesPercent = 50, kDropAtBoxPercent = 25;
+// A box shown for real waits for its answer up to this long, the line going on meanwhile (one
+// that reports a failure is read first); it comes up in this share of the visits, and the line
+// drops at this share of the boxes.
+constexpr int kBoxWaitMs = 1000, kFailureReadMs = 300, kRealBoxesPercent = 50, kDropAtBoxPercent = 25;
+// In this share of the channel visits the block of the channel no longer echoes its commands:
+// the operation times out on a line that answers.
+constexpr int kDeafBlockPercent = 15;
+// The walk's end (the line connected and given back) is done in this time.
+constexpr int kEndMoveLimitMs = 60000;
 // The line drops now and then while a window is walked.
 constexpr int kDropPercent = 2;
 // Positions in the simulated line.
@@ -51,23 +58,26 @@ QPoint Centre(const QWidget* w)
     return {w->width() / 2, w->height() / 2};
 }
 
-// Tells of every window the program shows, as it comes up.
+// Tells of every window the program shows, as it comes up, and of every box as it goes.
 class ShownWindows : public QObject {
 public:
-    explicit ShownWindows(std::function<void(QWidget*)> shown) : shown_(std::move(shown))
+    ShownWindows(std::function<void(QWidget*)> shown, std::function<void(QMessageBox*)> boxHidden)
+        : shown_(std::move(shown)), boxHidden_(std::move(boxHidden))
     {
         qApp->installEventFilter(this);
     }
 
     bool eventFilter(QObject* object, QEvent* e) override
     {
-        if (e->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
-            shown_(static_cast<QWidget*>(object));
+        if (!object->isWidgetType() || !static_cast<QWidget*>(object)->isWindow()) return false;
+        if (e->type() == QEvent::Show) shown_(static_cast<QWidget*>(object));
+        else if (e->type() == QEvent::Hide && qobject_cast<QMessageBox*>(object)) boxHidden_(static_cast<QMessageBox*>(object));
         return false;
     }
 
 private:
     std::function<void(QWidget*)> shown_;
+    std::function<void(QMessageBox*)> boxHidden_;
 };
 
 } // namespace
@@ -84,7 +94,8 @@ bool Walker::Over() const
 
 void Walker::Start()
 {
-    shownWatch_ = std::make_unique<ShownWindows>([this](QWidget* window) { Shown(window); });
+    shownWatch_ = std::make_unique<ShownWindows>([this](QWidget* window) { Shown(window); },
+                                                 [this](QMessageBox* box) { BoxHidden(box); });
     clock_.start();
     standing_.start();
     QTimer::singleShot(kTickMs, [this] { Tick(); });
@@ -107,27 +118,37 @@ void Walker::Tick()
     // The next tick is due before this one acts: when the event opens a modal window, the
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
+    NoteAskedWrite();
     QWidget* front = Front();
-    if (std::find(acting_.begin(), acting_.end(), front) != acting_.end()) {
+    if (input_.SecondClickPending() || !turns_.MayAct(front)) {
         if (input_.Dragging() && standing_.elapsed() > kDragLoopMs) {
             note(QStringLiteral("the drag is let go"));
             input_.EndDrag();
         } else if (standing_.elapsed() > kStandLimitMs) {
-            faultHere(QStringLiteral("the walk has stood for %1 s inside an event sent to %2")
+            faultHere(QStringLiteral("the walk has stood for %1 s inside an event it sent (in front: %2)")
                           .arg(kStandLimitMs / 1000)
                           .arg(Input::Name(front)));
         }
         return;
     }
     standing_.start();
-    if (depth_ >= kDeepest) faultHere(QStringLiteral("event loops nested %1 deep").arg(depth_));
-    ++depth_;
-    acting_.push_back(front);
+    if (turns_.Depth() >= kDeepest) faultHere(QStringLiteral("event loops nested %1 deep").arg(turns_.Depth()));
+    const Turns::Turn turn(turns_);
     if (front != &form()) InWindow(front);
     else if (Over()) Finish();
     else VisitTick();
-    acting_.pop_back();
-    --depth_;
+}
+
+void Walker::NoteAskedWrite()
+{
+    TForm1& f = form();
+    if (!f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return;
+    const std::pair<uint16_t, uint16_t> write{MbSharedMemory.WriteReg, WireToHost(MbSharedMemory.WriteValue)};
+    f.MemorySemaphore->release();
+    if (write == askedWrite_) return;
+    askedWrite_ = write;
+    note(QStringLiteral("the write-value dialog asked for %1 in register %2").arg(write.second).arg(write.first));
+    program_.Block().Asked(write.first, write.second);
 }
 
 void Walker::MaybeDropLine(int percent)
@@ -135,7 +156,7 @@ void Walker::MaybeDropLine(int percent)
     // Only a link that is open drops: a fault armed with none would fall on the entry of the
     // next connection, which the walk makes on its own (one silent long enough costs the entry's
     // time-out, and a box of that would arm the next).
-    if (!random_.Percent(percent) || !(TcpLinkOpen || ComLinkOpen)) return;
+    if (finishing_ || !random_.Percent(percent) || !(TcpLinkOpen || ComLinkOpen)) return;
     const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
     const int requests = random_.Between(1, 20);
     event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
@@ -145,12 +166,27 @@ void Walker::MaybeDropLine(int percent)
 void Walker::Shown(QWidget* window)
 {
     // A box may come from the line at any moment; a popup is no window of its own.
-    if (qobject_cast<QMessageBox*>(window) || (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog))
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        BoxShown(box);
         return;
+    }
+    if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) return;
     if (input_.SendingToClosedWindow())
         faultHere(QStringLiteral("a window nobody asked for: %1 \"%2\" came up while the event in hand went to %3, "
                                  "which had closed")
                       .arg(Input::Name(window), window->windowTitle(), input_.SendingTo()));
+}
+
+void Walker::BoxShown(QMessageBox* box)
+{
+    if (program_.BoxUp(box->text())) failureBox_ = box;
+}
+
+void Walker::BoxHidden(QMessageBox* box)
+{
+    if (box != failureBox_) return;
+    failureBox_ = nullptr;
+    program_.BoxDown();
 }
 
 void Walker::InWindow(QWidget* front)
@@ -164,11 +200,12 @@ void Walker::InWindow(QWidget* front)
         if (box) {
             note(QStringLiteral("box: ") + box->text());
             // The line goes on while the box waits: it answers, or now and then it drops.
-            met_.push_back({front, 0, random_.Below(kBoxWaitMs + 1), {}, {}});
+            met_.push_back({front, 0, box == failureBox_ ? random_.Between(kFailureReadMs, kBoxWaitMs) : random_.Below(kBoxWaitMs + 1), {}, {}});
             MaybeDropLine(kDropAtBoxPercent);
         } else {
-            note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"'));
-            met_.push_back({front, random_.Between(3, 60), 0, {}, {}});
+            note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"') +
+                 (acceptNext_ ? QStringLiteral(", to be accepted") : QString()));
+            met_.push_back({front, acceptNext_ ? 0 : random_.Between(3, 60), 0, {}, {}, std::exchange(acceptNext_, false)});
         }
         it = met_.end() - 1;
     }
@@ -181,7 +218,7 @@ void Walker::InWindow(QWidget* front)
     }
     if (!CloseDue(*it, Input::Name(front))) return;
     if (box) AnswerBox(box);
-    else CloseWindow(front);
+    else CloseWindow(front, std::exchange(it->accept, false));
 }
 
 bool Walker::CloseDue(Met& met, const QString& name)
@@ -195,8 +232,17 @@ bool Walker::CloseDue(Met& met, const QString& name)
     return true;
 }
 
-void Walker::CloseWindow(QWidget* front)
+void Walker::CloseWindow(QWidget* front, bool accept)
 {
+    if (accept) {
+        for (QWidget* w : Input::Controls(front, false)) {
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (button && button->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+                input_.Click(button, Centre(button));
+                return;
+            }
+        }
+    }
     const int way = random_.Below(3);
     if (way == 0 || qobject_cast<QMenu*>(front)) {
         input_.Key(front, Qt::Key_Escape);
@@ -208,7 +254,9 @@ void Walker::CloseWindow(QWidget* front)
         for (QWidget* w : Input::Controls(front, false)) {
             auto* button = qobject_cast<QAbstractButton*>(w);
             if (button && kCloseTexts.contains(button->text().remove(QLatin1Char('&')))) {
-                input_.Click(button, Centre(button));
+                // Now and then in haste: the second click lands on whatever lies below.
+                if (random_.Percent(25)) input_.DoubleClick(button, Centre(button));
+                else input_.Click(button, Centre(button));
                 return;
             }
         }
@@ -243,10 +291,30 @@ void Walker::AnswerBox(QMessageBox* box)
 
 void Walker::Finish()
 {
-    if (!finishing_) note(QStringLiteral("the walk is over: closing the main window"));
-    finishing_ = true;
+    if (!finishing_) {
+        note(QStringLiteral("the walk is over: the line given back, the program closed as a user closes it"));
+        finishing_ = true;
+        program_.MendLine();
+        DeafBlock(-1);
+        moves_ = EndMoves();
+        move_ = 0;
+        tries_ = 0;
+    }
     if (!form().isVisible()) {
         QApplication::quit();
+        return;
+    }
+    if (move_ < moves_.size()) {
+        static QElapsedTimer moveClock;
+        if (tries_++ == 0) moveClock.start();
+        if (moves_[move_].run()) {
+            ++move_;
+            tries_ = 0;
+        } else if (moveClock.elapsed() > kEndMoveLimitMs) {
+            fault(QStringLiteral("the end of the walk: \"%1\" has not come about in %2 s on a line that answers")
+                      .arg(moves_[move_].what)
+                      .arg(kEndMoveLimitMs / 1000));
+        }
         return;
     }
     // On a running link the window closes once the block has left service mode, which the
@@ -254,6 +322,26 @@ void Walker::Finish()
     if (!CloseDue(mainWindow_, QStringLiteral("the main window"))) return;
     event(QStringLiteral("close the main window"));
     form().close();
+}
+
+std::vector<Walker::Move> Walker::EndMoves()
+{
+    // Connected again, so that the program can put right what a lost link left in the block,
+    // and the line answering again; then "Стоп", or the close on the running link, which
+    // leaves service mode itself.
+    std::vector<Move> moves{NoConfiguration(), Connected(), LineAnswers()};
+    if (random_.Percent(50)) moves.push_back(Disconnected());
+    return moves;
+}
+
+void Walker::DeafBlock(int position)
+{
+    if (deafBlock_ == position) return;
+    if (deafBlock_ >= 0) program_.DeafBlock(deafBlock_, false);
+    deafBlock_ = position;
+    if (position < 0) return;
+    note(QStringLiteral("device: the block in position %1 no longer echoes its commands").arg(position));
+    program_.DeafBlock(position, true);
 }
 
 QTreeWidgetItem* Walker::Node(int position)
@@ -313,6 +401,17 @@ Walker::Move Walker::Connected()
             }};
 }
 
+Walker::Move Walker::LineAnswers()
+{
+    return {QStringLiteral("the line answers"), [this] {
+                TForm1& f = form();
+                if (f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
+                const bool answers = !service::LinkUnhealthy(MbSharedMemory);
+                f.MemorySemaphore->release();
+                return answers;
+            }};
+}
+
 Walker::Move Walker::Disconnected()
 {
     return {QStringLiteral("disconnected"), [this] {
@@ -353,13 +452,15 @@ Walker::Move Walker::SelectRow(int row)
             }};
 }
 
-Walker::Move Walker::Run(TMainAction action, bool optional)
+Walker::Move Walker::Run(TMainAction action, bool optional, bool accept)
 {
-    return {QStringLiteral("command %1").arg(int(action)),
-            [this, action] {
+    return {QStringLiteral("command %1%2").arg(int(action)).arg(accept ? QStringLiteral(", its dialog accepted") : QString()),
+            [this, action, accept] {
                 form().ActionList1Update();
                 if (!form().Action(action)->isEnabled()) return false;
+                acceptNext_ = accept;
                 ClickAction(form().Action(action));
+                acceptNext_ = false;
                 return true;
             },
             optional};
@@ -426,6 +527,7 @@ Walker::Move Walker::ServiceKeys()
 
 std::vector<Walker::Move> Walker::Channel(int position, std::vector<int> rows, TMainAction action)
 {
+    if (action != TMainAction::SetValue && random_.Percent(kDeafBlockPercent)) DeafBlock(position);
     return {NoConfiguration(), Connected(), SelectPosition(position),
             SelectRow(rows[size_t(random_.Below(int(rows.size())))]), Run(action)};
 }
@@ -443,6 +545,7 @@ void Walker::NextVisit()
     tries_ = 0;
     const bool realBoxes = random_.Percent(kRealBoxesPercent);
     program_.ShowBoxes(realBoxes);
+    DeafBlock(-1);
     switch (visit) {
     case kKht7Clbr: moves_ = Channel(kKht7, {1, 2}, TMainAction::ClbrChan); break;
     case kKwt7Clbr: moves_ = Channel(kKwt7, {1, 2}, TMainAction::ClbrChan); break;
@@ -455,12 +558,16 @@ void Walker::NextVisit()
     case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
     case kRegisterMap: moves_ = {Trigger(form().Modbus1, QStringLiteral("register map"))}; break;
     case kClbrLog: moves_ = {Connected(), Run(TMainAction::Report)}; break;
-    case kConfiguration:
+    case kConfiguration: {
+        // The leading block's settings walked at random, or set as a user sets them before a
+        // write: a KSM-8 writes its configuration only with both.
+        const bool accept = random_.Percent(50);
         moves_ = {NoConfiguration(), Connected(), Run(TMainAction::EditConfig), MainEvents(random_.Between(0, 20)),
-                  SelectPosition(0), Run(TMainAction::SetIP, true), Run(TMainAction::SetRtuParam, true),
+                  SelectPosition(0), Run(TMainAction::SetIP, true, accept), Run(TMainAction::SetRtuParam, true, accept),
                   MainEvents(random_.Between(0, 10)), Run(TMainAction::SaveConfig, true),
                   Run(TMainAction::FileSaveAs, true), NoConfiguration()};
         break;
+    }
     case kConnection: moves_ = {Disconnected(), Connected()}; program_.AskConnectionNext(); break;
     case kServiceDisplay:
         moves_ = {Connected(), ServiceKeys(), SelectPosition(random_.Below(10)), MainEvents(random_.Between(1, 15))};

@@ -8,6 +8,7 @@
 #include "tests/walker/input.h"
 #include "tests/walker/program.h"
 #include "tests/walker/random.h"
+#include "tests/walker/turns.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -29,6 +30,8 @@ public:
     // visit made again and again (its number in the journal), -1 for all of them in turn.
     Walker(Program& program, Random& random, int events, int seconds, int only = -1);
     // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
+    // The walk ends as a user ends the work: the line given back, the configuration left, the
+    // line connected, "Стоп" or not, and the main window closed.
     void Start();
     QString Summary() const;
     // No visit of the walk came to its end: it walked nothing it set out to walk.
@@ -41,15 +44,24 @@ private:
         std::function<bool()> run;
         bool optional = false;  // skipped, rather than the visit given up, when it never comes
     };
+    // The next dialog met is left with its OK button, without events of its own: the move
+    // that opens it wants what the dialog sets.
+    bool acceptNext_ = false;
 
     void Tick();
     QWidget* Front() const;
     void InWindow(QWidget* front);
-    void CloseWindow(QWidget* front);
+    void CloseWindow(QWidget* front, bool accept);
     void AnswerBox(QMessageBox* box);
     // A window the program shows: one nobody asked for is a fault.
     void Shown(QWidget* window);
+    // A box shown for real comes up and goes.
+    void BoxShown(QMessageBox* box);
+    void BoxHidden(QMessageBox* box);
     void Finish();
+    // The write-value dialog's last write, as the program asked the worker for it.
+    void NoteAskedWrite();
+    void DeafBlock(int position);
     void NextVisit();
     void VisitTick();
     void NextMove();
@@ -60,14 +72,16 @@ private:
     Move Connected();
     Move SelectPosition(int position);
     Move SelectRow(int row);
-    Move Run(TMainAction action, bool optional = false);
+    Move Run(TMainAction action, bool optional = false, bool accept = false);
     Move Trigger(QAction* action, const QString& what);
     Move NewConfiguration();
     Move BlockItem(const QString& name);
     Move MainEvents(int count);
     Move ServiceKeys();
     Move Disconnected();
+    Move LineAnswers();
     std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action);
+    std::vector<Move> EndMoves();
 
     TForm1& form() { return program_.Form(); }
     QTreeWidgetItem* Node(int position);
@@ -93,6 +107,7 @@ private:
         int waitMs = 0;
         QElapsedTimer closing;
         std::optional<qint64> lastAttempt;
+        bool accept = false;  // left with its OK button at the first attempt
     };
     std::vector<Met> met_;
     // Whether a window met is due for another attempt to close it; one still open after the
@@ -103,14 +118,16 @@ private:
     std::vector<Move> moves_;
     size_t move_ = 0;
     int tries_ = 0;
-    // The windows the walk is sending an event to, or running a move in: QTest turns the event
-    // loop while it sends, and a tick there acts only in a window that came up meanwhile.
-    std::vector<QPointer<QWidget>> acting_;
-    int depth_ = 0;
+    // QTest turns the event loop while it sends, and so do the program's handlers: a tick there
+    // acts only in a window that came up meanwhile.
+    Turns turns_;
     int visits_ = 0;
     int visitsDone_ = 0;
     int visitsGivenUp_ = 0;
     bool finishing_ = false;
+    int deafBlock_ = -1;  // the position whose block does not echo in this visit
+    QPointer<QMessageBox> failureBox_;  // a box shown for real that reports a failure
+    std::pair<uint16_t, uint16_t> askedWrite_{0, 0};
     std::vector<int> order_;
     QStringList givenUp_;
     std::map<QString, int> reached_;  // windows met, by class

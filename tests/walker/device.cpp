@@ -1,0 +1,221 @@
+#include "tests/walker/device.h"
+
+#include "app/link/cardcommands.h"
+#include "app/main/maintexts.h"
+#include "app/service/chanservice_texts.h"
+#include "app/service/clbr_texts.h"
+#include "iocard/card_tables.h"
+#include "tests/sim/service_blocks.h"
+#include "tests/walker/faults.h"
+#include "tests/walker/journal.h"
+
+namespace walker {
+namespace {
+
+// A request that may have been on its way when the box came up is let pass; a second is not.
+constexpr size_t kRequestsInFlight = 1;
+
+QString Hex(uint16_t v)
+{
+    return QStringLiteral("0x") + QString::number(v, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+}
+
+uint16_t Word(const std::vector<uint8_t>& pdu, size_t at)
+{
+    return at + 1 < pdu.size() ? uint16_t((pdu[at] << 8) | pdu[at + 1]) : 0;
+}
+
+// The words a function 16 request writes.
+std::vector<uint16_t> Written(const std::vector<uint8_t>& pdu)
+{
+    std::vector<uint16_t> words;
+    for (size_t at = 6; at + 1 < pdu.size(); at += 2) words.push_back(Word(pdu, at));
+    return words;
+}
+
+QString BlockName(uint16_t type)
+{
+    const CardTable* table = cardTableByType(type);
+    return table ? QString::fromLatin1(table->params.Name) : QStringLiteral("type %1").arg(type);
+}
+
+} // namespace
+
+Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
+{
+    using namespace service;
+    for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
+        if (text == *t) return Failure::Link;
+    if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
+    for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout,
+                             &chantext::kLeaveTimeout})
+        if (text == *t) return Failure::Channel;
+    return Failure::None;
+}
+
+Device::Device(zelksim::Line& line, zelksim::Responder& responder) : line_(line), responder_(responder)
+{
+    responder_.onRequest([this](const std::vector<uint8_t>& pdu) { return OnRequest(pdu); });
+}
+
+Device::~Device()
+{
+    responder_.onRequest({});
+}
+
+void Device::TakeStart()
+{
+    std::lock_guard lock(mutex_);
+    mode_ = line_.reg(zelksim::kRegMode);
+    own0881_ = line_.reg(zelksim::kReg0881);
+    for (int p = 0; p < zelksim::kPositions; ++p) {
+        const zelksim::SlotLayout l = line_.layout(p);
+        for (uint16_t k = 0; k < l.outCount; ++k) startOutputs_[uint16_t(l.outStart + k)] = line_.reg(uint16_t(l.outStart + k));
+    }
+}
+
+void Device::BoxUp(const QString& text, Failure failure, int position, bool lineFailing)
+{
+    if (failure == Failure::None) return;
+    std::lock_guard lock(mutex_);
+    ++(failure == Failure::Link ? linkBoxes_ : channelBoxes_);
+    watch_ = {text, failure, position, lineFailing, {}};
+    note(QStringLiteral("device: watching the line behind the box (%1%2)")
+             .arg(failure == Failure::Link ? QStringLiteral("a failed link") : QStringLiteral("a failed channel operation"))
+             .arg(failure == Failure::Channel ? QStringLiteral(", position %1%2").arg(position).arg(lineFailing ? QStringLiteral(", the line failing") : QString())
+                                              : QString()));
+}
+
+void Device::BoxDown()
+{
+    std::lock_guard lock(mutex_);
+    watch_ = {};
+}
+
+void Device::Asked(uint16_t reg, uint16_t value)
+{
+    std::lock_guard lock(mutex_);
+    asked_[reg].insert(value);
+}
+
+bool Device::OnRequest(const std::vector<uint8_t>& pdu)
+{
+    std::lock_guard lock(mutex_);
+    if (watch_.failure == Failure::None) return true;
+    ++requestsBehind_;
+    const QString request = watch_.failure == Failure::Link ? Describe(pdu) : OperationRequest(pdu);
+    if (request.isEmpty()) return true;
+    watch_.requests.push_back(request);
+    if (watch_.requests.size() <= kRequestsInFlight) return true;
+    QStringList requests;
+    for (const QString& r : watch_.requests) requests << r;
+    fault(QStringLiteral("%1 requests reached the line while the box \"%2\" was up: %3")
+              .arg(watch_.requests.size())
+              .arg(watch_.text, requests.join(QStringLiteral("; "))));
+}
+
+QString Device::OperationRequest(const std::vector<uint8_t>& pdu) const
+{
+    if (!pdu.empty() && pdu[0] == 16) {
+        // The block's leave is what the operation owes it, the box or no box.
+        const std::vector<uint16_t> words = Written(pdu);
+        if (words == std::vector<uint16_t>{0, CmdLeave} || words == std::vector<uint16_t>{CmdLeave}) return {};
+        return Describe(pdu);
+    }
+    if (watch_.lineFailing || !InService(watch_.position)) return {};
+    return Describe(pdu) + QStringLiteral(" while position %1 was in its service mode").arg(watch_.position);
+}
+
+QString Device::Describe(const std::vector<uint8_t>& pdu) const
+{
+    if (pdu.size() < 5) return QStringLiteral("function %1").arg(pdu.empty() ? 0 : pdu[0]);
+    const uint16_t start = Word(pdu, 1), count = Word(pdu, 3);
+    if (pdu[0] == 3) return QStringLiteral("read %1 x%2 (%3)").arg(Hex(start)).arg(count).arg(Where(start));
+    if (pdu[0] != 16) return QStringLiteral("function %1 at %2").arg(pdu[0]).arg(Hex(start));
+    QStringList words;
+    for (uint16_t w : Written(pdu)) words << Hex(w);
+    return QStringLiteral("write %1 = %2 (%3)").arg(Hex(start), words.join(QLatin1Char(' ')), Where(start));
+}
+
+QString Device::Where(uint16_t reg) const
+{
+    if (reg >= zelksim::kRegMode) return QStringLiteral("the leading block's %1").arg(Hex(reg));
+    for (int p = 0; p < zelksim::kPositions; ++p) {
+        const zelksim::SlotLayout l = line_.layout(p);
+        if (reg >= l.inStart && reg < l.inStart + l.inCount) return QStringLiteral("position %1, I+%2").arg(p).arg(reg - l.inStart);
+        if (reg >= l.outStart && reg < l.outStart + l.outCount)
+            return QStringLiteral("position %1, O+%2").arg(p).arg(reg - l.outStart);
+    }
+    return reg == 0 ? QStringLiteral("the heartbeat") : QStringLiteral("no position");
+}
+
+bool Device::InService(int position) const
+{
+    bool service = false;
+    if (position < 0 || position >= zelksim::kPositions) return false;
+    line_.withBlock(position, [&](zelksim::Block& b) {
+        if (auto* pair = dynamic_cast<zelksim::PairBlock*>(&b)) service = pair->inService();
+        else if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b)) service = kan3->inService();
+    });
+    return service;
+}
+
+QStringList Device::EndCheck()
+{
+    std::lock_guard lock(mutex_);
+    QStringList wrong;
+    if (const uint16_t mode = line_.reg(zelksim::kRegMode); mode != mode_)
+        wrong << QStringLiteral("0x0880 = %1: the block is not in working mode (%2)").arg(mode).arg(mode_);
+    if (const uint16_t v = line_.reg(zelksim::kReg0881); v != own0881_)
+        wrong << QStringLiteral("0x0881 = %1: the block's own value is %2").arg(Hex(v), Hex(own0881_));
+    for (int p = 0; p < zelksim::kPositions; ++p) {
+        const uint16_t type = line_.type(p);
+        if (type == 0) continue;
+        ++positionsChecked_;
+        const QString block = QStringLiteral("position %1 (%2)").arg(p).arg(BlockName(type));
+        if (InService(p)) wrong << block + QStringLiteral(" is left in its service mode (calibration or parameters)");
+        // The command outputs of a block with a service side hold the leave once one was made.
+        std::map<int, uint16_t> leave;
+        line_.withBlock(p, [&](zelksim::Block& b) {
+            if (dynamic_cast<zelksim::PairBlock*>(&b)) leave = {{0, 0}, {1, CmdLeave}};
+            else if (dynamic_cast<zelksim::Kan3Block*>(&b)) leave = {{8, CmdLeave}};
+        });
+        const zelksim::SlotLayout l = line_.layout(p);
+        for (int k = 0; k < l.outCount; ++k) {
+            const uint16_t reg = uint16_t(l.outStart + k);
+            const uint16_t v = line_.reg(reg);
+            ++registersChecked_;
+            // An output that was none at the start is one of a line written since: it starts from 0.
+            const auto start = startOutputs_.find(reg);
+            const uint16_t held = start == startOutputs_.end() ? 0 : start->second;
+            const std::set<uint16_t>& asked = asked_[reg];
+            if (v == held || asked.count(v) || (leave.count(k) && leave[k] == v)) continue;
+            QStringList written;
+            for (uint16_t a : asked) written << QString::number(a);
+            wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3; it held %4 at the start%5")
+                                 .arg(k)
+                                 .arg(Hex(reg))
+                                 .arg(v)
+                                 .arg(held)
+                                 .arg(written.isEmpty() ? QString()
+                                                        : QStringLiteral(", and the walk wrote %1 through the write-value dialog")
+                                                              .arg(written.join(QStringLiteral(", "))));
+        }
+    }
+    return wrong;
+}
+
+QString Device::Summary() const
+{
+    std::lock_guard lock(mutex_);
+    return QStringLiteral("device: %1 failure boxes watched (%2 link, %3 channel), %4 requests behind them; at the end "
+                          "0x0880, 0x0881, %5 positions and %6 outputs checked")
+        .arg(linkBoxes_ + channelBoxes_)
+        .arg(linkBoxes_)
+        .arg(channelBoxes_)
+        .arg(requestsBehind_)
+        .arg(positionsChecked_)
+        .arg(registersChecked_);
+}
+
+} // namespace walker
