@@ -326,10 +326,10 @@ void Walker::Finish()
 
 std::vector<Walker::Move> Walker::EndMoves()
 {
-    // Connected again, so that the program can put right what a lost link left in the block,
-    // and the line answering again; then "Стоп", or the close on the running link, which
-    // leaves service mode itself.
-    std::vector<Move> moves{NoConfiguration(), Connected(), LineAnswers()};
+    // A link of its own on a line that answers again, so that the program can put right what
+    // the walk's links left in the block (a position left in service mode, a value owed); then
+    // "Стоп", or the close on the running link, which leaves service mode itself.
+    std::vector<Move> moves{NoConfiguration(), Disconnected(), Connected(), LineAnswers()};
     if (random_.Percent(50)) moves.push_back(Disconnected());
     return moves;
 }
