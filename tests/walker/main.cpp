@@ -104,7 +104,9 @@ int Walk(int argc, char** argv, const Options& o, long seed)
         QApplication::exec();
         walker::watchTeardown();
         // The program has given the line back and closed: the block is read as it was left.
-        if (const QStringList wrong = program.Block().EndCheck(); !wrong.isEmpty())
+        const QStringList wrong = program.Block().EndCheck();
+        walker::note(program.Block().Summary());
+        if (!wrong.isEmpty())
             walker::fault(QStringLiteral("the block as the program left it: ") + wrong.join(QStringLiteral("; ")));
         walker::note(QString::fromLatin1(kTeardownNote));
         std::printf("seed %ld %s: %s\n", seed, o.link == walker::Transport::Rtu ? "rtu" : "tcp", qPrintable(walk.Summary()));

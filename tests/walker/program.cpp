@@ -200,12 +200,18 @@ bool Program::BoxUp(const QString& text)
     if (failure == Device::Failure::None) return false;
     int position = -1;
     bool lineFailing = false;
-    if (form_ && form_->MemorySemaphore->wait() == platform::WaitResult::Signaled) {
+    if (form_ && form_->MemorySemaphore && form_->MemorySemaphore->wait() == platform::WaitResult::Signaled) {
         position = MbSharedMemory.Selection.Slot;
         lineFailing = service::LinkUnhealthy(MbSharedMemory);
         form_->MemorySemaphore->release();
     }
     device_.BoxUp(text, failure, position, lineFailing);
+    // A line that failed may come back while the box is read: whatever the program still sent
+    // then would be answered, and go on.
+    if (choose_(2) == 0) {
+        note(QStringLiteral("line: back while the box is up"));
+        MendLine();
+    }
     return true;
 }
 
