@@ -44,8 +44,9 @@ constexpr int kBoxWaitMs = 1000, kFailureReadMs = 300, kRealBoxesPercent = 50, k
 constexpr int kDeafBlockPercent = 15;
 // The walk's end (the line connected and given back) is done in this time.
 constexpr int kEndMoveLimitMs = 60000;
-// The line drops now and then while a window is walked.
-constexpr int kDropPercent = 2;
+// The line drops now and then while a window is walked, and at this share of the connections
+// as the link starts.
+constexpr int kDropPercent = 2, kFailingStartPercent = 10;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
 enum Visit {
@@ -395,6 +396,15 @@ Walker::Move Walker::Connected()
                     return true;
                 if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry()) {
                     program_.MendLine();
+                    // Now and then the line fails as the link starts: the link's own time-outs
+                    // and failures come up. Over TCP a silent request costs a time-out of
+                    // seconds, and a closed connection ends the worker before anything is
+                    // decided: there the line fails only once the link is open.
+                    if (!finishing_ && program_.Link() == Transport::Rtu && random_.Percent(kFailingStartPercent)) {
+                        const int requests = random_.Between(1, 20);
+                        event(QStringLiteral("line: silent for %1 requests as the link starts").arg(requests));
+                        program_.DropLine(requests, false);
+                    }
                     ClickAction(f.Action(TMainAction::TransStart));
                 }
                 return false;
