@@ -14,6 +14,9 @@ namespace {
 
 // A request that may have been on its way when the box came up is let pass; a second is not.
 constexpr size_t kRequestsInFlight = 1;
+// A line that has answered this many requests in a row since it last failed has answered the
+// leave of a channel operation that timed out, if the program sent it.
+constexpr int kAnsweringLine = 20;
 
 QString Hex(uint16_t v)
 {
@@ -47,10 +50,9 @@ Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
     for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
         if (text == *t) return Failure::Link;
     if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
-    for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout,
-                             &chantext::kLeaveTimeout})
+    for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout})
         if (text == *t) return Failure::Channel;
-    return Failure::None;
+    return text == chantext::kLeaveTimeout ? Failure::ChannelLeave : Failure::None;
 }
 
 Device::Device(zelksim::Line& line, zelksim::Responder& responder) : line_(line), responder_(responder)
@@ -74,16 +76,32 @@ void Device::TakeStart()
     }
 }
 
-void Device::BoxUp(const QString& text, Failure failure, int position, bool lineFailing)
+void Device::Silence(int requests)
+{
+    std::lock_guard lock(mutex_);
+    silence_ = requests;
+    if (requests > 0) answeredInRow_ = 0;
+}
+
+void Device::LineFailed()
+{
+    std::lock_guard lock(mutex_);
+    answeredInRow_ = 0;
+}
+
+void Device::BoxUp(const QString& text, Failure failure, int position)
 {
     if (failure == Failure::None) return;
     std::lock_guard lock(mutex_);
     ++(failure == Failure::Link ? linkBoxes_ : channelBoxes_);
-    watch_ = {text, failure, position, lineFailing, {}};
-    note(QStringLiteral("device: watching the line behind the box (%1%2)")
-             .arg(failure == Failure::Link ? QStringLiteral("a failed link") : QStringLiteral("a failed channel operation"))
-             .arg(failure == Failure::Channel ? QStringLiteral(", position %1%2").arg(position).arg(lineFailing ? QStringLiteral(", the line failing") : QString())
-                                              : QString()));
+    const bool leftBefore = failure == Failure::Channel && silence_ == 0 && answeredInRow_ >= kAnsweringLine;
+    watch_ = {text, failure, position, leftBefore, {}};
+    note(QStringLiteral("device: watching the line behind the box (%1)")
+             .arg(failure == Failure::Link
+                      ? QStringLiteral("a failed link")
+                      : QStringLiteral("a failed channel operation, position %1%2")
+                            .arg(position)
+                            .arg(leftBefore ? QStringLiteral(", left before the box") : QString())));
 }
 
 void Device::BoxDown()
@@ -101,12 +119,18 @@ void Device::Asked(uint16_t reg, uint16_t value)
 bool Device::OnRequest(const std::vector<uint8_t>& pdu)
 {
     std::lock_guard lock(mutex_);
-    if (watch_.failure == Failure::None) return true;
+    const bool answered = silence_ == 0;
+    if (answered) ++answeredInRow_;
+    else {
+        --silence_;
+        answeredInRow_ = 0;
+    }
+    if (watch_.failure == Failure::None) return answered;
     ++requestsBehind_;
     const QString request = watch_.failure == Failure::Link ? Describe(pdu) : OperationRequest(pdu);
-    if (request.isEmpty()) return true;
+    if (request.isEmpty()) return answered;
     watch_.requests.push_back(request);
-    if (watch_.requests.size() <= kRequestsInFlight) return true;
+    if (watch_.requests.size() <= kRequestsInFlight) return answered;
     QStringList requests;
     for (const QString& r : watch_.requests) requests << r;
     fault(QStringLiteral("%1 requests reached the line while the box \"%2\" was up: %3")
@@ -122,7 +146,7 @@ QString Device::OperationRequest(const std::vector<uint8_t>& pdu) const
         if (words == std::vector<uint16_t>{0, CmdLeave} || words == std::vector<uint16_t>{CmdLeave}) return {};
         return Describe(pdu);
     }
-    if (watch_.lineFailing || !InService(watch_.position)) return {};
+    if (!watch_.leftBefore || !InService(watch_.position)) return {};
     return Describe(pdu) + QStringLiteral(" while position %1 was in its service mode").arg(watch_.position);
 }
 

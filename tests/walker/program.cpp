@@ -3,7 +3,6 @@
 #include "app/grid/report/vx_office.h"
 #include "app/link/cprop_form2.h"
 #include "app/link/linkglobals.h"
-#include "app/service/chanservice_step.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_dialog.h"
 #include "platform/serial_port.h"
@@ -183,8 +182,12 @@ int Program::ConnectDialog(TForm1& form)
 
 void Program::DropLine(int requests, bool closeConnection)
 {
-    if (closeConnection) sim_.responder.closeNext();
-    else sim_.responder.silenceNext(requests);
+    if (closeConnection) {
+        sim_.responder.closeNext();
+        device_.LineFailed();
+    } else {
+        device_.Silence(requests);
+    }
 }
 
 void Program::DeafBlock(int position, bool deaf)
@@ -199,13 +202,11 @@ bool Program::BoxUp(const QString& text)
     const Device::Failure failure = Device::FailureOf(text, form_ && form_->FChannelBusy);
     if (failure == Device::Failure::None) return false;
     int position = -1;
-    bool lineFailing = false;
     if (form_ && form_->MemorySemaphore && form_->MemorySemaphore->wait() == platform::WaitResult::Signaled) {
         position = MbSharedMemory.Selection.Slot;
-        lineFailing = service::LinkUnhealthy(MbSharedMemory);
         form_->MemorySemaphore->release();
     }
-    device_.BoxUp(text, failure, position, lineFailing);
+    device_.BoxUp(text, failure, position);
     // A line that failed may come back while the box is read: whatever the program still sent
     // then would be answered, and go on.
     if (choose_(2) == 0) {

@@ -37,7 +37,7 @@ public:
     // The line stops answering for a while, as a cable pulled and put back.
     void DropLine(int requests, bool closeConnection);
     // The cable is back: a silence that outlasted the link it was meant for is over.
-    void MendLine() { sim_.responder.silenceNext(0); }
+    void MendLine() { device_.Silence(0); }
     // The simulator's record of requests would grow for the whole walk.
     void ForgetRequests() { sim_.responder.takeLog(); }
     // The block of a position carries out the commands of a channel operation but no longer
