@@ -216,13 +216,13 @@ QStringList Device::EndCheck()
             if (v == held || asked.count(v) || (leave.count(k) && leave[k] == v)) continue;
             QStringList written;
             for (uint16_t a : asked) written << QString::number(a);
-            wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3; it held %4 at the start%5")
+            wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3 where it held %4 at the start%5")
                                  .arg(k)
                                  .arg(Hex(reg))
                                  .arg(v)
                                  .arg(held)
                                  .arg(written.isEmpty() ? QString()
-                                                        : QStringLiteral(", and the walk wrote %1 through the write-value dialog")
+                                                        : QStringLiteral(" and the walk wrote %1 through the write-value dialog")
                                                               .arg(written.join(QStringLiteral(", "))));
         }
     }
