@@ -44,9 +44,9 @@ constexpr int kBoxWaitMs = 1000, kFailureReadMs = 300, kRealBoxesPercent = 50, k
 constexpr int kDeafBlockPercent = 15;
 // The walk's end (the line connected and given back) is done in this time.
 constexpr int kEndMoveLimitMs = 60000;
-// The line drops now and then while a window is walked, and at this share of the connections
-// as the link starts.
-constexpr int kDropPercent = 2, kFailingStartPercent = 10;
+// The line drops now and then while a window is walked; in the connection's own visit it fails
+// as the link starts at this share of the connections over COM1.
+constexpr int kDropPercent = 2, kConnectionFailingStartPercent = 35;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
 enum Visit {
@@ -386,9 +386,9 @@ Walker::Move Walker::NoConfiguration()
             }};
 }
 
-Walker::Move Walker::Connected()
+Walker::Move Walker::Connected(int failingStartPercent)
 {
-    return {QStringLiteral("connected"), [this] {
+    return {QStringLiteral("connected"), [this, failingStartPercent] {
                 TForm1& f = form();
                 f.ActionList1Update();
                 if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
@@ -400,7 +400,7 @@ Walker::Move Walker::Connected()
                     // and failures come up. Over TCP a silent request costs a time-out of
                     // seconds, and a closed connection ends the worker before anything is
                     // decided: there the line fails only once the link is open.
-                    if (!finishing_ && program_.Link() == Transport::Rtu && random_.Percent(kFailingStartPercent)) {
+                    if (!finishing_ && program_.Link() == Transport::Rtu && random_.Percent(failingStartPercent)) {
                         const int requests = random_.Between(1, 20);
                         event(QStringLiteral("line: silent for %1 requests as the link starts").arg(requests));
                         program_.DropLine(requests, false);
@@ -578,7 +578,11 @@ void Walker::NextVisit()
                   Run(TMainAction::FileSaveAs, true), NoConfiguration()};
         break;
     }
-    case kConnection: moves_ = {Disconnected(), Connected()}; program_.AskConnectionNext(); break;
+    case kConnection:
+        // The connection itself, its own failures more often than elsewhere.
+        moves_ = {Disconnected(), Connected(kConnectionFailingStartPercent)};
+        program_.AskConnectionNext();
+        break;
     case kServiceDisplay:
         moves_ = {Connected(), ServiceKeys(), SelectPosition(random_.Below(10)), MainEvents(random_.Between(1, 15))};
         break;

@@ -69,7 +69,9 @@ private:
 
     // The moves the visits are made of.
     Move NoConfiguration();
-    Move Connected();
+    // The share of the connections over COM1 whose line fails as the link starts.
+    static constexpr int kFailingStartPercent = 10;
+    Move Connected(int failingStartPercent = kFailingStartPercent);
     Move SelectPosition(int position);
     Move SelectRow(int row);
     Move Run(TMainAction action, bool optional = false, bool accept = false);
