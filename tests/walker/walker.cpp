@@ -401,7 +401,8 @@ Walker::Move Walker::Connected(int failingStartPercent)
                     // seconds, and a closed connection ends the worker before anything is
                     // decided: there the line fails only once the link is open.
                     if (!finishing_ && program_.Link() == Transport::Rtu && random_.Percent(failingStartPercent)) {
-                        const int requests = random_.Between(1, 20);
+                        // A glitch the entry rides out, or a cable not plugged in at all.
+                        const int requests = random_.Between(5, 30);
                         event(QStringLiteral("line: silent for %1 requests as the link starts").arg(requests));
                         program_.DropLine(requests, false);
                     }
