@@ -120,6 +120,8 @@ void Walker::Tick()
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
     NoteAskedWrite();
+    // A box freed without being hidden first.
+    if (failureBoxUp_ && !failureBox_) BoxHidden(nullptr);
     QWidget* front = Front();
     if (input_.SecondClickPending() || !turns_.MayAct(front)) {
         if (input_.Dragging() && standing_.elapsed() > kDragLoopMs) {
@@ -180,13 +182,16 @@ void Walker::Shown(QWidget* window)
 
 void Walker::BoxShown(QMessageBox* box)
 {
-    if (program_.BoxUp(box->text())) failureBox_ = box;
+    if (!program_.BoxUp(box->text())) return;
+    failureBox_ = box;
+    failureBoxUp_ = true;
 }
 
 void Walker::BoxHidden(QMessageBox* box)
 {
-    if (box != failureBox_) return;
+    if (!failureBoxUp_ || box != failureBox_) return;
     failureBox_ = nullptr;
+    failureBoxUp_ = false;
     program_.BoxDown();
 }
 

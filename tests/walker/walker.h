@@ -129,6 +129,7 @@ private:
     bool finishing_ = false;
     int deafBlock_ = -1;  // the position whose block does not echo in this visit
     QPointer<QMessageBox> failureBox_;  // a box shown for real that reports a failure
+    bool failureBoxUp_ = false;
     std::pair<uint16_t, uint16_t> askedWrite_{0, 0};
     std::vector<int> order_;
     QStringList givenUp_;
