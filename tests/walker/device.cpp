@@ -47,7 +47,8 @@ QString BlockName(uint16_t type)
 Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
 {
     using namespace service;
-    for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
+    for (const QString* t :
+         {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
         if (text == *t) return Failure::Link;
     if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
     for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout})
@@ -72,7 +73,10 @@ void Device::TakeStart()
     own0881_ = line_.reg(zelksim::kReg0881);
     for (int p = 0; p < zelksim::kPositions; ++p) {
         const zelksim::SlotLayout l = line_.layout(p);
-        for (uint16_t k = 0; k < l.outCount; ++k) startOutputs_[uint16_t(l.outStart + k)] = line_.reg(uint16_t(l.outStart + k));
+        for (uint16_t k = 0; k < l.outCount; ++k) {
+            const uint16_t reg = uint16_t(l.outStart + k);
+            startOutputs_[reg] = line_.reg(reg);
+        }
     }
 }
 
@@ -166,7 +170,8 @@ QString Device::Where(uint16_t reg) const
     if (reg >= zelksim::kRegMode) return QStringLiteral("the leading block's %1").arg(Hex(reg));
     for (int p = 0; p < zelksim::kPositions; ++p) {
         const zelksim::SlotLayout l = line_.layout(p);
-        if (reg >= l.inStart && reg < l.inStart + l.inCount) return QStringLiteral("position %1, I+%2").arg(p).arg(reg - l.inStart);
+        if (reg >= l.inStart && reg < l.inStart + l.inCount)
+            return QStringLiteral("position %1, I+%2").arg(p).arg(reg - l.inStart);
         if (reg >= l.outStart && reg < l.outStart + l.outCount)
             return QStringLiteral("position %1, O+%2").arg(p).arg(reg - l.outStart);
     }
@@ -216,14 +221,15 @@ QStringList Device::EndCheck()
             if (v == held || asked.count(v) || (leave.count(k) && leave[k] == v)) continue;
             QStringList written;
             for (uint16_t a : asked) written << QString::number(a);
+            const QString byDialog = written.isEmpty() ? QString()
+                                                       : QStringLiteral(" and the walk wrote %1 through the write-value dialog")
+                                                             .arg(written.join(QStringLiteral(", ")));
             wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3 where it held %4 at the start%5")
                                  .arg(k)
                                  .arg(Hex(reg))
                                  .arg(v)
                                  .arg(held)
-                                 .arg(written.isEmpty() ? QString()
-                                                        : QStringLiteral(" and the walk wrote %1 through the write-value dialog")
-                                                              .arg(written.join(QStringLiteral(", "))));
+                                 .arg(byDialog);
         }
     }
     return wrong;

@@ -206,7 +206,8 @@ void Walker::InWindow(QWidget* front)
         if (box) {
             note(QStringLiteral("box: ") + box->text());
             // The line goes on while the box waits: it answers, or now and then it drops.
-            met_.push_back({front, 0, box == failureBox_ ? random_.Between(kFailureReadMs, kBoxWaitMs) : random_.Below(kBoxWaitMs + 1), {}, {}});
+            const int waitMs = box == failureBox_ ? random_.Between(kFailureReadMs, kBoxWaitMs) : random_.Below(kBoxWaitMs + 1);
+            met_.push_back({front, 0, waitMs, {}, {}});
             MaybeDropLine(kDropAtBoxPercent);
         } else {
             note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"') +
