@@ -105,6 +105,7 @@ int Walk(int argc, char** argv, const Options& o, long seed)
         walker::watchTeardown();
         // The program has given the line back and closed: the block is read as it was left.
         const QStringList wrong = program.Block().EndCheck();
+        walker::note(walk.Summary());
         walker::note(program.Block().Summary());
         if (!wrong.isEmpty())
             walker::fault(QStringLiteral("the block as the program left it: ") + wrong.join(QStringLiteral("; ")));
