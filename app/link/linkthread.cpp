@@ -145,6 +145,10 @@ bool TLinkThread::Cycle()
     const int length = BuildRequest(In.S0);
     if (length <= 0)
         return true;
+    // A worker told to end sends nothing more: the window has given the link up or ended it,
+    // and may be saying so already.
+    if (Terminated())
+        return false;
 
     const int n = Transact(length);
     if (n < 0) {

@@ -273,6 +273,8 @@ private:
     void WriteLogFooter() override;
     void ResetLine() override;
     bool ServiceMode() const override { return FServiceMode; }
+    // The link control's pauses while a worker ends: the window goes on painting and answering.
+    void AnsweringPause(int ms);
     void BuildLinkEvents();
     void EmptyLine();
 
@@ -346,6 +348,10 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
+    // A channel operation is on the stack, its dialogs included; a close asked meanwhile is held
+    // until it has ended.
+    bool FChannelOperation = false;
+    bool FCloseAfterOperation = false;
     QString FChanCaption;
     // The drivers of the channel operations per block kind; the calibrations are set where
     // their dialogs are built.

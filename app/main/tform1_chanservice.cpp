@@ -27,6 +27,7 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // What the channel operations change on the window.
 class TForm1ChanHost final : public service::TChanFrameHost {
@@ -45,6 +46,29 @@ public:
 private:
     TForm1& F;
 };
+
+namespace {
+
+// A channel operation holds the exchange record's objects, the plug-ins and the worker on the
+// window's thread while its dialogs run loops of their own: a close asked meanwhile is held
+// until the operation has ended, and then goes its usual way (the block leaves service mode
+// first), once the operation's frame is off the stack.
+class TChannelOperation {
+public:
+    explicit TChannelOperation(TForm1& form) : F(form) { F.FChannelOperation = true; }
+    ~TChannelOperation()
+    {
+        F.FChannelOperation = false;
+        if (std::exchange(F.FCloseAfterOperation, false)) QTimer::singleShot(0, &F, [form = &F] { form->close(); });
+    }
+    TChannelOperation(const TChannelOperation&) = delete;
+    TChannelOperation& operator=(const TChannelOperation&) = delete;
+
+private:
+    TForm1& F;
+};
+
+} // namespace
 
 void TForm1::BuildChanServiceEvents()
 {
@@ -173,6 +197,7 @@ void TForm1::ClbrChanExecute()
     service::TChanRow row;
     if (!ChanRow(row)) return;
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::ClbrChanExecute(host, ChanLink(), FChanDrivers, row);
     ScheduleActionUpdate();
 }
@@ -182,6 +207,7 @@ void TForm1::CfgChanExecute()
     service::TChanRow row;
     if (!ChanRow(row)) return;
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::CfgChanExecute(host, ChanLink(), FChanDrivers, row);
     ScheduleActionUpdate();
 }
@@ -199,6 +225,7 @@ void TForm1::SetValueExecute()
         return r >= 0 && r < kMaxChannelRows ? FChanGrid0Val[size_t(r)].Name : QString();
     };
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::SetValueExecute(host, ChanLink(), input,
                              [](uint16_t current, const QString& caption, uint16_t mask, int32_t valType) {
                                  service::TformSetVal dialog;

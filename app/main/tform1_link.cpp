@@ -17,10 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cstring>
 
 void TForm1::BuildLinkEvents()
@@ -54,6 +56,13 @@ void TForm1::StartTimer() { LinkControlTimer->start(); }
 void TForm1::StopTimer() { LinkControlTimer->stop(); }
 
 void TForm1::CloseWindow() { close(); }
+
+void TForm1::AnsweringPause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void TForm1::WriteLogHeader() { FLog->WriteLogHeader(FConnectionText); }
 
@@ -105,6 +114,9 @@ bool TForm1::LeaveAndWait()
     // time-out): there is nothing left to leave then, and a leave asked of no link would leave
     // the window switching modes for good, with "Соединиться" disabled.
     if (LinkControlTimer->isActive()) FLink->LeaveServiceMode();
+    // The commands that would run inside the wait are unavailable from now on, not from the
+    // window's next idle moment: a key pressed meanwhile would start one.
+    ActionList1Update();
     // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
     while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return isVisible();

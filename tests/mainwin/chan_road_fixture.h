@@ -1,11 +1,11 @@
 #pragma once
 // The window on a link to the simulated line, with what the channel-operation roads share:
-// selecting a channel row, running its command, the dialog it opens, and the watching mode
-// the window returns to.
-#include "app/grid/ex_grid.h"
+// running a channel row's command, the dialog it opens, the position's service state, and the
+// watching mode the window returns to.
 #include "app/service/setvalform.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/mainwin/road_fixture.h"
+#include "tests/sim/service_blocks.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKwt7 = 9;  // positions in the default line
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;  // positions in the default line
 constexpr int kRow = 1;                                       // an input channel of the temperature blocks
 constexpr int kOutputRow = 3;                                 // a KDV-31 output
 constexpr int kKan3OutputRow = 11;                            // a KAN-3 output: written and calibrated
@@ -27,39 +27,17 @@ const QString kLeaveTimeout =
 
 using Texts = std::vector<QString>;
 
-class ChanRoad : public RoadFixture {
+// The transport is the deriving test's to name, as in RoadWindow.
+class ChanRoadWindow : public RoadWindow {
 protected:
     void SetUp() override
     {
-        RoadFixture::SetUp();
+        RoadWindow::SetUp();
         form->SetSleepFunction(TenthSleep);
     }
     // The pauses of the worker and the fixed waits of the operations, a tenth as long.
     static void TenthSleep(int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); }
 
-    int32_t shared(int32_t TMbSharedMemory::*field)
-    {
-        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
-        const int32_t value = MbSharedMemory.*field;
-        form->MemorySemaphore->release();
-        return value;
-    }
-    bool blockPolled()
-    {
-        return QTest::qWaitFor([&] {
-            const int32_t state = shared(&TMbSharedMemory::State);
-            return state == 52 || state == 54;
-        }, kLinkWaitMs);
-    }
-
-    // Selects a channel row of a position as the user does, and waits until the block is polled.
-    void Select(int position, int row)
-    {
-        form->TreeCard->setCurrentItem(node(position));
-        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
-        ASSERT_TRUE(blockPolled());
-        ASSERT_EQ(form->ChanGrid0->Row(), row);
-    }
     // Runs an action of the selected channel as its command does, once it is enabled.
     void Run(TMainAction action)
     {
@@ -91,10 +69,14 @@ protected:
         line.withBlock(position, [&](zelksim::Block& b) { w = dynamic_cast<zelksim::PairBlock&>(b).stored(kRow); });
         return w;
     }
+    // The position's block is in a service state of its own (calibration or parameters).
     bool InService(int position)
     {
         bool on = false;
-        line.withBlock(position, [&](zelksim::Block& b) { on = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
+        line.withBlock(position, [&](zelksim::Block& b) {
+            if (auto* pair = dynamic_cast<zelksim::PairBlock*>(&b)) on = pair->inService();
+            if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b)) on = kan3->inService();
+        });
         return on;
     }
 
@@ -142,6 +124,11 @@ protected:
         EXPECT_EQ(line.reg(out), expected);
         EXPECT_EQ(takeTexts(), Texts{});
     }
+};
+
+class ChanRoad : public ChanRoadWindow, public ::testing::WithParamInterface<Link> {
+protected:
+    Link TheLink() const override { return GetParam(); }
 };
 
 } // namespace

@@ -5,7 +5,8 @@
 // dialog's read error, the worker's lost connection) are shown for real: each comes up in front
 // of the dialog and is answered with the mouse. Then, with the dialog still open, the window's
 // status shows the loss, "Сканирование" starts nothing and OK does not close the dialog as if
-// the coefficients were written; Cancel closes it and the link ends.
+// the coefficients were written; Cancel closes it and the link ends. Last, a link the window
+// gives up: the window answers while the worker ends, and nothing more goes on the line.
 #include "app/grid/ex_grid.h"
 #include "app/service/chancfgform.h"
 #include "app/service/clbr_texts.h"
@@ -17,7 +18,6 @@
 #include "platform/settings_store.h"
 #include "tests/front_box.h"
 #include "tests/mainwin/chan_road_fixture.h"
-#include "tests/sim/service_blocks.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,9 +28,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
-constexpr int kKam3 = 8;  // position in the default line
 constexpr int kKam3Row = 1;           // input channel 1
 constexpr int kLongScanMs = 600000;   // a scan that only the loss ends
 
@@ -281,5 +282,58 @@ TEST_P(LineLostUnderDialog, Kwt7Parameters)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, LineLostUnderDialog, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// The window gives a link up: from that decision on nothing more goes on the line, and the
+// window answers (a timer of its thread runs) while the worker ends, before the box. The block
+// refuses the entry's first answers, a failed switch, and then falls silent, so that the worker
+// is mostly waiting for an answer when the link is given up.
+using LinkGivenUp = ChanRoad;
+
+TEST_P(LinkGivenUp, TheWindowAnswersWhileTheWorkerEndsAndNothingMoreIsSent)
+{
+    constexpr int kRefused = 4;
+    std::atomic<int> seen{0};
+    responder.onRequest([this, &seen](const Pdu&) {
+        const int n = ++seen;
+        if (n == 1) responder.exceptionNext(kRefused);
+        return n <= kRefused;
+    });
+    struct HookEnds {
+        zelksim::Responder& responder;
+        ~HookEnds() { responder.onRequest({}); }
+    } hookEnds{responder};
+
+    // The worker told to end and not yet gone: the link has been given up, and the window's
+    // timer runs meanwhile.
+    bool answered = false;
+    size_t atDecision = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const TLinkThread* worker = TcpThread ? static_cast<const TLinkThread*>(TcpThread) : ComThread;
+        if (answered || !worker || !worker->Terminated()) return;
+        answered = true;
+        atDecision = responder.requestCount();
+    });
+    watcher.start(5);
+    bool answeredAtBox = false, goneAtBox = false;
+    size_t atBox = 0;
+    onBox = [&](const QString&) {
+        answeredAtBox = answered;
+        goneAtBox = !ComThread && !TcpThread;
+        atBox = responder.requestCount();
+    };
+    form->TransStartExecute();
+    ASSERT_TRUE(waitForLinkEnd());
+    onBox = nullptr;
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::SwitchFailure});
+    EXPECT_TRUE(answeredAtBox) << "the window stood still while the worker ended";
+    EXPECT_TRUE(goneAtBox);
+    // At most a request on its way to the block when the link was given up; none after the box.
+    EXPECT_LE(atBox, atDecision + 1);
+    EXPECT_EQ(responder.requestCount(), atBox);
+    EXPECT_EQ(line.reg(0x0880), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, LinkGivenUp, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
 
 } // namespace

@@ -3,6 +3,7 @@
 // inside the private network namespace, or over a pseudo-terminal standing for COM1. The
 // connection dialog is answered by the test, and the boxes of the window and of the worker
 // threads are recorded.
+#include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
@@ -18,11 +19,59 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A request hook for the block, shared with its thread, which waits in it while the request is
+// held: the first request equal to `at` (any, when `at` is empty) after `pass` others, each of
+// which is answered as passed(n) says (n counts from 1). Once let go, the held request gets its
+// answer or not, as `answered` says; it is carried out either way.
+class HeldRequest {
+public:
+    HeldRequest(Pdu at, bool answered, int pass = 0, std::function<bool(int n)> passed = {})
+        : at_(std::move(at)), answered_(answered), pass_(pass), passed_(std::move(passed))
+    {
+    }
+
+    bool OnRequest(const Pdu& pdu)
+    {
+        std::unique_lock lock(mutex_);
+        if (held_ || (!at_.empty() && pdu != at_)) return true;
+        if (seen_ < pass_) {
+            ++seen_;
+            return !passed_ || passed_(seen_);
+        }
+        held_ = true;
+        letGoChanged_.wait(lock, [&] { return letGo_; });
+        return answered_;
+    }
+    bool Held()
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void LetGo()
+    {
+        std::lock_guard lock(mutex_);
+        letGo_ = true;
+        letGoChanged_.notify_all();
+    }
+
+private:
+    const Pdu at_;
+    const bool answered_;
+    const int pass_;
+    const std::function<bool(int)> passed_;
+    std::mutex mutex_;
+    std::condition_variable letGoChanged_;
+    int seen_ = 0;
+    bool held_ = false;
+    bool letGo_ = false;
+};
 
 // The transport is the test's to name: RoadFixture takes it as its parameter, a test with a
 // table of its own takes it from its own parameter.
@@ -89,6 +138,29 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return form->FLink->SessionUp() && form->Action(TMainAction::TransStop)->isEnabled(); }, kLinkWaitMs))
             << linkState().toStdString();
+    }
+
+    int32_t shared(int32_t TMbSharedMemory::*field)
+    {
+        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
+        const int32_t value = MbSharedMemory.*field;
+        form->MemorySemaphore->release();
+        return value;
+    }
+    bool blockPolled()
+    {
+        return QTest::qWaitFor([&] {
+            const int32_t state = shared(&TMbSharedMemory::State);
+            return state == 52 || state == 54;
+        }, kLinkWaitMs);
+    }
+    // Selects a channel row of a position as the user does, and waits until the block is polled.
+    void Select(int position, int row)
+    {
+        form->TreeCard->setCurrentItem(node(position));
+        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
+        ASSERT_TRUE(blockPolled());
+        ASSERT_EQ(form->ChanGrid0->Row(), row);
     }
 
     zelksim::Line line;
