@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -159,17 +158,8 @@ TEST_P(BreakQuestionRoad, ACommandIsUnavailableWhileStopLeavesServiceMode)
     ASSERT_NO_FATAL_FAILURE(Connect());
 
     // The block answers the leave's first write late: the key comes while it is held.
-    const auto held = std::make_shared<HeldRequest>(writePdu(0x0881, {own0881}), true);
-    responder.onRequest([held](const Pdu& pdu) { return held->OnRequest(pdu); });
-    struct LetGoAtEnd {
-        HeldRequest& held;
-        zelksim::Responder& responder;
-        ~LetGoAtEnd()
-        {
-            held.LetGo();
-            responder.onRequest({});
-        }
-    } letGoAtEnd{*held, responder};
+    HeldAtBlock held(responder, writePdu(0x0881, {own0881}), true);
+    held.Hook();
     bool pressed = false, offered = false;
     int dialogsThen = 0;
     QTimer presser;

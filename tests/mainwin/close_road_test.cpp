@@ -148,35 +148,25 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     ASSERT_EQ(line.reg(0x0881), kOwn0881);
     // Lost answers are never sent; refused ones get their exception replies from the block,
     // armed by the first of them.
-    const auto held = std::make_shared<HeldRequest>(m.held, m.answered, m.failed, [this, m](int n) {
+    HeldAtBlock held(responder, m.held, m.answered, m.failed, [this, m](int n) {
         if (m.fault == Fault::Refused && n == 1) responder.exceptionNext(m.failed);
         return m.fault != Fault::Lost;
     });
-    const auto hold = [&] { responder.onRequest([held](const Pdu& pdu) { return held->OnRequest(pdu); }); };
     // Failures are counted from the link's watching on.
-    if (m.before != Before::Watching) hold();
-    struct LetGoAtEnd {
-        HeldRequest& held;
-        zelksim::Responder& responder;
-        ~LetGoAtEnd()
-        {
-            held.LetGo();
-            responder.onRequest({});
-        }
-    } letGoAtEnd{*held, responder};
+    if (m.before != Before::Watching) held.Hook();
 
     // The close comes once the request is held and the window shows the step the link is at,
     // and the failures before it as the link's state.
-    const QString step = m.before == Before::Nothing    ? MainTexts::StepEntering
-                         : m.before == Before::Watching ? MainTexts::StepIdle
-                                                        : MainTexts::StepLeaving;
+    const QStringList steps = m.before == Before::Nothing    ? QStringList{MainTexts::StepEntering}
+                              : m.before == Before::Watching ? QStringList{MainTexts::StepIdle, MainTexts::StepStatusPoll}
+                                                             : QStringList{MainTexts::StepLeaving};
     CloseEvents closeEvents;
     f.installEventFilter(&closeEvents);
     bool asked = false, reached = false, stayedOpen = false, calibrationOffered = false, calibrationOpened = false;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (asked || !held->Held() || f.StatPanels[0]->text() != step) return;
+        if (asked || !held->Held() || !steps.contains(f.StatPanels[0]->text())) return;
         if (m.failed > 0 && linkState() != MainTexts::LinkError) return;
         asked = true;
         const int before = closeEvents.count;
@@ -200,7 +190,7 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     }
     switch (m.before) {
     case Before::Nothing: f.TransStartExecute(); break;
-    case Before::Watching: hold(); break;
+    case Before::Watching: held.Hook(); break;
     case Before::Close: ASSERT_FALSE(f.close()); break;
     case Before::Stop: f.Action(TMainAction::TransStop)->trigger(); break;
     case Before::NewConfig: f.Action(TMainAction::FileNewConfig)->trigger(); break;

@@ -22,8 +22,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A request hook for the block, shared with its thread, which waits in it while the request is
@@ -71,6 +73,34 @@ private:
     int seen_ = 0;
     bool held_ = false;
     bool letGo_ = false;
+};
+
+// A held request for the block's thread, hooked to the block by Hook(): when the case ends,
+// passed or failed, the request is let go and the hook taken away, so that the link can end.
+class HeldAtBlock {
+public:
+    template <typename... Args>
+    explicit HeldAtBlock(zelksim::Responder& responder, Args&&... args)
+        : responder_(responder), held_(std::make_shared<HeldRequest>(std::forward<Args>(args)...))
+    {
+    }
+    ~HeldAtBlock()
+    {
+        held_->LetGo();
+        responder_.onRequest({});
+    }
+    HeldAtBlock(const HeldAtBlock&) = delete;
+    HeldAtBlock& operator=(const HeldAtBlock&) = delete;
+
+    void Hook()
+    {
+        responder_.onRequest([held = held_](const Pdu& pdu) { return held->OnRequest(pdu); });
+    }
+    HeldRequest* operator->() const { return held_.get(); }
+
+private:
+    zelksim::Responder& responder_;
+    const std::shared_ptr<HeldRequest> held_;
 };
 
 // The transport is the test's to name: RoadFixture takes it as its parameter, a test with a
