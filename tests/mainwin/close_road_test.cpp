@@ -24,7 +24,6 @@
 #include <QWindow>
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -123,10 +122,10 @@ protected:
     // closed at once).
     bool CalibrationOpens()
     {
-        bool opened = false;
-        whenShown([&opened] {
+        const auto opened = std::make_shared<bool>(false);
+        whenShown([opened] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened = true;
+                *opened = true;
                 dialog->reject();
             }
         });
@@ -135,7 +134,7 @@ protected:
         if (button) clickWithMouse(button);
         // The script runs once the events of the click have been handled.
         QApplication::processEvents();
-        return opened;
+        return *opened;
     }
 };
 
@@ -155,11 +154,13 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     // Failures are counted from the link's watching on.
     if (m.before != Before::Watching) held.Hook();
 
-    // The close comes once the request is held and the window shows the step the link is at,
-    // and the failures before it as the link's state.
-    const QStringList steps = m.before == Before::Nothing    ? QStringList{MainTexts::StepEntering}
-                              : m.before == Before::Watching ? QStringList{MainTexts::StepIdle, MainTexts::StepStatusPoll}
-                                                             : QStringList{MainTexts::StepLeaving};
+    // The close comes once the request is held and the window shows the step the link is at (a
+    // watching link: idle, or the position-status poll it puts in between), and the failures
+    // before it as the link's state.
+    const QStringList steps = m.before == Before::Nothing ? QStringList{MainTexts::StepEntering}
+                              : m.before == Before::Watching
+                                  ? QStringList{MainTexts::StepIdle, MainTexts::StepStatusPoll}
+                                  : QStringList{MainTexts::StepLeaving};
     CloseEvents closeEvents;
     f.installEventFilter(&closeEvents);
     bool asked = false, reached = false, stayedOpen = false, calibrationOffered = false, calibrationOpened = false;
