@@ -2,6 +2,7 @@
 
 #include "app/link/linkglobals.h"
 #include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/link/timeunit.h"
@@ -85,8 +86,9 @@ bool TLinkControl::Locked(F f)
     return true;
 }
 
-void TLinkControl::LinkOpened()
+void TLinkControl::LinkOpened(std::shared_ptr<TOwedLine> owed)
 {
+    FOwed = std::move(owed);
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     Host.SetStatusText(MainTexts::StepEntering);
@@ -202,6 +204,10 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         return false;
     }
     if (state == 16 || state == kStateIdle) {
+        if (!FSessionUp && !OwedGivenBack()) {
+            text = MainTexts::StepLeaving;
+            return LeaveServiceMode();
+        }
         if (!FSessionUp) {
             FSessionUp = true;
             if (FModeSwitch) {
@@ -223,6 +229,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         Host.SetBusyCursor(false);
         StopLink();
         Host.RepaintStatusBar();
+        TellOwn0881Unknown();
         CloseIfRequested(true);
         return false;
     }
@@ -240,6 +247,16 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     }
     text = MainTexts::StepUnknown + QStringLiteral(" 0x") + Hex4(state);
     return true;
+}
+
+bool TLinkControl::OwedGivenBack()
+{
+    return !FOwed || FOwed->Leaves().empty() || Host.GiveOwedBack();
+}
+
+void TLinkControl::TellOwn0881Unknown()
+{
+    if (FOwed && FOwed->OwnValueUnknown()) Host.ShowError(MainTexts::ServiceValueLeft);
 }
 
 bool TLinkControl::CloseQuery(bool timerRunning)

@@ -273,6 +273,7 @@ private:
     void WriteLogFooter() override;
     void ResetLine() override;
     bool ServiceMode() const override { return FServiceMode; }
+    bool GiveOwedBack() override;
     void BuildLinkEvents();
     void EmptyLine();
 
@@ -318,6 +319,8 @@ private:
     SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
+    // What the link last opened owes the blocks of its line, kept with the program.
+    std::shared_ptr<TOwedLine> FOwedLine;
 
     // tform1_regmap.cpp
     void Modbus1Click();
