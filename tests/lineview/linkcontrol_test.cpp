@@ -8,10 +8,9 @@
 #include "app/main/linkcontrol.h"
 #include "app/main/maintexts.h"
 #include "tests/link/answer_proxy.h"
-#include "platform/settings_store.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/settings_root.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,12 +326,8 @@ TEST_F(LinkControlTest, FailuresEndTheLinkOrOnlyShowTheError)
 // once. The leave's end says so when the link could not know the leading block's own 0x0881.
 TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
 {
-    struct OwnSettings {
-        QTemporaryDir root;
-        OwnSettings() { platform::setSettingsRoot(root.path()); }
-        ~OwnSettings() { platform::setSettingsRoot(QString()); }
-    } settings;
-    ASSERT_TRUE(settings.root.isValid());
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
     const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
     owed->OweLeave({5, 38, 1234});
 

@@ -1,9 +1,8 @@
 // The link worker's line sequences over both transports against the simulator.
-#include "platform/settings_store.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/settings_root.h"
 
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -55,13 +54,8 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
 // next link on that line, never to another line's.
 TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
 {
-    // The program's settings in a folder of the test's own while it runs.
-    struct OwnSettings {
-        QTemporaryDir root;
-        OwnSettings() { platform::setSettingsRoot(root.path()); }
-        ~OwnSettings() { platform::setSettingsRoot(QString()); }
-    } settings;
-    ASSERT_TRUE(settings.root.isValid());
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
     // Nothing of the test's runs on once its settings are gone.
     const auto stop = qScopeGuard([this] {
         stopWorker();

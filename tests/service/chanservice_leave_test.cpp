@@ -13,13 +13,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "platform/settings_store.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/front_box.h"
+#include "tests/settings_root.h"
 
 using namespace service;
 
@@ -87,8 +86,8 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
     enterService();
     ComThread = com.get();
     TcpThread = tcpWorker.get();
-    platform::setSettingsRoot(dir.path());
-    const auto restoreSettings = qScopeGuard([] { platform::setSettingsRoot(QString()); });
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
     TChanLink driver = Driver();
     driver.Owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
     // KAN-3's set-point output holds a value of its own; the image holds another, as a stale one.
