@@ -92,9 +92,12 @@ void TOwedLine::OweLeave(const TOwedLeave& leave)
 {
     std::lock_guard lock(g_recordsMutex);
     platform::SettingsStore store;
-    const bool kept = store.valueExists(section_, BlockName(leave.Slot));
+    const std::optional<uint16_t> keptType = ReadWord(store, section_, BlockName(leave.Slot));
+    const bool keptSetPoint = keptType && ReadWord(store, section_, SetPointName(leave.Slot));
+    if (keptType == leave.Type && (keptSetPoint || !leave.SetPoint))
+        return;
     store.writeInteger(section_, BlockName(leave.Slot), leave.Type);
-    if (leave.SetPoint && !(kept && store.valueExists(section_, SetPointName(leave.Slot))))
+    if (leave.SetPoint && !keptSetPoint)
         store.writeInteger(section_, SetPointName(leave.Slot), *leave.SetPoint);
     store.flush();
 }

@@ -90,10 +90,9 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
     ASSERT_TRUE(settings.IsValid());
     TChanLink driver = Driver();
     driver.Owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
-    // KAN-3's set-point output holds a value of its own; the image holds another, as a stale one.
+    // KAN-3's set-point output holds a value of its own.
     const uint16_t setPoint = uint16_t(line.layout(kKan3).outStart + 7);
     line.setReg(setPoint, kOwnSetPoint);
-    shared([&](TMbSharedMemory& m) { m.Regs[setPoint] = HostToWire(kStaleSetPoint); });
 
     struct Case {
         const char* name;
@@ -156,6 +155,13 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
         SCOPED_TRACE(c.name);
         errors.clear();
         silence(c.position, c.silentFromStart);
+        if (c.position == kKan3) {
+            // The worker idles, so that nothing refreshes the image, which holds another value
+            // for the output, as a stale one.
+            setTarget(20);
+            ASSERT_TRUE(waitForState(16));
+            shared([&](TMbSharedMemory& m) { m.Regs[setPoint] = HostToWire(kStaleSetPoint); });
+        }
         select(c.position, kChannel);
         EXPECT_EQ(c.run(), kChanStopped);
         EXPECT_EQ(errors, c.errors);
