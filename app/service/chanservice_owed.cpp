@@ -34,22 +34,20 @@ void TOwedBlock::Gone()
 {
     if (settled_)
         return;
-    if (owed_.SetPoint) {
-        // Given back without a message of its own: the record stays for the next link when it
-        // cannot be, and a failing link is reported by whatever sees it.
-        TChanLink quiet = link_;
-        quiet.ShowError = {};
-        const uint16_t reg = static_cast<uint16_t>(outStart_ + kKan3SetPointOffset);
-        if (WriteOneRegister(quiet, reg, *owed_.SetPoint) != kChanDone)
-            return;
-    }
+    // When the output cannot be given back, the record stays for the next link.
+    const uint16_t setPointReg = static_cast<uint16_t>(outStart_ + kKan3SetPointOffset);
+    if (owed_.SetPoint && WriteOneRegister(link_, setPointReg, *owed_.SetPoint) != kChanDone)
+        return;
     settled_ = true;
     if (link_.Owed)
         link_.Owed->Settle(owed_.Slot);
 }
 
-int WriteOneRegister(const TChanLink& link, uint16_t reg, uint16_t value)
+int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
 {
+    // A failing link is reported by whatever sees it next.
+    TChanLink link = channelLink;
+    link.ShowError = {};
     // The worker writes the register every cycle while the target stays; seen in 94, it has
     // taken it, and the write goes out in its next cycle, which takes the idle target once
     // answered.
