@@ -2,6 +2,7 @@
 
 #include "app/link/linkglobals.h"
 #include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/link/timeunit.h"
@@ -84,11 +85,12 @@ bool TLinkControl::Locked(F f)
     return true;
 }
 
-void TLinkControl::LinkOpened()
+void TLinkControl::LinkOpened(std::shared_ptr<TOwedLine> owed)
 {
     // A close request ends with the link it waited for: one the window could not carry out is
     // not carried into this link.
     FCloseState = 0;
+    FOwed = std::move(owed);
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     Host.SetStatusText(MainTexts::StepEntering);
@@ -217,6 +219,10 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         return false;
     }
     if (state == 16 || state == kStateIdle) {
+        if (!FSessionUp && !OwedGivenBack()) {
+            text = MainTexts::StepLeaving;
+            return LeaveServiceMode();
+        }
         if (!FSessionUp) {
             FSessionUp = true;
             if (FModeSwitch) {
@@ -238,6 +244,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         Host.SetBusyCursor(false);
         StopLink();
         Host.RepaintStatusBar();
+        TellOwn0881Unknown();
         CloseIfRequested(true);
         return false;
     }
@@ -255,6 +262,16 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     }
     text = MainTexts::StepUnknown + QStringLiteral(" 0x") + Hex4(state);
     return true;
+}
+
+bool TLinkControl::OwedGivenBack()
+{
+    return !FOwed || FOwed->Leaves().empty() || Host.GiveOwedBack();
+}
+
+void TLinkControl::TellOwn0881Unknown()
+{
+    if (FOwed && FOwed->OwnValueUnknown()) Host.ShowError(MainTexts::ServiceValueLeft);
 }
 
 bool TLinkControl::CloseQuery(bool timerRunning)

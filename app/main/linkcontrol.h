@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class TOwedLine;
+
 class TLinkControlHost {
 public:
     virtual ~TLinkControlHost() = default;
@@ -39,6 +41,10 @@ public:
     virtual void ResetLine() = 0;
     // The hidden service display shows the worker's state after the step.
     virtual bool ServiceMode() const = 0;
+    // The link has reached service mode: what channel operations of earlier links on its line left
+    // owed to its blocks is given back, before anything of the line is shown. False when a block
+    // could not be given its due.
+    virtual bool GiveOwedBack() = 0;
 };
 
 class TLinkControl {
@@ -53,8 +59,9 @@ public:
     // The time unit of a serial link, or of a TCP link, and the time-outs that follow from it.
     void UseRtuTimeUnit(int32_t t);
     void UseTcpTimeUnit();
-    // A link has been opened: the block is being switched into service mode.
-    void LinkOpened();
+    // A link has been opened: the block is being switched into service mode. owed: what the link
+    // owes its line's blocks, kept with the program (may be none).
+    void LinkOpened(std::shared_ptr<TOwedLine> owed = {});
     // Asks the worker to leave service mode; false when the record could not be locked. The
     // leave counts its own failed exchanges: those of a link in error before it are cleared.
     bool LeaveServiceMode();
@@ -111,6 +118,11 @@ private:
     // After a step that ended the link: the window closes too when a close is waiting;
     // markClosing (the leave has ended or timed out) marks the close as the tick's own.
     void CloseIfRequested(bool markClosing);
+    // The first time in service mode: what earlier links on the line left owed to its blocks is
+    // given back first; a link that cannot give it back is left at once (false).
+    bool OwedGivenBack();
+    // The leave has ended: unless the block's own 0x0881 was written back, the user is told.
+    void TellOwn0881Unknown();
 
     TLinkControlHost& Host;
     TMbSharedMemory& Memory;
@@ -132,4 +144,5 @@ private:
     bool FExceptionReply = false;
     int32_t FCloseState = 0;
     QString FLinkStateText;
+    std::shared_ptr<TOwedLine> FOwed;
 };

@@ -273,6 +273,7 @@ private:
     void WriteLogFooter() override;
     void ResetLine() override;
     bool ServiceMode() const override { return FServiceMode; }
+    bool GiveOwedBack() override;
     // The link control's pauses while a worker ends: the window goes on painting and answering.
     void AnsweringPause(int ms);
     void BuildLinkEvents();
@@ -320,6 +321,8 @@ private:
     SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
+    // What the link last opened owes the blocks of its line, kept with the program.
+    std::shared_ptr<TOwedLine> FOwedLine;
 
     // tform1_regmap.cpp
     void Modbus1Click();

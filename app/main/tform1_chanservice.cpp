@@ -11,6 +11,7 @@
 #include "app/service/chancfgform.h"
 #include "app/service/calibrate_call.h"
 #include "app/service/chanparams_driver.h"
+#include "app/service/chanservice_owed.h"
 #include "app/service/clbrchan_drivers.h"
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
@@ -156,7 +157,14 @@ service::TChanLink TForm1::ChanLink()
         else
             QThread::msleep(ulong(std::max(ms, 0)));
     };
+    link.Owed = FOwedLine;
     return link;
+}
+
+bool TForm1::GiveOwedBack()
+{
+    // The link control's tick runs this with the timer stopped, as the channel operations run.
+    return service::GiveOwedBack(ChanLink());
 }
 
 void TForm1::ShowLineLost()

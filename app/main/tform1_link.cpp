@@ -5,6 +5,7 @@
 #include "app/link/cprop_form2.h"
 #include "app/link/cprop_form2_rules.h"
 #include "app/link/linkglobals.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/main/maintexts.h"
@@ -168,7 +169,7 @@ void TForm1::Connect(bool userRequest)
         return;
     }
     ComLinkOpen = OpenCom(FComName, FBaudCode);
-    if (ComLinkOpen) FLink->LinkOpened();
+    if (ComLinkOpen) FLink->LinkOpened(FOwedLine);
 }
 
 void TForm1::UseIpAddr(const QString& address)
@@ -190,7 +191,8 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
     // A code above 9 runs at the speed of code 9, and takes its time unit.
     const int32_t t = FTmMb[std::min<size_t>(baudCode, FTmMb.size() - 1)];
     FLink->UseRtuTimeUnit(t);
-    ComThread = new Tthread_com(FRtuAddr, t, FSleep);
+    FOwedLine = std::make_shared<TOwedLine>(TOwedLine::RtuLine(QString::fromLatin1(comName), FRtuAddr));
+    ComThread = new Tthread_com(FRtuAddr, t, FSleep, FOwedLine);
     return true;
 }
 
@@ -207,7 +209,8 @@ void TForm1::ConnectTcp(const QStringList& addresses)
     for (const QString& address : addresses) {
         UseIpAddr(address);
         StatPanels[1]->setText(FConnectionText);
-        TcpThread = new Tthread_tcp(FIpAddr, Tthread_tcp::kReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
+        FOwedLine = std::make_shared<TOwedLine>(TOwedLine::TcpLine(address));
+        TcpThread = new Tthread_tcp(FIpAddr, Tthread_tcp::kReplyTimeout, Tthread_tcp::kModbusPort, FSleep, FOwedLine);
         if (TcpThread->Connect()) break;
         delete TcpThread;
         TcpThread = nullptr;
@@ -216,7 +219,7 @@ void TForm1::ConnectTcp(const QStringList& addresses)
     if (TcpThread) {
         TcpThread->Resume();
         FLink->UseTcpTimeUnit();
-        FLink->LinkOpened();
+        FLink->LinkOpened(FOwedLine);
         return;
     }
     UseIpAddr(chosen);

@@ -3,11 +3,13 @@
 // from entry to leave and ended.
 #include "app/link/linkglobals.h"
 #include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
 #include "app/link/timeunit.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/maintexts.h"
 #include "tests/link/answer_proxy.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/settings_root.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,11 @@ struct FakeHost : TLinkControlHost {
     }
     void ResetLine() override { ++resets; }
     bool ServiceMode() const override { return serviceMode; }
+    bool GiveOwedBack() override
+    {
+        givenBeforeLineShown.push_back(lineShows == 0);
+        return giveBack;
+    }
 
     std::vector<QString> takeMessages() { return std::exchange(messages, {}); }
 
@@ -69,6 +76,9 @@ struct FakeHost : TLinkControlHost {
     uint16_t lastType2 = 0;
     uint16_t lastFirstInput = 0;
     bool serviceMode = false;
+    // Each time the owed was given back: whether the tree had not been shown yet. What it returns.
+    std::vector<bool> givenBeforeLineShown;
+    bool giveBack = true;
     // Lets a test act between the tick's two waits for the lock (the panel is read in between).
     std::function<void()> onStatusRead;
     // Runs while the error box is shown: a real box runs an event loop until it is answered.
@@ -308,6 +318,60 @@ TEST_F(LinkControlTest, FailuresEndTheLinkOrOnlyShowTheError)
             EXPECT_EQ(host.caption, "connected") << c.name;
             control.StopLink();
         }
+    }
+}
+
+// What earlier links left owed to the line's blocks is given back at the first tick in service
+// mode, before the line is shown or the session logged; a link that cannot give it back leaves at
+// once. The leave's end says so when the link could not know the leading block's own 0x0881.
+TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
+{
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
+    const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
+    owed->OweLeave({5, 38, 1234});
+
+    // Not given back: the link leaves, and shows nothing of the line meanwhile.
+    host.giveBack = false;
+    control.LinkOpened(owed);
+    memory.State = 16;
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown, std::vector<bool>{true});
+    EXPECT_FALSE(control.SessionUp());
+    EXPECT_EQ(memory.State, 32);
+    EXPECT_EQ(memory.Target, 32);
+    memory.State = 16;
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown.size(), 1u);
+    EXPECT_EQ(memory.State, 32);
+    memory.State = 40;
+    control.Tick();
+    ExpectStopped();
+    EXPECT_EQ(host.lineShows, 0);
+    EXPECT_EQ(host.headers + host.footers, 0);
+    EXPECT_EQ(host.takeMessages(), Messages{});
+
+    // Given back: the line shows, the session is logged; once only.
+    host.giveBack = true;
+    control.LinkOpened(owed);
+    memory.State = 16;
+    control.Tick();
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(control.SessionUp());
+    EXPECT_EQ(host.lineShows, 2);
+    EXPECT_EQ(host.headers, 1);
+
+    // The leave ends on a block whose own 0x0881 this link never read, then on one whose it did.
+    for (const uint16_t read : {kServiceValue0881, uint16_t(0x1234)}) {
+        owed->Read0881(read);
+        control.LeaveServiceMode();
+        memory.State = 40;
+        control.Tick();
+        ExpectStopped();
+        EXPECT_EQ(host.takeMessages(), read == kServiceValue0881 ? Messages{MainTexts::ServiceValueLeft} : Messages{})
+            << read;
+        control.LinkOpened(owed);
     }
 }
 

@@ -2,7 +2,8 @@
 // offscreen: over Modbus TCP on the real port inside the private network namespace, and over
 // a pseudo-terminal standing for COM1. The simulated inputs have their own gain, offset and
 // noise; the coefficients the blocks keep are checked against the line the test expects
-// from them, with the dates and the log entries.
+// from them, with the dates and the log entries, and KAN-3's set-point output against what it
+// held before.
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/clbrlog_format.h"
@@ -29,6 +30,7 @@ constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line
 constexpr int kKam3Row = 1;           // input channel 1
 constexpr int kKan3Row = 11;          // output channel 2
 constexpr int kKan3Channel = 2;
+constexpr uint16_t kOutput8 = 1234;   // what KAN-3's set-point output O+7 holds before a calibration
 
 float SingleAt(const uint16_t* words)
 {
@@ -132,6 +134,7 @@ protected:
     // The KAN-3 form: each point output, the current the loop really gives typed in, the fit, OK.
     void RunKan3(zelksim::AnalogSource source)
     {
+        line.setReg(uint16_t(line.layout(kKan3).outStart + 7), kOutput8);
         ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, [this, source] {
             auto* d = Modal<service::TCalibrateKAN3>();
             ASSERT_TRUE(d);
@@ -165,6 +168,8 @@ protected:
         EXPECT_NEAR(SingleAt(&c[4]), 0.0, 3);                // ADC C
         EXPECT_NE(c[8], 0xFFFF) << "the date is written with them";
         line.withBlock(kKan3, [&](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::Kan3Block&>(b).inService()); });
+        // The set-point output the points drove holds again what it held before.
+        EXPECT_EQ(line.reg(uint16_t(line.layout(kKan3).outStart + 7)), kOutput8);
         EXPECT_TRUE(LogText().contains(QStringLiteral("Калибровка KAN-3 - Блок 5, ")));
     }
 };

@@ -7,7 +7,9 @@
 #include "tests/mainwin/road_fixture.h"
 #include "tests/sim/service_blocks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;  // positions in the default line
 constexpr int kRow = 1;                                       // an input channel of the temperature blocks
+constexpr int kKam3Row = 1;                                   // KAM-3 input channel 1
 constexpr int kOutputRow = 3;                                 // a KDV-31 output
 constexpr int kKan3OutputRow = 11;                            // a KAN-3 output: written and calibrated
 constexpr uint16_t kOutputs = 0x2AAA;
@@ -27,13 +30,36 @@ const QString kLeaveTimeout =
 
 using Texts = std::vector<QString>;
 
+inline QAbstractButton* Button(QDialog* dialog, const char* name)
+{
+    auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    EXPECT_TRUE(button) << name;
+    return button;
+}
+
+template <typename T> T* As(QDialog* dialog)
+{
+    auto* d = qobject_cast<T*>(dialog);
+    EXPECT_TRUE(d);
+    return d;
+}
+
+// The expert key in the grid of the page shown, and numbers typed into the edits of the new
+// coefficients.
+inline void TypeAsExpert(TGridView* grid, std::initializer_list<QLineEdit*> edits)
+{
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    for (QLineEdit* edit : edits)
+        QTest::keyClicks(edit, QStringLiteral("1"));
+}
+
 // The transport is the deriving test's to name, as in RoadWindow.
 class ChanRoadWindow : public RoadWindow {
 protected:
     void SetUp() override
     {
+        windowSleep = TenthSleep;
         RoadWindow::SetUp();
-        form->SetSleepFunction(TenthSleep);
     }
     // The pauses of the worker and the fixed waits of the operations, a tenth as long.
     static void TenthSleep(int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); }

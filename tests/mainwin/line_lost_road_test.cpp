@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kKam3Row = 1;           // input channel 1
 constexpr int kLongScanMs = 600000;   // a scan that only the loss ends
 
 const QString kReadError = service::ClbrTexts::ReadError;
@@ -50,20 +49,6 @@ struct DialogKind {
     // The page of the dialog's OK, where it has pages.
     std::function<void(QDialog*)> showOkPage;
 };
-
-QAbstractButton* Button(QDialog* dialog, const char* name)
-{
-    auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    EXPECT_TRUE(button) << name;
-    return button;
-}
-
-template <typename T> T* As(QDialog* dialog)
-{
-    auto* d = qobject_cast<T*>(dialog);
-    EXPECT_TRUE(d);
-    return d;
-}
 
 class LineLostUnderDialog : public ChanRoad {
 protected:
@@ -176,15 +161,6 @@ protected:
     QStringList answered;
     std::vector<bool> overDialog;
 };
-
-// The expert key in the grid of the page shown, and numbers typed into the edits of the new
-// coefficients.
-void TypeAsExpert(TGridView* grid, std::initializer_list<QLineEdit*> edits)
-{
-    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    for (QLineEdit* edit : edits)
-        QTest::keyClicks(edit, QStringLiteral("1"));
-}
 
 TEST_P(LineLostUnderDialog, Kht7Calibration)
 {

@@ -22,8 +22,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,16 +129,31 @@ protected:
         platform::setSerialDeviceMapping("COM1", pty.devicePath());
         MbSharedMemory = {};
         CopyPlugins(DeliveredPlugins());
+        StartWindow();
+    }
+    // The program started on the fixture's settings, its connection dialog answered by the test.
+    void StartWindow()
+    {
         TForm1& f = Start();
         ASSERT_GT(f.FHost.FCardLibCount, 0);
         f.FHighlightTime = 300;
+        if (windowSleep) f.SetSleepFunction(windowSleep);
         f.SetConnectDialog([this](TForm1& form) {
             std::strcpy(form.FComName, "COM1");
             form.FBaudCode = baudCode;
             form.FRtuAddr = 1;
             std::strcpy(form.FIpAddr, address.c_str());
-            return dialogCancelled ? 0 : TheLink() == Link::Rtu ? 100 : 300;
+            return dialogCancelled ? 0 : dialogLink.value_or(TheLink()) == Link::Rtu ? 100 : 300;
         });
+    }
+    // The program closed and started again on the same settings, as a user does: a new process
+    // whose exchange record starts out empty.
+    void Restart()
+    {
+        ASSERT_TRUE(form->close());
+        form.reset();
+        MbSharedMemory = {};
+        StartWindow();
     }
     void TearDown() override
     {
@@ -160,6 +177,30 @@ protected:
     bool linkEnded() const { return !timerRunning() && linkState() == MainTexts::Disconnected; }
     bool waitForLinkEnd() const { return QTest::qWaitFor([&] { return linkEnded(); }, kLinkWaitMs); }
     QTreeWidgetItem* node(int position) const { return form->TreeCard->topLevelItem(0)->child(position); }
+
+    // The line is lost: over TCP the block closes the connection at the next request, over the
+    // pseudo-terminal no request reaches the block any more, until the line is back.
+    void LoseLine() { LoseLine(dialogLink.value_or(TheLink())); }
+    // The line is lost at the first request that `at` picks (which does not reach the block).
+    void LoseLineAt(std::function<bool(const Pdu&)> at)
+    {
+        // The line's thread runs a copy of the hook each time.
+        const auto lost = std::make_shared<std::atomic<bool>>(false);
+        responder.onRequest([this, at = std::move(at), lost, link = dialogLink.value_or(TheLink())](const Pdu& pdu) {
+            if (at(pdu) && !lost->exchange(true)) LoseLine(link);
+            return true;
+        });
+    }
+    void LoseLine(Link link)
+    {
+        if (link == Link::Tcp) responder.closeNext();
+        else responder.cutNext(std::numeric_limits<int>::max());
+    }
+    void LineBack()
+    {
+        responder.onRequest({});
+        responder.cutNext(0);
+    }
 
     // Connects and waits until the window has seen the block in service mode and its commands say so.
     void Connect()
@@ -203,6 +244,10 @@ protected:
     std::string address = netns::kLeadingBlock;
     uint8_t baudCode = 9;
     bool dialogCancelled = false;
+    // The connection dialog's transport when it is not the test's own.
+    std::optional<Link> dialogLink;
+    // The window's pauses, when the test shortens them.
+    TForm1::SleepFunction windowSleep;
     std::mutex boxesMutex;
     std::atomic<int> answer{platform::IdYes};
     std::vector<QString> texts;

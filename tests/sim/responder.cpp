@@ -72,6 +72,7 @@ int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
 }
 
 void Responder::silenceNext(int n) { std::lock_guard l(mutex_); knobs_.silence = n; }
+void Responder::cutNext(int n) { std::lock_guard l(mutex_); knobs_.cut = n; }
 void Responder::badCrcNext(int n) { std::lock_guard l(mutex_); knobs_.badCrc = n; }
 void Responder::exceptionNext(int n, uint8_t code)
 {
@@ -162,6 +163,7 @@ Responder::Knobs Responder::take(const uint8_t* pdu, size_t size)
         return 1;
     };
     now.silence = use(knobs_.silence);
+    now.cut = use(knobs_.cut);
     if (!answered)
         now.silence = 1;
     now.badCrc = use(knobs_.badCrc);
@@ -221,6 +223,10 @@ Reply Responder::answerRtu(const uint8_t* frame, size_t size)
         return reply;
     }
     const Knobs k = take(frame + 1, size - 3);
+    if (k.cut) {
+        trace_.dropped("line cut", frame, size);
+        return reply;
+    }
     const std::vector<uint8_t> pdu = answerPdu(frame + 1, size - 3, k);
     if (k.silence)
         return reply;
@@ -247,6 +253,10 @@ Reply Responder::answerTcp(const uint8_t* adu, size_t size)
     const Knobs k = take(adu + 7, size - 7);
     if (k.close) {
         reply.close = true;
+        return reply;
+    }
+    if (k.cut) {
+        trace_.dropped("line cut", adu, size);
         return reply;
     }
     const std::vector<uint8_t> pdu = answerPdu(adu + 7, size - 7, k);
