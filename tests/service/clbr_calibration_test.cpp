@@ -85,6 +85,22 @@ protected:
         EXPECT_SOON(!form.ScanStop->isEnabled(), kLineWaitMs);
     }
 
+    // The line falls silent under the dialog's running scan until the dialog's read error has
+    // stopped it, then answers again.
+    template <typename TForm> void CutScanBySilence(const TForm& form)
+    {
+        const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
+        responder.silenceNext(1000000);
+        EXPECT_SOON(failures() > 3, kLineWaitMs);
+        // The worker held between its cycles, so that the failures stop short of a lost line
+        // while the dialog's timer looks.
+        ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+        EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
+        responder.silenceNext(0);
+        mutex->release();
+        EXPECT_SOON(failures() == 0, kLineWaitMs);
+    }
+
     QTemporaryDir logDir;
     std::unique_ptr<TClbrLog> log;
 };
@@ -160,7 +176,6 @@ TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
         });
         return words;
     };
-    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
     const std::vector<zelksim::StoredWords> before = stored();
 
     MessageRecorder messages;
@@ -175,15 +190,7 @@ TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
             EXPECT_SOON(!form.DirectValEdit->text().isEmpty(), kLineWaitMs);
             clickWithMouse(button("ScanStartButton"));
             EXPECT_SOON(form.Rules().Row(0).State == kRowScanning, kLineWaitMs);
-            responder.silenceNext(1000000);
-            EXPECT_SOON(failures() > 3, kLineWaitMs);
-            // The worker held between its cycles, so that the failures stop short of a lost line
-            // while the dialog's timer looks.
-            ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
-            EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
-            responder.silenceNext(0);
-            mutex->release();
-            EXPECT_SOON(failures() == 0, kLineWaitMs);
+            ASSERT_NO_FATAL_FAILURE(CutScanBySilence(form));
             clickWithMouse(button("OkBtnButton"));
             if (form.isVisible())
                 clickWithMouse(button("CancelBtnButton"));
@@ -229,7 +236,6 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAfterACancelAndACutScan)
     EXPECT_EQ(log->LogChannelCount(), 0);
 
     const TKHT7Params params = TKHT7Params::Defaults();
-    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
     EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
         unchanged = *prm.Data;
         // Only "Стоп" or the read error ends a scan.
@@ -250,15 +256,7 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAfterACancelAndACutScan)
         };
         whenShown([&] {
             ASSERT_NO_FATAL_FAILURE(scan(0, 0.9));
-            responder.silenceNext(1000000);
-            EXPECT_SOON(failures() > 3, kLineWaitMs);
-            // The worker held between its cycles, so that the failures stop short of a lost line
-            // while the dialog's timer looks.
-            ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
-            EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
-            responder.silenceNext(0);
-            mutex->release();
-            EXPECT_SOON(failures() == 0, kLineWaitMs);
+            ASSERT_NO_FATAL_FAILURE(CutScanBySilence(form));
             for (int row = 0; row < kKHT7Entries; ++row) {
                 ASSERT_NO_FATAL_FAILURE(scan(row, gain));
                 form.ScanStop->trigger();
