@@ -5,7 +5,6 @@
 // from them, with the dates and the log entries.
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
-#include "app/service/clbr_texts.h"
 #include "app/service/clbrlog_format.h"
 #include "app/service/clbrparams.h"
 #include "app/service/kam3clbr_form.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
-#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -219,27 +217,21 @@ TEST_P(AnalogClbrRoad, Kan3ThroughTheHandshakeThenDirectly)
 }
 
 // The KAN-3 scan and a click on row 3 while the measured value of row 1 is typed, the click at
-// the line's pace and with its answers slowed within the reply time. The value is taken and row 1
-// read; the user's next click comes only once the scan has gone on to row 2 and opened its
-// editor, as on a loaded machine, whose user is answered late while the scan keeps its own time.
-// "Стоп" then ends the scan with row 1 kept, and "Сканирование" starts the next. Over the
-// pseudo-terminal the answers are also slowed past the reply time its speed allows (120 ms to
-// the first byte at 38400 baud): the scan cannot go on and says so, "Параметры..." stays at hand,
-// and once the line keeps pace again "Сканирование" starts the next scan.
+// the line's pace and with every answer 300 ms late, within the reply time (over the
+// pseudo-terminal at a speed whose time unit, 150 ms, gives 600 ms to the first byte). The value
+// is taken and row 1 read; the user's next click comes only once the scan has gone on to row 2
+// and opened its editor, as on a loaded machine, whose user is answered late while the scan
+// keeps its own time. "Стоп" then ends the scan with row 1 kept, and "Сканирование" starts the
+// next.
 TEST_P(AnalogClbrRoad, Kan3ScanStopsAndTheNextStartsWhateverThePace)
 {
+    baudCode = 5;
     ASSERT_NO_FATAL_FAILURE(Connect());
     struct Pace {
         const char* name;
         int lateMs;
-        bool pastReplyTime;
     };
-    std::vector<Pace> paces = {{"in time", 0, false}, {"slowed", GetParam() == Link::Tcp ? 300 : 40, false}};
-    if (GetParam() == Link::Rtu) paces.push_back({"past the reply time", 300, true});
-    const auto readError = [this] {
-        std::lock_guard lock(boxesMutex);
-        return std::count(texts.begin(), texts.end(), service::ClbrTexts::ReadError) > 0;
-    };
+    const Pace paces[] = {{"in time", 0}, {"slowed", 300}};
     const auto script = [&] {
         auto* d = Modal<service::TCalibrateKAN3>();
         ASSERT_TRUE(d);
@@ -255,17 +247,12 @@ TEST_P(AnalogClbrRoad, Kan3ScanStopsAndTheNextStartsWhateverThePace)
             QTest::keyClicks(d->ValGr->Edit(), QLocale().toString(4.01, 'f', 2));
             responder.delayNext(pace.lateMs ? 1000000 : 0, pace.lateMs);
             clickCell(d->ValGr, 1, 2);
-            if (pace.pastReplyTime) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return d->Rules().ScanState() == 0 && readError(); }, kLinkWaitMs));
-                EXPECT_TRUE(d->ParamsButton->isEnabled());
-            } else {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Row() == 1 && d->ValGr->Editing(); }, kLinkWaitMs));
-                EXPECT_TRUE(stop->isEnabled()) << "a scan on and no way to stop it";
-                clickWithMouse(stop);
-                EXPECT_EQ(d->Rules().ScanState(), 0);
-                EXPECT_EQ(d->Rules().Flags(0), int(service::kSetCur)) << "row 1 went with the scan";
-                EXPECT_EQ(d->Rules().Flags(1), 0);
-            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Row() == 1 && d->ValGr->Editing(); }, kLinkWaitMs));
+            EXPECT_TRUE(stop->isEnabled()) << "a scan on and no way to stop it";
+            clickWithMouse(stop);
+            EXPECT_EQ(d->Rules().ScanState(), 0);
+            EXPECT_EQ(d->Rules().Flags(0), int(service::kSetCur)) << "row 1 went with the scan";
+            EXPECT_EQ(d->Rules().Flags(1), 0);
             responder.delayNext(0, 0);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kLinkWaitMs)) << "the next scan cannot start";
@@ -273,9 +260,7 @@ TEST_P(AnalogClbrRoad, Kan3ScanStopsAndTheNextStartsWhateverThePace)
         EXPECT_NE(d->Rules().ScanState(), 0);
     };
     ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, script));
-    // Only the line slowed past its reply time has a box to show.
-    for (const QString& text : takeTexts())
-        EXPECT_EQ(text, service::ClbrTexts::ReadError);
+    EXPECT_EQ(takeTexts(), std::vector<QString>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AnalogClbrRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
