@@ -58,8 +58,9 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKHT7(
             link, std::move(prm),
             [this, &link](const service::_TKHT7prm& p) {
-                service::TFormKHT7Clbr form(nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
-                                            service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }));
+                service::TFormKHT7Clbr form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }));
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -71,9 +72,10 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKWT7(
             link, std::move(prm),
             [this, &link](const service::_TKWT7prm& p) {
-                service::TFormCalibrKWT7 form(nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
-                                              service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }),
-                                              &service::CallCalibrate);
+                service::TFormCalibrKWT7 form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }),
+                    &service::CallCalibrate);
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -94,7 +96,8 @@ void TForm1::BuildChanServiceEvents()
     };
     // The busy cursor comes back once a calibration dialog has closed.
     FChanDrivers.ClbrChanKAM3 = [this](const QString& caption, uint16_t reg, int slot) {
-        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
+        const service::TKAM3ClbrDialog dialog =
+            service::ProgramKAM3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAM3(ChanLink(), *FLog, FClbrLogRecord, caption, reg, slot,
                                      [this, &dialog](const QString& c, int r, service::TClbrLogRecord* rec, int s) {
                                          const std::optional<bool> ok = dialog(c, r, rec, s);
@@ -104,7 +107,8 @@ void TForm1::BuildChanServiceEvents()
                                      });
     };
     FChanDrivers.ClbrChanKAN3 = [this](service::_TKAN3prm prm) {
-        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
+        const service::TKAN3ClbrDialog dialog =
+            service::ProgramKAN3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAN3(ChanLink(), *FLog, std::move(prm), [this, &dialog](const service::_TKAN3prm& p) {
             const std::optional<bool> ok = dialog(p);
             SetBusyCursor(true);

@@ -1,8 +1,8 @@
 #pragma once
 // How the channel dialogs reach the link worker while their drivers wait: the exchange record
 // under MemorySemaphore, the fixed wait after a KHT-7 range switch, and the window's notice of a
-// line lost or answering again; also the states and channel bits the KHT-7 and KWT-7 sequences share with the
-// drivers.
+// line lost or answering again; also the states and channel bits the KHT-7 and KWT-7 sequences
+// share with the drivers.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -92,7 +92,8 @@ protected:
     static void clickCell(TGridView* grid, int col, int row)
     {
         const TRect r = grid->GetCellRect(GridCell(col, row));
-        const QPoint at = grid->viewport()->mapTo(grid->window(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        const QPoint center((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        const QPoint at = grid->viewport()->mapTo(grid->window(), center);
         QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, at);
     }
     template <typename T> static T* Modal() { return qobject_cast<T*>(QApplication::activeModalWidget()); }
@@ -241,7 +242,8 @@ TEST_P(AnalogClbrRoad, Kan3ScanStopsAndTheNextStartsWhateverThePace)
         QAbstractButton* stop = d->findChild<QAbstractButton*>(QStringLiteral("ScanStopButton"));
         for (const Pace& pace : paces) {
             SCOPED_TRACE(pace.name);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kLinkWaitMs)) << "the next scan cannot start";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kLinkWaitMs))
+                << "the next scan cannot start";
             clickWithMouse(start);
             ASSERT_TRUE(QTest::qWaitFor([&] { return d->ValGr->Editing(); }, kLinkWaitMs));
             QTest::keyClicks(d->ValGr->Edit(), QLocale().toString(4.01, 'f', 2));

@@ -193,15 +193,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs))
             << linkState().toStdString();
         if (kind.scanning) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !kind.scanning(dialog) && answered.contains(kReadError); }, kLinkWaitMs))
-                << "the scan goes on over the failing line";
+            const auto cut = [&] { return !kind.scanning(dialog) && answered.contains(kReadError); };
+            EXPECT_TRUE(QTest::qWaitFor(cut, kLinkWaitMs)) << "the scan goes on over the failing line";
         }
         EXPECT_FALSE(Ok()->isEnabled());
         EXPECT_FALSE(offered->isEnabled());
         fail(0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkWorking; }, kLinkWaitMs))
             << linkState().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return offered->isEnabled(); }, kLinkWaitMs)) << "the dialog stays with the loss";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered->isEnabled(); }, kLinkWaitMs))
+            << "the dialog stays with the loss";
         if (kind.scanning) {
             EXPECT_FALSE(kind.scanning(dialog)) << "the cut scan goes on";
         }
@@ -229,7 +230,8 @@ TEST_P(LineLostUnderDialog, Kht7Calibration)
           [](QDialog* dialog) {
               auto* d = As<service::TFormKHT7Clbr>(dialog);
               ASSERT_TRUE(d);
-              if (!d->Rules().Expert()) QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+              if (!d->Rules().Expert())
+                  QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
               d->CofCombo->setCurrentIndex(1);
               for (const auto& pair : d->CoefEdits)
                   for (QLineEdit* edit : pair) QTest::keyClicks(edit, QStringLiteral("1"));
@@ -282,7 +284,8 @@ TEST_P(LineLostUnderDialog, Kan3Calibration)
               auto* d = As<service::TCalibrateKAN3>(dialog);
               ASSERT_TRUE(d);
               d->PageControl1->setCurrentIndex(1);
-              TypeAsExpert(d->CalcGr, d->Rules().Expert(), {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
+              TypeAsExpert(d->CalcGr, d->Rules().Expert(),
+                           {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
               ASSERT_TRUE(d->OKButton->isEnabled());
               d->PageControl1->setCurrentIndex(0);
               ClickScan(dialog, scanning);

@@ -315,9 +315,8 @@ TEST_P(ClickDuringAScan, TheScanKeepsItsStopAndTheNextItsStart)
     memory.Regs[kIn + 1] = HostToWire(uint16_t(50000));
     MessageRecorder boxes;
     Run(dialog, [&](Subject& s) {
-        const auto button = [&s](const char* name) { return s.form->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
-        QAbstractButton* start = button("ScanStartButton");
-        QAbstractButton* stop = button("ScanStopButton");
+        auto* start = s.form->findChild<QAbstractButton*>(QStringLiteral("ScanStartButton"));
+        auto* stop = s.form->findChild<QAbstractButton*>(QStringLiteral("ScanStopButton"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kDialogWaitMs));
         QTest::mouseClick(start, Qt::LeftButton);
         ASSERT_TRUE(s.scanning());

@@ -160,8 +160,9 @@ protected:
                  },
                  form.OKButton, [&] { return form.Rules().ScanState() != 0; }, [&] {
                      form.PageControl1->setCurrentIndex(1);
-                     TypeAsExpert(form.CalcGr, form.Rules().Expert(),
-                                  std::array{form.CalcDACBEdit, form.CalcDACCEdit, form.CalcADCBEdit, form.CalcADCCEdit});
+                     TypeAsExpert(
+                         form.CalcGr, form.Rules().Expert(),
+                         std::array{form.CalcDACBEdit, form.CalcDACCEdit, form.CalcADCBEdit, form.CalcADCCEdit});
                  }};
             script(form);
             return form.Execute(Prm<_TKAN3prm>(record));
@@ -227,7 +228,8 @@ TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWrittenUntilTheLineAns
             // The line answers again: both are offered again, and a scan starts.
             SetErrorCount(0);
             scan = s.scan();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return scan->isEnabled(); }, kWaitMs)) << "the dialog stays with the loss";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return scan->isEnabled(); }, kWaitMs))
+                << "the dialog stays with the loss";
             ASSERT_NO_FATAL_FAILURE(s.readyForOk());
             EXPECT_TRUE(QTest::qWaitFor([&] { return s.ok->isEnabled(); }, kWaitMs));
             scan = s.scan();
