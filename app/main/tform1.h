@@ -310,9 +310,10 @@ private:
     friend class TForm1ChanHost;
     void BuildChanServiceEvents();
     service::TChanLink ChanLink();
-    // A channel dialog has seen the line lost: the link state in the status says so while the
-    // dialog is still open, since the link timer stands still while the operation runs.
-    void ShowLineLost();
+    // A channel dialog has seen the line lost, or answering again: the link state in the status
+    // follows it while the dialog is still open, since the link timer stands still while the
+    // operation runs.
+    void ShowLine(bool lost);
     // The block and row of the channel grid's selection; false when there is none.
     bool ChanRow(service::TChanRow& row) const;
     // A channel parameter dialog made for one run; the busy cursor again afterwards.

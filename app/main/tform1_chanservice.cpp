@@ -83,8 +83,9 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKHT7(
             link, std::move(prm),
             [this, &link](const service::_TKHT7prm& p) {
-                service::TFormKHT7Clbr form(nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
-                                            service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }));
+                service::TFormKHT7Clbr form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }));
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -96,9 +97,10 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKWT7(
             link, std::move(prm),
             [this, &link](const service::_TKWT7prm& p) {
-                service::TFormCalibrKWT7 form(nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
-                                              service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }),
-                                              &service::CallCalibrate);
+                service::TFormCalibrKWT7 form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }),
+                    &service::CallCalibrate);
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -119,7 +121,8 @@ void TForm1::BuildChanServiceEvents()
     };
     // The busy cursor comes back once a calibration dialog has closed.
     FChanDrivers.ClbrChanKAM3 = [this](const QString& caption, uint16_t reg, int slot) {
-        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this, [this] { ShowLineLost(); });
+        const service::TKAM3ClbrDialog dialog =
+            service::ProgramKAM3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAM3(ChanLink(), *FLog, FClbrLogRecord, caption, reg, slot,
                                      [this, &dialog](const QString& c, int r, service::TClbrLogRecord* rec, int s) {
                                          const std::optional<bool> ok = dialog(c, r, rec, s);
@@ -129,7 +132,8 @@ void TForm1::BuildChanServiceEvents()
                                      });
     };
     FChanDrivers.ClbrChanKAN3 = [this](service::_TKAN3prm prm) {
-        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this, [this] { ShowLineLost(); });
+        const service::TKAN3ClbrDialog dialog =
+            service::ProgramKAN3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAN3(ChanLink(), *FLog, std::move(prm), [this, &dialog](const service::_TKAN3prm& p) {
             const std::optional<bool> ok = dialog(p);
             SetBusyCursor(true);
@@ -167,9 +171,9 @@ bool TForm1::GiveOwedBack()
     return service::GiveOwedBack(ChanLink());
 }
 
-void TForm1::ShowLineLost()
+void TForm1::ShowLine(bool lost)
 {
-    FLink->SetLinkStateText(MainTexts::LinkError);
+    FLink->SetLinkStateText(lost ? MainTexts::LinkError : MainTexts::LinkWorking);
     ActionList1Update();
 }
 
@@ -178,7 +182,7 @@ bool TForm1::RunChanDialog(QString& firstText, QString& secondText, TPrm& prm)
 {
     bool confirmed = false;
     try {
-        TDialog dialog(nullptr, service::TChanExchange::Open({}, [this] { ShowLineLost(); }));
+        TDialog dialog(nullptr, service::TChanExchange::Open({}, [this](bool lost) { ShowLine(lost); }));
         confirmed = dialog.Execute(firstText, secondText, prm);
     } catch (const std::exception& error) {
         ShowError(QString::fromUtf8(error.what()));

@@ -46,9 +46,10 @@ template <typename T> T* As(QDialog* dialog)
 
 // The expert key in the grid of the page shown, and numbers typed into the edits of the new
 // coefficients.
-inline void TypeAsExpert(TGridView* grid, std::initializer_list<QLineEdit*> edits)
+// expert: the dialog is in the expert mode already.
+inline void TypeAsExpert(TGridView* grid, bool expert, std::initializer_list<QLineEdit*> edits)
 {
-    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    if (!expert) QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     for (QLineEdit* edit : edits)
         QTest::keyClicks(edit, QStringLiteral("1"));
 }

@@ -1,12 +1,16 @@
 // The line goes away while a channel dialog is open, through the main window on a link to the
 // simulated line, offscreen: over Modbus TCP on the real port inside the private network
 // namespace, and over a pseudo-terminal standing for COM1. Each dialog has OK within reach and,
-// where it scans, a scan running when the transport is killed. The boxes that follow (the
-// dialog's read error, the worker's lost connection) are shown for real: each comes up in front
-// of the dialog and is answered with the mouse. Then, with the dialog still open, the window's
-// status shows the loss, "Сканирование" starts nothing and OK does not close the dialog as if
-// the coefficients were written; Cancel closes it and the link ends. Last, a link the window
-// gives up: the window answers while the worker ends, and nothing more goes on the line.
+// where it scans, a scan running. First the line fails for as long as the link control would
+// give the link up (silent over the pseudo-terminal, answering with exceptions over TCP), which
+// it does not do under a channel operation: the window's status and the dialog follow the line,
+// "Ошибка" with neither a scan nor OK offered while it fails, "В работе" with both offered again
+// once it answers, the scan it cut dropped. Then the transport is killed. The boxes that follow
+// (the dialog's read error, the worker's lost connection) are shown for real: each comes up in
+// front of the dialog and is answered with the mouse. Then, with the dialog still open, the
+// window's status shows the loss, "Сканирование" starts nothing and OK does not close the dialog
+// as if the coefficients were written; Cancel closes it and the link ends. Last, a link the
+// window gives up: the window answers while the worker ends, and nothing more goes on the line.
 #include "app/grid/ex_grid.h"
 #include "app/service/chancfgform.h"
 #include "app/service/clbr_texts.h"
@@ -102,7 +106,8 @@ protected:
                                                   "Возможно, режим ведущего блока не является рабочим.")
                                        .arg(QString::fromStdString(address))
                                  : QStringLiteral("COMPORT error, terminate")};
-        if (kind.scanning) expected << kReadError;
+        // A scan is cut by the failing line, and again by the killed transport.
+        if (kind.scanning) expected << kReadError << kReadError;
         bool played = false;
         const auto play = [&] {
             dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -113,6 +118,9 @@ protected:
             if (auto* timer = dialog->findChild<QTimer*>(QStringLiteral("ScanTimer"))) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return timer->isActive(); }, kLinkWaitMs));
             }
+            ASSERT_NO_FATAL_FAILURE(kind.prepare(dialog));
+            ASSERT_NO_FATAL_FAILURE(RideOutAFailingLine(kind));
+            // Offered again: OK within reach and a scan started.
             ASSERT_NO_FATAL_FAILURE(kind.prepare(dialog));
             GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
 
@@ -129,8 +137,7 @@ protected:
                 EXPECT_FALSE(kind.scanning(dialog)) << "a scan starts over the dead line";
             }
             if (kind.showOkPage) kind.showOkPage(dialog);
-            QAbstractButton* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("OKButton"));
-            if (!ok) ok = Button(dialog, "OkBtnButton");
+            QAbstractButton* ok = Ok();
             EXPECT_FALSE(ok->isEnabled());
             clickWithMouse(ok);
             ASSERT_TRUE(dialog->isVisible()) << "OK closed the dialog as if the coefficients were written";
@@ -155,6 +162,38 @@ protected:
         EXPECT_EQ(overDialog, std::vector<bool>(size_t(answered.size()), true));
     }
 
+    QAbstractButton* Ok() const
+    {
+        auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("OKButton"));
+        return ok ? ok : Button(dialog, "OkBtnButton");
+    }
+    // The line fails until the dialog has seen it lost, then answers again.
+    void RideOutAFailingLine(const DialogKind& kind)
+    {
+        const auto fail = [this](int requests) {
+            GetParam() == Link::Tcp ? responder.exceptionNext(requests) : responder.silenceNext(requests);
+        };
+        // The scanning dialogs are watched on the page of their scan, the others on their OK.
+        QAbstractButton* offered = kind.scanning ? Button(dialog, "ScanStartButton") : Ok();
+        fail(1000000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs))
+            << linkState().toStdString();
+        if (kind.scanning) {
+            const auto cut = [&] { return !kind.scanning(dialog) && answered.contains(kReadError); };
+            EXPECT_TRUE(QTest::qWaitFor(cut, kLinkWaitMs)) << "the scan goes on over the failing line";
+        }
+        EXPECT_FALSE(Ok()->isEnabled());
+        EXPECT_FALSE(offered->isEnabled());
+        fail(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkWorking; }, kLinkWaitMs))
+            << linkState().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered->isEnabled(); }, kLinkWaitMs))
+            << "the dialog stays with the loss";
+        if (kind.scanning) {
+            EXPECT_FALSE(kind.scanning(dialog)) << "the cut scan goes on";
+        }
+    }
+
     QTimer answerer;
     bool clicking = false;
     QPointer<QDialog> dialog;
@@ -168,7 +207,8 @@ TEST_P(LineLostUnderDialog, Kht7Calibration)
           [](QDialog* dialog) {
               auto* d = As<service::TFormKHT7Clbr>(dialog);
               ASSERT_TRUE(d);
-              QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+              if (!d->Rules().Expert())
+                  QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
               d->CofCombo->setCurrentIndex(1);
               for (const auto& pair : d->CoefEdits)
                   for (QLineEdit* edit : pair) QTest::keyClicks(edit, QStringLiteral("1"));
@@ -205,7 +245,7 @@ TEST_P(LineLostUnderDialog, Kam3Calibration)
               auto* d = As<service::TKAM3_Clbr>(dialog);
               ASSERT_TRUE(d);
               d->PageControl1->setCurrentIndex(1);
-              TypeAsExpert(d->CalcGr, {d->CalcBEdit, d->CalcCEdit});
+              TypeAsExpert(d->CalcGr, d->Rules().Expert(), {d->CalcBEdit, d->CalcCEdit});
               ASSERT_TRUE(d->OKButton->isEnabled());
               d->PageControl1->setCurrentIndex(0);
               ClickScan(dialog, scanning);
@@ -221,7 +261,8 @@ TEST_P(LineLostUnderDialog, Kan3Calibration)
               auto* d = As<service::TCalibrateKAN3>(dialog);
               ASSERT_TRUE(d);
               d->PageControl1->setCurrentIndex(1);
-              TypeAsExpert(d->CalcGr, {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
+              TypeAsExpert(d->CalcGr, d->Rules().Expert(),
+                           {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
               ASSERT_TRUE(d->OKButton->isEnabled());
               d->PageControl1->setCurrentIndex(0);
               ClickScan(dialog, scanning);

@@ -163,7 +163,7 @@ TEST_P(OwedRoad, LostDuringTheKam3CoefficientWrite)
                   auto* d = As<service::TKAM3_Clbr>(dialog);
                   ASSERT_TRUE(d);
                   d->PageControl1->setCurrentIndex(1);
-                  TypeAsExpert(d->CalcGr, {d->CalcBEdit, d->CalcCEdit});
+                  TypeAsExpert(d->CalcGr, d->Rules().Expert(), {d->CalcBEdit, d->CalcCEdit});
                   // "Записать коэффициенты в канал блока?" is answered Yes.
                   clickWithMouse(d->OKButton);
               });
