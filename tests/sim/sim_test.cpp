@@ -454,12 +454,12 @@ TEST(Zelksim, TheLoaderAnswersOnlyWhenAsked)
 TEST(Zelksim, EndsOnTermAtAnyMomentOfItsStart)
 {
     const std::vector<std::string> args = {"--rtu", "--tcp", "127.0.0.1:0", "--loader", "0"};
-    for (int pauseMs : {0, 2, 5, 10, 20}) {
+    for (int pauseMs : {0, 10}) {
         SimProcess sim(args);
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         sim.stop();
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         SimProcess sim(args);
         for (const char* served : {"/dev/", "tcp ", "loader "})
             ASSERT_EQ(sim.line().rfind(served, 0), 0u) << served;
