@@ -39,9 +39,9 @@ int main(int argc, char** argv)
 {
     // INT and TERM stay blocked for the main loop to take. Set before any server starts a
     // thread, the mask holds in every thread, so one that comes at any moment of the start
-    // waits for the loop. A handler set once the servers ran left a moment in which TERM met
-    // the default action; and under ThreadSanitizer, whose runtime holds a signal back to hand
-    // it on later, one that came just as the handler was set was lost: the simulator ran on.
+    // waits for the loop. A handler would leave a moment in which TERM meets the default
+    // action; and ThreadSanitizer's runtime, which holds a signal back to hand it on later, can
+    // lose one that comes just as the handler is set, leaving the simulator running for good.
     const sigset_t stop = stopSignals();
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     zelksim::Options options;
