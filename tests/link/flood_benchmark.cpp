@@ -4,9 +4,7 @@
 #include "app/link/mbfunc.h"
 #include "app/link/tcptransport.h"
 #include "tests/link/answer_proxy.h"
-#include "tests/sim/line.h"
-#include "tests/sim/responder.h"
-#include "tests/sim/tcp_server.h"
+#include "tests/link/benchmark_line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,21 +16,16 @@ constexpr int kReplyTimeoutMs = 200;
 
 void ExchangeAgainstAFlood(benchmark::State& state)
 {
-    zelksim::Line line;
-    zelksim::Responder responder(line);
-    zelksim::TcpServer server(responder);
-    std::string error;
-    if (!server.start("127.0.0.1", 0, &error)) {
-        state.SkipWithError(error.c_str());
+    BenchmarkLine sim;
+    if (!sim.start(state))
         return;
-    }
     const auto shape = static_cast<linktest::AnswerShape>(state.range(0));
     uint8_t tx[500] = {};
     uint8_t rx[500] = {};
     MbFunc func;
     func.Init(tx, rx, 100, 0, nullptr);
     for (auto _ : state) {
-        linktest::AnswerProxy proxy(server.port());
+        linktest::AnswerProxy proxy(sim.server.port());
         TcpTransport transport(kReplyTimeoutMs);
         if (!transport.Connect("127.0.0.1", proxy.port())) {
             state.SkipWithError("no connection");
