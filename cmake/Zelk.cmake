@@ -1,13 +1,16 @@
 # Build helpers shared by every folder.
 
-set(ZELK_WARNINGS -Wall -Wextra -Werror)
-# The g++ build is the one that holds the code to its warnings; the fuzz build's clang
-# reports them without stopping.
-if(ZELK_FUZZ)
-  set(ZELK_WARNINGS -Wall -Wextra)
+# Warnings stop the build where CI and the developers' scripts ask for it (.ci/configure): the
+# g++ build they make holds the code to its warnings. A user's or packager's build, with
+# another compiler, library or optimisation level that warns of something new, still builds;
+# the fuzz build's clang reports them without stopping.
+option(ZELK_WERROR "Treat compiler warnings as errors" OFF)
+set(ZELK_WARNINGS -Wall -Wextra)
+if(ZELK_WERROR AND NOT ZELK_FUZZ)
+  list(APPEND ZELK_WARNINGS -Werror)
 endif()
 
-# Our own code is built with warnings as errors; Qt's generated moc files included.
+# Our own code is built with these warnings; Qt's generated moc files included.
 function(zelk_warnings target)
   target_compile_options(${target} PRIVATE ${ZELK_WARNINGS})
 endfunction()

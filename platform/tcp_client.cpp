@@ -155,13 +155,13 @@ long TcpClient::receive(uint8_t* buffer, size_t size, int timeoutMs)
     }
 }
 
-size_t TcpClient::drain()
+size_t TcpClient::drain(std::chrono::steady_clock::time_point until)
 {
     if (fd_ < 0)
         return 0;
     size_t dropped = 0;
     uint8_t buffer[512];
-    for (;;) {
+    while (std::chrono::steady_clock::now() < until) {
         ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             dropped += static_cast<size_t>(n);
@@ -171,6 +171,7 @@ size_t TcpClient::drain()
             continue;
         return dropped; // nothing more queued, the peer closed, or an error the next receive reports
     }
+    return dropped;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Blocking TCP client with time-outs on every step.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,9 @@ public:
     // Waits until readable (timeoutMs) and receives once.
     // Bytes received, 0 on time-out, -1 when the peer closed, -errno-1 on error.
     long receive(uint8_t* buffer, size_t size, int timeoutMs);
-    // Discards whatever has already arrived; returns the number of bytes dropped.
-    size_t drain();
+    // Discards whatever has arrived, until nothing is queued or until has passed (a peer that
+    // keeps sending would otherwise hold it for ever); returns the number of bytes dropped.
+    size_t drain(std::chrono::steady_clock::time_point until);
 
     int handle() const { return fd_; }
 

@@ -1,5 +1,7 @@
 #include "uploader/modbus_frames.h"
 
+#include <algorithm>
+
 namespace uploader {
 
 uint16_t modbusCrc(const uint8_t* data, size_t size)
@@ -40,10 +42,16 @@ BlockReply rtuReply(const uint8_t* frame, size_t received)
 
 std::vector<uint8_t> tcpFrame(uint16_t transaction, const std::vector<uint8_t>& pdu)
 {
+    // Sized once: a header vector grown by the PDU made g++ 12 at -O3 warn of a copy past its
+    // end, the empty tail that an insert at the end moves along.
     const size_t length = pdu.size() + 1;
-    std::vector<uint8_t> frame = {uint8_t(transaction & 0xFF), uint8_t(transaction >> 8), 0, 0,
-                                  uint8_t(length >> 8), uint8_t(length & 0xFF), kTcpUnit};
-    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    std::vector<uint8_t> frame(kMbapSize + pdu.size());
+    frame[0] = uint8_t(transaction & 0xFF);
+    frame[1] = uint8_t(transaction >> 8);
+    frame[4] = uint8_t(length >> 8);
+    frame[5] = uint8_t(length & 0xFF);
+    frame[6] = kTcpUnit;
+    std::copy(pdu.begin(), pdu.end(), frame.begin() + kMbapSize);
     return frame;
 }
 

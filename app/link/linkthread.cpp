@@ -1,6 +1,7 @@
 #include "app/link/linkthread.h"
 
 #include "app/link/linkmessages.h"
+#include "app/link/owed_line.h"
 #include "platform/named_objects.h"
 
 #include <chrono>
@@ -12,8 +13,8 @@ constexpr int kCyclePauseMs = 20;
 } // namespace
 
 TLinkThread::TLinkThread(uint8_t* tx, uint8_t* rx, int tcpFraming, uint8_t addr,
-                         SleepFunction sleep, const ObjectTexts& texts)
-    : Tx(tx), Rx(rx), TcpFraming(tcpFraming), Addr(addr), SleepFn(std::move(sleep))
+                         SleepFunction sleep, const ObjectTexts& texts, std::shared_ptr<TOwedLine> owed)
+    : Tx(tx), Rx(rx), TcpFraming(tcpFraming), Addr(addr), SleepFn(std::move(sleep)), Owed(std::move(owed))
 {
     char name[kMbObjectNameSize];
     Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
@@ -145,6 +146,10 @@ bool TLinkThread::Cycle()
     const int length = BuildRequest(In.S0);
     if (length <= 0)
         return true;
+    // A worker told to end sends nothing more: the window has given the link up or ended it,
+    // and may be saying so already.
+    if (Terminated())
+        return false;
 
     const int n = Transact(length);
     if (n < 0) {
@@ -250,7 +255,8 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
     case 6: {
         uint16_t value = 0;
         if (f.CheckRead0881(&value, n)) {
-            SavedReg0881 = value;
+            // Kept with the program before the service value goes out in the next cycle.
+            SavedReg0881 = Owed ? HostToWire(Owed->Read0881(WireToHost(value))) : value;
             s = 8;
         }
         break;
@@ -284,8 +290,11 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
         s = 34;
         break;
     case 34:
-        if (f.CheckWrite0881(n))
+        if (f.CheckWrite0881(n)) {
+            if (Owed)
+                Owed->Written0881();
             s = 36;
+        }
         break;
     case 36:
         if (f.CheckWriteMode(n))

@@ -17,6 +17,7 @@ namespace platform {
 class NamedMutex;
 class NamedSemaphore;
 }
+class TOwedLine;
 
 class TLinkThread {
 public:
@@ -46,8 +47,9 @@ protected:
         const char* mutexText;
         bool mutexErrorIcon;
     };
+    // owed: what the link owes its line's blocks, kept with the program (may be none).
     TLinkThread(uint8_t* tx, uint8_t* rx, int tcpFraming, uint8_t addr,
-                SleepFunction sleep, const ObjectTexts& texts);
+                SleepFunction sleep, const ObjectTexts& texts, std::shared_ptr<TOwedLine> owed = {});
 
     // Sends the request of length bytes in the transmit buffer and returns the answer's
     // length in the receive buffer, or a negative value when the transport failed.
@@ -65,7 +67,8 @@ protected:
     std::shared_ptr<platform::NamedSemaphore> Semaphore;
     std::shared_ptr<platform::NamedMutex> Mutex;
     int32_t CycleCount = 0;
-    // 0x0881 as this link read it from the block (wire order); none before the read.
+    // 0x0881 as the leave writes it back (wire order): as this link read it from the block, or
+    // what an earlier link left owed; none before the read.
     std::optional<uint16_t> SavedReg0881;
     std::atomic<int32_t> ActiveTarget{0};
     int32_t ResumeState = 0;
@@ -111,6 +114,7 @@ private:
     int TcpFraming;
     uint8_t Addr;
     SleepFunction SleepFn;
+    std::shared_ptr<TOwedLine> Owed;
     std::unique_ptr<MbFunc> Func;
     CycleInput In;
     bool LockFailed = false;  // a wait for MemorySemaphore failed: the worker ends

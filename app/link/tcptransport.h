@@ -1,8 +1,10 @@
 #pragma once
 // One Modbus TCP exchange on the link's own connection: send the request, wait for its answer
-// within the reply timeout, taking it whole by its length field.
+// within the reply timeout, taking it whole by its length field. The exchange ends within the
+// reply timeout whatever the block sends.
 #include "platform/tcp_client.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +25,7 @@ public:
     int Transact(const uint8_t* tx, int length, uint8_t* rx, size_t rxSize);
 
 private:
-    int ReceiveAnswer(const uint8_t* request, uint8_t* rx, size_t rxSize);
+    int ReceiveAnswer(const uint8_t* request, uint8_t* rx, size_t rxSize, std::chrono::steady_clock::time_point deadline);
 
     int32_t ReplyTimeout;
     platform::TcpClient Socket;

@@ -3,10 +3,11 @@
 #include "app/link/linkglobals.h"
 #include "app/link/linkmessages.h"
 
-Tthread_com::Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep)
+Tthread_com::Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep, std::shared_ptr<TOwedLine> owed)
     : TLinkThread(TxBuf, RxBuf, 0, rtuAddr, std::move(sleep),
                   {"Can't open MB shared memory semaphore (com thread), terminate", true,
-                   "Can't open MB mutex (com thread), terminate", false}),
+                   "Can't open MB mutex (com thread), terminate", false},
+                  std::move(owed)),
       Transport(ComHandle, timeUnit)
 {
     Resume();

@@ -6,8 +6,9 @@
 
 class Tthread_com final : public TLinkThread {
 public:
-    // Runs at once. timeUnit: the time unit t in ms of the port's speed.
-    Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep = {});
+    // Runs at once. timeUnit: the time unit t in ms of the port's speed; owed: what the link
+    // owes its line's blocks, kept with the program (may be none).
+    Tthread_com(uint8_t rtuAddr, int32_t timeUnit, SleepFunction sleep = {}, std::shared_ptr<TOwedLine> owed = {});
     ~Tthread_com() override;
 
     static constexpr int kBufferSize = 300;

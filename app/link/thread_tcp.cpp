@@ -4,10 +4,12 @@
 
 #include <cstring>
 
-Tthread_tcp::Tthread_tcp(const char* ipAddr, int32_t replyTimeout, uint16_t port, SleepFunction sleep)
+Tthread_tcp::Tthread_tcp(const char* ipAddr, int32_t replyTimeout, uint16_t port, SleepFunction sleep,
+                         std::shared_ptr<TOwedLine> owed)
     : TLinkThread(TcpTxBuf, TcpRxBuf, 100, 0, std::move(sleep),
                   {"Can't open MB shared memory semaphore (tcp thread), terminate", true,
-                   "Can't open MB mutex (tcp thread), terminate", true}),
+                   "Can't open MB mutex (tcp thread), terminate", true},
+                  std::move(owed)),
       Port(port), Socket(replyTimeout)
 {
     std::strncpy(IpAddr, ipAddr ? ipAddr : "", sizeof IpAddr - 1);

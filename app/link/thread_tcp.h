@@ -12,9 +12,10 @@ public:
     // The reply timeout the main window gives its worker, ms.
     static constexpr int32_t kReplyTimeout = 1500;
 
-    // Created suspended: Connect, then Resume. replyTimeout in ms.
+    // Created suspended: Connect, then Resume. replyTimeout in ms; owed: what the link owes its
+    // line's blocks, kept with the program (may be none).
     Tthread_tcp(const char* ipAddr, int32_t replyTimeout, uint16_t port = kModbusPort,
-                SleepFunction sleep = {});
+                SleepFunction sleep = {}, std::shared_ptr<TOwedLine> owed = {});
     ~Tthread_tcp() override;
 
     bool Connect();

@@ -61,12 +61,23 @@ TActionEnabling ComputeEnabling(const TActionState& state)
 {
     TActionEnabling e;
     e.CardItemEnabled.assign(state.CardIsLeading.size(), false);
-    // Always available, whatever the mode.
+    // Available whatever the mode (the link's end aside, below).
     for (A a : {A::FileLoadConfig, A::FileNewConfig, A::Report})
         e.Enabled[size_t(a)] = true;
     if (state.Mode == 0)
         IdleLine(state, e);
     else
         OpenConfiguration(state, e);
+    // While the link is being ended, only the commands that neither reach the link nor change
+    // the line or the configuration: any other would run inside the wait for that end, and the
+    // command that waits would undo it or find it half done.
+    if (state.LinkEnding) {
+        const TActionEnabling unended = e;
+        e.Enabled.fill(false);
+        for (A a : {A::Report, A::ExportConfig})
+            e.Enabled[size_t(a)] = unended.enabled(a);
+        e.SelectCardEnabled = false;
+        e.CardItemEnabled.assign(e.CardItemEnabled.size(), false);
+    }
     return e;
 }

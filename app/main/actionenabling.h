@@ -12,6 +12,8 @@ struct TActionState {
     int Mode = 0;                 // 0 no configuration open, 1 from a file, 2 editing the connected line
     bool SessionUp = false;       // the link has reached service mode
     bool ModeSwitch = false;      // a switch into or out of service mode is running
+    // The link is being ended: service mode is being left, or the link's worker is ending.
+    bool LinkEnding = false;
     bool LineStatusRead = false;  // the line status block of this connection has been read
     bool ServiceMode = false;     // the hidden service display
     // Mode 0: a leading-block plug-in serves the connected line; modes 1 and 2: the

@@ -2,12 +2,14 @@
 
 #include "app/link/linkglobals.h"
 #include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/link/timeunit.h"
 #include "app/main/maintexts.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,8 +17,6 @@ constexpr int32_t kElapsedLimit = 0x0FFFFFFF;
 // The worker's failed exchanges in a row: above this the link is in error, at kLinkLost lost.
 constexpr int32_t kErrorThreshold = 3;
 constexpr int32_t kLinkLost = 16;
-// A close asks the block to leave service mode only while fewer exchanges than this failed.
-constexpr int32_t kCloseErrorLimit = 3;
 // The TCP worker is given this many steps of kTcpEndStep ms to end.
 constexpr int kTcpEndSteps = 100;
 constexpr int kTcpEndStep = 50;
@@ -85,8 +85,12 @@ bool TLinkControl::Locked(F f)
     return true;
 }
 
-void TLinkControl::LinkOpened()
+void TLinkControl::LinkOpened(std::shared_ptr<TOwedLine> owed)
 {
+    // A close request ends with the link it waited for: one the window could not carry out is
+    // not carried into this link.
+    FCloseState = 0;
+    FOwed = std::move(owed);
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     Host.SetStatusText(MainTexts::StepEntering);
@@ -98,16 +102,26 @@ void TLinkControl::LinkOpened()
 
 bool TLinkControl::LeaveServiceMode()
 {
-    if (!RequestLeave()) return false;
+    if (!RequestLeave(true)) return false;
     FModeSwitch = true;
     Host.SetBusyCursor(true);
     FElapsed = 0;
     return true;
 }
 
-bool TLinkControl::RequestLeave()
+bool TLinkControl::RequestLeave(bool first)
 {
-    if (!Locked([&] { Memory.State = Memory.Target = kStateLeave; })) return false;
+    if (!Locked([&] {
+            // Failures before the leave (a close may ask it of a link in error) would give it up
+            // as a failed switch at the next tick, before it has sent anything. A lost link keeps
+            // its count.
+            if (first && Memory.ErrorCount < kLinkLost) {
+                Memory.ErrorCount = 0;
+                Memory.ExceptionReply = 0;
+            }
+            Memory.State = Memory.Target = kStateLeave;
+        }))
+        return false;
     FLeaving = true;
     return true;
 }
@@ -122,10 +136,13 @@ bool TLinkControl::LeaveGoesOn()
 void TLinkControl::GiveUp(const QString& message, bool markClosing)
 {
     // The box runs an event loop of its own: a worker left running would go on behind it, and
-    // could switch the block after the program has said that the link failed.
+    // could switch the block after the program has said that the link failed. From the decision
+    // until the link has ended the window answers, and a close asked meanwhile waits for the box.
+    FEnding = true;
     EndWorkers();
     if (!message.isEmpty()) Host.ShowError(message);
     StopLink();
+    FEnding = false;
     CloseIfRequested(markClosing);
 }
 
@@ -193,7 +210,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     // leave would be forgotten and the wait for it would never end.
     if (FLeaving && !IsLeave(state) && state != kStateLeft) {
         text = MainTexts::StepLeaving;
-        return LeaveGoesOn() && RequestLeave();
+        return LeaveGoesOn() && RequestLeave(false);
     }
     if (IsEntry(state)) {
         text = MainTexts::StepEntering;
@@ -202,6 +219,10 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         return false;
     }
     if (state == 16 || state == kStateIdle) {
+        if (!FSessionUp && !OwedGivenBack()) {
+            text = MainTexts::StepLeaving;
+            return LeaveServiceMode();
+        }
         if (!FSessionUp) {
             FSessionUp = true;
             if (FModeSwitch) {
@@ -223,6 +244,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         Host.SetBusyCursor(false);
         StopLink();
         Host.RepaintStatusBar();
+        TellOwn0881Unknown();
         CloseIfRequested(true);
         return false;
     }
@@ -242,22 +264,39 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     return true;
 }
 
+bool TLinkControl::OwedGivenBack()
+{
+    return !FOwed || FOwed->Leaves().empty() || Host.GiveOwedBack();
+}
+
+void TLinkControl::TellOwn0881Unknown()
+{
+    if (FOwed && FOwed->OwnValueUnknown()) Host.ShowError(MainTexts::ServiceValueLeft);
+}
+
 bool TLinkControl::CloseQuery(bool timerRunning)
 {
+    // The pauses while the worker ends keep the window answering: a close then waits for the
+    // link's end, which closes the window once its box has been shown.
+    if (FEnding) {
+        FCloseState = FCloseState == 0 ? 1 : 2;
+        return false;
+    }
     if (!timerRunning) return true;
-    // The worker writes both fields while it runs: they are read under the lock, and a close
-    // that cannot read them is refused, as any other failed wait gives up its step.
-    bool healthy = false;
-    if (!Locked([&] { healthy = Memory.ErrorCount < kCloseErrorLimit && Memory.ExceptionReply == 0; })) return false;
-    if (!healthy) {
+    // The worker writes the count while it runs: it is read under the lock, and a close that
+    // cannot read it is refused, as any other failed wait gives up its step.
+    bool lost = false;
+    if (!Locked([&] { lost = Memory.ErrorCount >= kLinkLost; })) return false;
+    if (lost) {
         FCloseState = 3;
         return true;
     }
-    // The block leaves service mode before the window closes, whatever the link is doing: an
-    // entry still running may have switched the block already (a worker that has not read 0x0881
-    // yet leaves it as it is), and a leave already running, asked by the user or by an earlier
-    // close, is waited for. The tick closes the window once the link has ended: the block has
-    // left, or the leave's time-out or a lost link gave it up.
+    // The block leaves service mode before the window closes, whatever the link is doing: a link
+    // in error may still take the leave (answers lost or refused now and then), an entry still
+    // running may have switched the block already (a worker that has not read 0x0881 yet leaves
+    // it as it is), and a leave already running, asked by the user or by an earlier close, is
+    // waited for. The tick closes the window once the link has ended: the block has left, or the
+    // leave's time-out or a failure gave it up with its box.
     if (!FLeaving && !LeaveServiceMode()) return false;
     FCloseState = FCloseState == 0 ? 1 : 2;
     return false;
@@ -265,6 +304,10 @@ bool TLinkControl::CloseQuery(bool timerRunning)
 
 void TLinkControl::EndWorkers()
 {
+    // Each worker is told to end before the pause that waits for it: from then on it sends
+    // nothing. The window answers through the pauses, its commands following the link's end.
+    const bool ending = std::exchange(FEnding, true);
+    Host.RepaintStatusBar();
     if (ComLinkOpen) {
         if (ComThread) {
             ComThread->Terminate();
@@ -285,6 +328,7 @@ void TLinkControl::EndWorkers()
         }
         TcpLinkOpen = false;
     }
+    FEnding = ending;
 }
 
 void TLinkControl::StopLink()

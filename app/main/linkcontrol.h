@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class TOwedLine;
+
 class TLinkControlHost {
 public:
     virtual ~TLinkControlHost() = default;
@@ -39,12 +41,16 @@ public:
     virtual void ResetLine() = 0;
     // The hidden service display shows the worker's state after the step.
     virtual bool ServiceMode() const = 0;
+    // The link has reached service mode: what channel operations of earlier links on its line left
+    // owed to its blocks is given back, before anything of the line is shown. False when a block
+    // could not be given its due.
+    virtual bool GiveOwedBack() = 0;
 };
 
 class TLinkControl {
 public:
     static constexpr int kTimerInterval = 300;  // ms
-    // Pauses of the user-interface thread while a worker ends; tests shorten them.
+    // The pauses while a worker ends; the window keeps answering through them, tests shorten them.
     using SleepFunction = std::function<void(int ms)>;
 
     TLinkControl(TLinkControlHost& host, TMbSharedMemory& memory, std::shared_ptr<platform::NamedSemaphore> semaphore,
@@ -53,19 +59,23 @@ public:
     // The time unit of a serial link, or of a TCP link, and the time-outs that follow from it.
     void UseRtuTimeUnit(int32_t t);
     void UseTcpTimeUnit();
-    // A link has been opened: the block is being switched into service mode.
-    void LinkOpened();
-    // Asks the worker to leave service mode; false when the record could not be locked.
+    // A link has been opened: the block is being switched into service mode. owed: what the link
+    // owes its line's blocks, kept with the program (may be none).
+    void LinkOpened(std::shared_ptr<TOwedLine> owed = {});
+    // Asks the worker to leave service mode; false when the record could not be locked. The
+    // leave counts its own failed exchanges: those of a link in error before it are cleared.
     bool LeaveServiceMode();
     // One tick of LinkControlTimer.
     void Tick();
-    // Whether the window may close now (timerRunning: LinkControlTimer runs). A healthy link
-    // first takes the block out of service mode, and the tick closes the window once it has.
+    // Whether the window may close now (timerRunning: LinkControlTimer runs). A link that is not
+    // lost first takes the block out of service mode, and the tick closes the window once it
+    // has; a close while the worker ends waits for the link's end.
     bool CloseQuery(bool timerRunning);
     // Ends the link: timer, log footer, line, worker, texts.
     void StopLink();
-    // Ends the running worker and closes its port or connection, so that nothing more goes on
-    // the line; StopLink does the rest (and finds the worker gone).
+    // Ends the running worker and closes its port or connection: from its first step on nothing
+    // more goes on the line, and the pauses while the worker ends keep the window answering.
+    // StopLink does the rest (and finds the worker gone).
     void EndWorkers();
 
     int32_t TimeUnit() const { return FTimeUnit; }
@@ -74,6 +84,8 @@ public:
     int32_t Elapsed() const { return FElapsed; }
     bool ModeSwitch() const { return FModeSwitch; }
     bool SessionUp() const { return FSessionUp; }
+    // The link is being ended: service mode is being left, or the worker is ending.
+    bool LinkEnding() const { return FLeaving || FEnding; }
     int32_t ErrorCount() const { return FErrorCount; }
     bool ExceptionReply() const { return FExceptionReply; }
     int32_t CloseState() const { return FCloseState; }
@@ -95,8 +107,9 @@ private:
     void TakeSnapshot(Snapshot& s);
     // The tick's answer to the worker's state; false when the tick has ended the link.
     bool FollowState(const Snapshot& s, QString& text);
-    // Under the lock: the worker is sent into the leave sequence.
-    bool RequestLeave();
+    // Under the lock: the worker is sent into the leave sequence; the first request of a leave
+    // clears the failures counted before it.
+    bool RequestLeave(bool first);
     // Within the leave time-out; once it has run out the link is given up (false).
     bool LeaveGoesOn();
     // The link has failed: the worker ends, the message (none when empty) is shown, the link
@@ -105,6 +118,11 @@ private:
     // After a step that ended the link: the window closes too when a close is waiting;
     // markClosing (the leave has ended or timed out) marks the close as the tick's own.
     void CloseIfRequested(bool markClosing);
+    // The first time in service mode: what earlier links on the line left owed to its blocks is
+    // given back first; a link that cannot give it back is left at once (false).
+    bool OwedGivenBack();
+    // The leave has ended: unless the block's own 0x0881 was written back, the user is told.
+    void TellOwn0881Unknown();
 
     TLinkControlHost& Host;
     TMbSharedMemory& Memory;
@@ -118,9 +136,13 @@ private:
     bool FModeSwitch = false;
     // Service mode is being left, by the user or for a close: until the link ends.
     bool FLeaving = false;
+    // The worker is being ended (EndWorkers), or a failed link given up (GiveUp, until its box
+    // has been shown and the link has ended).
+    bool FEnding = false;
     bool FSessionUp = false;
     int32_t FErrorCount = 0;
     bool FExceptionReply = false;
     int32_t FCloseState = 0;
     QString FLinkStateText;
+    std::shared_ptr<TOwedLine> FOwed;
 };

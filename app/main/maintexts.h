@@ -35,6 +35,11 @@ inline const QString LeaveTimeout =
 inline const QString SwitchFailure = QStringLiteral(
     "Ошибка связи с ведущим блоком во время переключения его режима. Возможно, режим ведущего блока не является "
     "рабочим.");
+// The leave has ended, but the entry found 0x0881 holding the service value and nothing owed to
+// the block on this line: the block's own value was never read by this program.
+inline const QString ServiceValueLeft = QStringLiteral(
+    "Ведущий блок возвращен в рабочий режим, но в регистре 0x0881 осталось служебное значение 50: "
+    "собственное значение этого регистра программе неизвестно.");
 inline const QString& LinkLost = LinkTexts::LinkLost;
 inline const QString& SemaphoreTimeout = LinkTexts::SemaphoreTimeout;
 

@@ -28,7 +28,6 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -106,7 +105,7 @@ TForm1::TForm1(const QString& pluginDirectory, QWidget* parent)
     ComLinkOpen = false;
     TcpLinkOpen = false;
     FLink = std::make_unique<TLinkControl>(static_cast<TLinkControlHost&>(*this), MbSharedMemory, MemorySemaphore,
-                                           [](int ms) { QThread::msleep(ulong(std::max(ms, 0))); });
+                                           [this](int ms) { AnsweringPause(ms); });
     StatPanels[0]->clear();
     FormCreate();
 }

@@ -273,6 +273,9 @@ private:
     void WriteLogFooter() override;
     void ResetLine() override;
     bool ServiceMode() const override { return FServiceMode; }
+    bool GiveOwedBack() override;
+    // The link control's pauses while a worker ends: the window goes on painting and answering.
+    void AnsweringPause(int ms);
     void BuildLinkEvents();
     void EmptyLine();
 
@@ -307,9 +310,10 @@ private:
     friend class TForm1ChanHost;
     void BuildChanServiceEvents();
     service::TChanLink ChanLink();
-    // A channel dialog has seen the line lost: the link state in the status says so while the
-    // dialog is still open, since the link timer stands still while the operation runs.
-    void ShowLineLost();
+    // A channel dialog has seen the line lost, or answering again: the link state in the status
+    // follows it while the dialog is still open, since the link timer stands still while the
+    // operation runs.
+    void ShowLine(bool lost);
     // The block and row of the channel grid's selection; false when there is none.
     bool ChanRow(service::TChanRow& row) const;
     // A channel parameter dialog made for one run; the busy cursor again afterwards.
@@ -318,6 +322,8 @@ private:
     SleepFunction FSleep;
     // The link type the connection dialog chose last; a reconnect uses it again.
     int chosenLinkType_ = 0;
+    // What the link last opened owes the blocks of its line, kept with the program.
+    std::shared_ptr<TOwedLine> FOwedLine;
 
     // tform1_regmap.cpp
     void Modbus1Click();
@@ -346,6 +352,10 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
+    // A channel operation is on the stack, its dialogs included; a close asked meanwhile is held
+    // until it has ended.
+    bool FChannelOperation = false;
+    bool FCloseAfterOperation = false;
     QString FChanCaption;
     // The drivers of the channel operations per block kind; the calibrations are set where
     // their dialogs are built.

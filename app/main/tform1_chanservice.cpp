@@ -11,6 +11,7 @@
 #include "app/service/chancfgform.h"
 #include "app/service/calibrate_call.h"
 #include "app/service/chanparams_driver.h"
+#include "app/service/chanservice_owed.h"
 #include "app/service/clbrchan_drivers.h"
 #include "app/service/kht7clbr_form.h"
 #include "app/service/kwt7clbr_form.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // What the channel operations change on the window.
 class TForm1ChanHost final : public service::TChanFrameHost {
@@ -46,6 +48,29 @@ private:
     TForm1& F;
 };
 
+namespace {
+
+// A channel operation holds the exchange record's objects, the plug-ins and the worker on the
+// window's thread while its dialogs run loops of their own: a close asked meanwhile is held
+// until the operation has ended, and then goes its usual way (the block leaves service mode
+// first), once the operation's frame is off the stack.
+class TChannelOperation {
+public:
+    explicit TChannelOperation(TForm1& form) : F(form) { F.FChannelOperation = true; }
+    ~TChannelOperation()
+    {
+        F.FChannelOperation = false;
+        if (std::exchange(F.FCloseAfterOperation, false)) QTimer::singleShot(0, &F, [form = &F] { form->close(); });
+    }
+    TChannelOperation(const TChannelOperation&) = delete;
+    TChannelOperation& operator=(const TChannelOperation&) = delete;
+
+private:
+    TForm1& F;
+};
+
+} // namespace
+
 void TForm1::BuildChanServiceEvents()
 {
     connect(Action(TMainAction::ClbrChan), &QAction::triggered, this, &TForm1::ClbrChanExecute);
@@ -58,8 +83,9 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKHT7(
             link, std::move(prm),
             [this, &link](const service::_TKHT7prm& p) {
-                service::TFormKHT7Clbr form(nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
-                                            service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }));
+                service::TFormKHT7Clbr form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKHT7Params::Defaults()),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }));
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -71,9 +97,10 @@ void TForm1::BuildChanServiceEvents()
         return service::ClbrChanKWT7(
             link, std::move(prm),
             [this, &link](const service::_TKWT7prm& p) {
-                service::TFormCalibrKWT7 form(nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
-                                              service::TChanExchange::Open(link.Sleep, [this] { ShowLineLost(); }),
-                                              &service::CallCalibrate);
+                service::TFormCalibrKWT7 form(
+                    nullptr, service::ProgramClbrDialogEnv(service::TKWT7Params{}),
+                    service::TChanExchange::Open(link.Sleep, [this](bool lost) { ShowLine(lost); }),
+                    &service::CallCalibrate);
                 const bool confirmed = form.Execute(p);
                 SetBusyCursor(true);
                 return confirmed;
@@ -94,7 +121,8 @@ void TForm1::BuildChanServiceEvents()
     };
     // The busy cursor comes back once a calibration dialog has closed.
     FChanDrivers.ClbrChanKAM3 = [this](const QString& caption, uint16_t reg, int slot) {
-        const service::TKAM3ClbrDialog dialog = service::ProgramKAM3ClbrDialog(this, [this] { ShowLineLost(); });
+        const service::TKAM3ClbrDialog dialog =
+            service::ProgramKAM3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAM3(ChanLink(), *FLog, FClbrLogRecord, caption, reg, slot,
                                      [this, &dialog](const QString& c, int r, service::TClbrLogRecord* rec, int s) {
                                          const std::optional<bool> ok = dialog(c, r, rec, s);
@@ -104,7 +132,8 @@ void TForm1::BuildChanServiceEvents()
                                      });
     };
     FChanDrivers.ClbrChanKAN3 = [this](service::_TKAN3prm prm) {
-        const service::TKAN3ClbrDialog dialog = service::ProgramKAN3ClbrDialog(this, [this] { ShowLineLost(); });
+        const service::TKAN3ClbrDialog dialog =
+            service::ProgramKAN3ClbrDialog(this, [this](bool lost) { ShowLine(lost); });
         return service::ClbrChanKAN3(ChanLink(), *FLog, std::move(prm), [this, &dialog](const service::_TKAN3prm& p) {
             const std::optional<bool> ok = dialog(p);
             SetBusyCursor(true);
@@ -132,12 +161,19 @@ service::TChanLink TForm1::ChanLink()
         else
             QThread::msleep(ulong(std::max(ms, 0)));
     };
+    link.Owed = FOwedLine;
     return link;
 }
 
-void TForm1::ShowLineLost()
+bool TForm1::GiveOwedBack()
 {
-    FLink->SetLinkStateText(MainTexts::LinkError);
+    // The link control's tick runs this with the timer stopped, as the channel operations run.
+    return service::GiveOwedBack(ChanLink());
+}
+
+void TForm1::ShowLine(bool lost)
+{
+    FLink->SetLinkStateText(lost ? MainTexts::LinkError : MainTexts::LinkWorking);
     ActionList1Update();
 }
 
@@ -146,7 +182,7 @@ bool TForm1::RunChanDialog(QString& firstText, QString& secondText, TPrm& prm)
 {
     bool confirmed = false;
     try {
-        TDialog dialog(nullptr, service::TChanExchange::Open({}, [this] { ShowLineLost(); }));
+        TDialog dialog(nullptr, service::TChanExchange::Open({}, [this](bool lost) { ShowLine(lost); }));
         confirmed = dialog.Execute(firstText, secondText, prm);
     } catch (const std::exception& error) {
         ShowError(QString::fromUtf8(error.what()));
@@ -173,6 +209,7 @@ void TForm1::ClbrChanExecute()
     service::TChanRow row;
     if (!ChanRow(row)) return;
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::ClbrChanExecute(host, ChanLink(), FChanDrivers, row);
     ScheduleActionUpdate();
 }
@@ -182,6 +219,7 @@ void TForm1::CfgChanExecute()
     service::TChanRow row;
     if (!ChanRow(row)) return;
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::CfgChanExecute(host, ChanLink(), FChanDrivers, row);
     ScheduleActionUpdate();
 }
@@ -199,6 +237,7 @@ void TForm1::SetValueExecute()
         return r >= 0 && r < kMaxChannelRows ? FChanGrid0Val[size_t(r)].Name : QString();
     };
     TForm1ChanHost host(*this);
+    const TChannelOperation operation(*this);
     service::SetValueExecute(host, ChanLink(), input,
                              [](uint16_t current, const QString& caption, uint16_t mask, int32_t valType) {
                                  service::TformSetVal dialog;

@@ -84,6 +84,9 @@ void TForm1::FileLoadConfigExecute()
 
 void TForm1::WMDropFiles(const QString& fileName)
 {
+    // A dropped file is opened as "Открыть" opens one, and only while that command is available.
+    ActionList1Update();
+    if (!Action(TMainAction::FileLoadConfig)->isEnabled()) return;
     if (!FileCloseConfigExecute(false)) return;
     OpenConfigFile(fileName);
 }
@@ -123,7 +126,8 @@ void TForm1::ExportConfigExecute()
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    ActionList1Update();
+    if (event->mimeData()->hasUrls() && Action(TMainAction::FileLoadConfig)->isEnabled()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)

@@ -5,6 +5,7 @@
 #include "app/link/cprop_form2.h"
 #include "app/link/cprop_form2_rules.h"
 #include "app/link/linkglobals.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/main/maintexts.h"
@@ -17,10 +18,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <cstring>
 
 void TForm1::BuildLinkEvents()
@@ -54,6 +57,13 @@ void TForm1::StartTimer() { LinkControlTimer->start(); }
 void TForm1::StopTimer() { LinkControlTimer->stop(); }
 
 void TForm1::CloseWindow() { close(); }
+
+void TForm1::AnsweringPause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void TForm1::WriteLogHeader() { FLog->WriteLogHeader(FConnectionText); }
 
@@ -105,6 +115,9 @@ bool TForm1::LeaveAndWait()
     // time-out): there is nothing left to leave then, and a leave asked of no link would leave
     // the window switching modes for good, with "Соединиться" disabled.
     if (LinkControlTimer->isActive()) FLink->LeaveServiceMode();
+    // The commands that would run inside the wait are unavailable from now on, not from the
+    // window's next idle moment: a key pressed meanwhile would start one.
+    ActionList1Update();
     // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
     while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return isVisible();
@@ -156,7 +169,7 @@ void TForm1::Connect(bool userRequest)
         return;
     }
     ComLinkOpen = OpenCom(FComName, FBaudCode);
-    if (ComLinkOpen) FLink->LinkOpened();
+    if (ComLinkOpen) FLink->LinkOpened(FOwedLine);
 }
 
 void TForm1::UseIpAddr(const QString& address)
@@ -178,7 +191,8 @@ bool TForm1::OpenCom(const char* comName, uint8_t baudCode)
     // A code above 9 runs at the speed of code 9, and takes its time unit.
     const int32_t t = FTmMb[std::min<size_t>(baudCode, FTmMb.size() - 1)];
     FLink->UseRtuTimeUnit(t);
-    ComThread = new Tthread_com(FRtuAddr, t, FSleep);
+    FOwedLine = std::make_shared<TOwedLine>(TOwedLine::RtuLine(QString::fromLatin1(comName), FRtuAddr));
+    ComThread = new Tthread_com(FRtuAddr, t, FSleep, FOwedLine);
     return true;
 }
 
@@ -195,7 +209,8 @@ void TForm1::ConnectTcp(const QStringList& addresses)
     for (const QString& address : addresses) {
         UseIpAddr(address);
         StatPanels[1]->setText(FConnectionText);
-        TcpThread = new Tthread_tcp(FIpAddr, Tthread_tcp::kReplyTimeout, Tthread_tcp::kModbusPort, FSleep);
+        FOwedLine = std::make_shared<TOwedLine>(TOwedLine::TcpLine(address));
+        TcpThread = new Tthread_tcp(FIpAddr, Tthread_tcp::kReplyTimeout, Tthread_tcp::kModbusPort, FSleep, FOwedLine);
         if (TcpThread->Connect()) break;
         delete TcpThread;
         TcpThread = nullptr;
@@ -204,7 +219,7 @@ void TForm1::ConnectTcp(const QStringList& addresses)
     if (TcpThread) {
         TcpThread->Resume();
         FLink->UseTcpTimeUnit();
-        FLink->LinkOpened();
+        FLink->LinkOpened(FOwedLine);
         return;
     }
     UseIpAddr(chosen);

@@ -176,6 +176,7 @@ TActionState TForm1::CurrentActionState()
     state.Mode = FMode;
     state.SessionUp = FLink->SessionUp();
     state.ModeSwitch = FLink->ModeSwitch();
+    state.LinkEnding = FLink->LinkEnding();
     state.LineStatusRead = LineStatusRead.load() != 0;
     state.ServiceMode = FServiceMode;
     if (FMode == 0 && state.SessionUp && state.LineStatusRead) FOSIndex = FindOSLib(false);

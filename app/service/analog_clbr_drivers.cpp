@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "app/service/chanservice_frame.h"
+#include "app/service/chanservice_owed.h"
 #include "app/service/chanservice_texts.h"
 
 namespace service {
@@ -17,8 +19,6 @@ constexpr int32_t kKam3Ready = 76;
 constexpr int32_t kKam3Hold = 78;
 constexpr int32_t kKam3Write = 96;
 constexpr int32_t kKam3Written = 112;
-constexpr int32_t kKam3Leave = 80;
-constexpr int32_t kKam3Left = 84;
 constexpr uint16_t kKam3FirstWord = 1;  // payload words 1 to 6: C, B, time, date
 constexpr uint16_t kKam3EndWord = 7;
 
@@ -29,9 +29,13 @@ constexpr int32_t kKan3Ready = 132;
 constexpr int32_t kKan3Scan = 133;
 constexpr int32_t kKan3Scanning = 135;
 constexpr int32_t kKan3Write = 137;
-constexpr int32_t kKan3Leave = 143;
-constexpr int32_t kKan3Left = 144;
 constexpr uint16_t kDirectEntryBit = 0x8000;  // input I+8
+
+// Block polling: both areas read once (48, then the outputs in 35), then the two alternating states.
+constexpr int32_t kReadBlock = 48;
+constexpr int32_t kReadOutputs = 35;
+constexpr int32_t kPollInputs = 52;
+constexpr int32_t kPollOutputs = 54;
 
 const QString kEnterTimeout =
     QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
@@ -55,13 +59,38 @@ uint32_t InWords(const uint16_t* in, int k)
     return uint32_t(WireToHost(in[k])) << 16 | WireToHost(in[k + 1]);
 }
 
+// KAN-3's set-point output as the block holds it now, and the block's first output register: the
+// worker is sent to read the block's areas again, since the image may hold what an earlier
+// selection left or miss a write the block has taken since.
+int ReadSetPoint(const TChanLink& link, uint16_t& outStart, uint16_t& setPoint)
+{
+    if (const int result = SetTarget(link, kReadBlock, true); result != kChanDone)
+        return result;
+    ForceBlockPolling(link);
+    TChanStep read;
+    read.Deadline = StepDeadline(link, 14, 1500);
+    read.Awaited = kPollInputs;
+    read.AwaitedToo = kPollOutputs;
+    read.Expected = {kReadBlock, kReadOutputs};
+    read.StatusText = chantext::kEnterStatus;
+    read.TimeoutText = kEnterTimeout;
+    read.Done = [&](const TMbSharedMemory& m) {
+        outStart = WireToHost(m.Selection.OutStart);
+        if (outStart + kKan3SetPointOffset < kMbRegCount)
+            setPoint = WireToHost(m.Regs[outStart + kKan3SetPointOffset]);
+    };
+    return RunChanStep(link, read);
+}
+
 } // namespace
 
 int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, const QString& caption, int reg,
                  int slot, const TKAM3ClbrDialog& dialog)
 {
-    // The entry and the write end, when they time out, by the leave this driver ends with.
-    const TChanLeave leave{kKam3Leave, kKam3Left, StepDeadline(link, 14, 200)};
+    // The entry and the write end, when they time out, by the leave this driver ends with; the
+    // block is owed it from the entry on.
+    TOwedBlock owed(link, {slot, kTypeKAM3, {}}, 0);
+    const TChanLeave leave = owed.Leave();
 
     TChanStep enter;
     enter.BlockLeave = leave;
@@ -118,8 +147,14 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     prm.Data = &record;
     const uint16_t* in = prm.InRegs;
 
-    // Every step from the entry on ends, when it times out, by KAN-3's leave (a pause of 500 ms).
-    const TChanLeave leave{kKan3Leave, kKan3Left, TimeUnitSpan(link.TimeUnit, 4, 2500)};
+    // Every end gives the set-point output back what it held before: the calibration drives it.
+    uint16_t outStart = 0, setPoint = 0;
+    if (const int result = ReadSetPoint(link, outStart, setPoint); result != kChanDone)
+        return result;
+    // Every step from the entry on ends, when it times out, by KAN-3's leave; the block is owed
+    // it, and its output, from the entry on.
+    TOwedBlock owed(link, {prm.Slot, kTypeKAN3, setPoint}, outStart);
+    const TChanLeave leave = owed.Leave();
 
     // Entry, through the handshake unless the block already allows it. Each deadline covers the
     // worker's own pauses in its step (700 ms after each command, 2800 ms through the handshake,
@@ -201,6 +236,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         finish.BlockLeave = leave;
     else
         finish.Expected = {kKan3Leave};
+    finish.After = leave.Gone;
     if (const int result = RunChanStep(finishLink, finish); result != kChanDone)
         return result;
     if (const int result = SetTarget(link, kIdle, false); result != kChanDone)

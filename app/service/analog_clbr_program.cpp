@@ -28,22 +28,22 @@ std::optional<bool> RunMade(QWidget* owner, F run)
 
 } // namespace
 
-TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner, std::function<void()> showLineLost)
+TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner, std::function<void(bool lost)> showLine)
 {
-    return [owner, showLineLost](const QString& caption, int reg, TClbrLogRecord* record, int slot) {
+    return [owner, showLine](const QString& caption, int reg, TClbrLogRecord* record, int slot) {
         return RunMade(owner, [&] {
-            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(&SleepMs, showLineLost),
+            TKAM3_Clbr dialog(owner, ProgramClbrDialogEnv(TKAM3Params{}), TChanExchange::Open(&SleepMs, showLine),
                               &CallCalibrate);
             return dialog.Execute(caption, reg, record, slot);
         });
     };
 }
 
-TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner, std::function<void()> showLineLost)
+TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner, std::function<void(bool lost)> showLine)
 {
-    return [owner, showLineLost](const _TKAN3prm& prm) {
+    return [owner, showLine](const _TKAN3prm& prm) {
         return RunMade(owner, [&] {
-            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(&SleepMs, showLineLost),
+            TCalibrateKAN3 dialog(owner, ProgramClbrDialogEnv(TKAN3Params{}), TChanExchange::Open(&SleepMs, showLine),
                                   &CallCalibrate);
             return dialog.Execute(prm);
         });

@@ -1,7 +1,7 @@
 #pragma once
 // The KAM-3 and KAN-3 dialogs as the program's drivers run them: made for one calibration over
 // the program's settings, parameter dialogs, exchange record and calibration library; the window
-// shows a line the dialog has seen lost (showLineLost).
+// shows whether the line under the dialog is lost (showLine).
 #include <QWidget>
 #include <functional>
 
@@ -9,7 +9,7 @@
 
 namespace service {
 
-TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner, std::function<void()> showLineLost);
-TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner, std::function<void()> showLineLost);
+TKAM3ClbrDialog ProgramKAM3ClbrDialog(QWidget* owner, std::function<void(bool lost)> showLine);
+TKAN3ClbrDialog ProgramKAN3ClbrDialog(QWidget* owner, std::function<void(bool lost)> showLine);
 
 } // namespace service

@@ -53,6 +53,16 @@ QWidget* TotalsBox(QWidget* parent, const char* prefix, const QString& dacTitle,
     return box;
 }
 
+// "Стоп" takes no focus from a click: the measured value a scan waits for is dropped with the
+// stop, not stored on the way out of its editor (where an empty one would be refused with a box
+// and the stop never made).
+QPushButton* StopButton(QAction* scanStop, QWidget* parent)
+{
+    QPushButton* stop = ActionButton(scanStop, parent);
+    stop->setFocusPolicy(Qt::TabFocus);
+    return stop;
+}
+
 } // namespace
 
 TFCalibrate::TFCalibrate(QWidget* parent) : QDialog(parent)
@@ -114,7 +124,7 @@ QWidget* TFCalibrate::BuildPage(bool calc)
         controls->addWidget(calcButton);
         QPushButton* start = ActionButton(Actions.ScanStart, page);
         start->setObjectName(QStringLiteral("ContrScanStartButton"));
-        QPushButton* stop = ActionButton(Actions.ScanStop, page);
+        QPushButton* stop = StopButton(Actions.ScanStop, page);
         stop->setObjectName(QStringLiteral("ContrScanStopButton"));
         controls->addWidget(start);
         controls->addWidget(stop);
@@ -124,7 +134,7 @@ QWidget* TFCalibrate::BuildPage(bool calc)
         controls->addLayout(view);
         QPushButton* start = ActionButton(Actions.ScanStart, page);
         start->setObjectName(QStringLiteral("ScanStartButton"));
-        QPushButton* stop = ActionButton(Actions.ScanStop, page);
+        QPushButton* stop = StopButton(Actions.ScanStop, page);
         stop->setObjectName(QStringLiteral("ScanStopButton"));
         controls->addWidget(start);
         controls->addWidget(stop);

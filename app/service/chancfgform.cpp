@@ -24,7 +24,7 @@ TChanCfgForm::TChanCfgForm(const QString& name, const QString& caption, QWidget*
     QHBoxLayout* buttons =
         OkCancelRow(this, &OKButton, QStringLiteral("OKButton"), &CancelButton, QStringLiteral("CancelButton"));
     connect(OKButton, &QPushButton::clicked, this, &TChanCfgForm::OKButtonClick);
-    connect(LineWatch, &TLineWatch::LineLostSeen, OKButton, [this] { OKButton->setEnabled(false); });
+    connect(LineWatch, &TLineWatch::LineChanged, OKButton, [this] { OKButton->setEnabled(!LineWatch->Lost()); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups_);
     layout->addLayout(buttons);

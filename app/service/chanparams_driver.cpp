@@ -1,6 +1,8 @@
 #include "app/service/chanparams_driver.h"
 
 #include "app/service/chancfg_rules.h"
+#include "app/service/chanservice_frame.h"
+#include "app/service/chanservice_owed.h"
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbrlog.h"
 
@@ -81,8 +83,10 @@ int CfgChan(const TChanLink& link, TClbrLog& log, TChanServicePrm<TRecord> prm,
     const int dateSlot = paramSlot + 1;
     TRecord record;
     prm.Data = &record;
-    // The entry and the write end, when they time out, by the leave this driver ends with.
-    const TChanLeave leave{kLeave, kLeft, StepDeadline(link, 6, 200)};
+    // The entry and the write end, when they time out, by the leave this driver ends with; the
+    // block is owed it from the entry on.
+    TOwedBlock owed(link, {prm.Slot, kind == 0 ? kTypeKHT7 : kTypeKWT7, {}}, 0);
+    const TChanLeave leave{kLeave, kLeft, StepDeadline(link, 6, 200), [&owed] { owed.Gone(); }};
     TChanStep enter = EnterStep(link, prm, paramSlot, dateSlot);
     enter.BlockLeave = leave;
     int result = RunChanStep(link, enter);

@@ -26,13 +26,13 @@ TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
     return TStateWait::TimedOut;
 }
 
-TChanExchange TChanExchange::Open(std::function<void(int ms)> wait, std::function<void()> showLineLost)
+TChanExchange TChanExchange::Open(std::function<void(int ms)> wait, std::function<void(bool lost)> showLine)
 {
     char name[kMbObjectNameSize];
     TChanExchange exchange;
     exchange.Semaphore = platform::openSemaphore(GetMemorySemaphoreName(name));
     exchange.Wait = std::move(wait);
-    exchange.ShowLineLost = std::move(showLineLost);
+    exchange.ShowLine = std::move(showLine);
     return exchange;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // How the channel dialogs reach the link worker while their drivers wait: the exchange record
 // under MemorySemaphore, the fixed wait after a KHT-7 range switch, and the window's notice of a
-// lost line; also the states and channel bits the KHT-7 and KWT-7 sequences share with the
-// drivers.
+// line lost or answering again; also the states and channel bits the KHT-7 and KWT-7 sequences
+// share with the drivers.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,12 +31,12 @@ struct TChanExchange {
     // The fixed wait of 2000 ms after a range switch; the checks every 5 ms and the polls every
     // 100 ms stay real, because their counts make the time-outs.
     std::function<void(int ms)> Wait;
-    // The window shows in its status that the line is lost, while the dialog is still open (may
-    // be empty).
-    std::function<void()> ShowLineLost;
+    // The window shows in its status whether the line under an open dialog is lost or answers
+    // again (may be empty).
+    std::function<void(bool lost)> ShowLine;
 
     // The semaphore of the process opened by name (null when it is missing), wait and the notice.
-    static TChanExchange Open(std::function<void(int ms)> wait, std::function<void()> showLineLost);
+    static TChanExchange Open(std::function<void(int ms)> wait, std::function<void(bool lost)> showLine);
 };
 
 // MemorySemaphore held for a scope; the wait has no time limit.

@@ -83,10 +83,15 @@ int ForceBlockLeave(const TChanLink& link, const TChanLeave& leave, bool entry)
     link.Mutex->release();
     for (int64_t elapsed = 0; sent && elapsed <= leave.Deadline; elapsed += kPollMs) {
         RealSleep(kPollMs);
-        bool over = false;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { over = m.State == leave.Left || LinkUnhealthy(m); }))
+        bool gone = false, unhealthy = false;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+                gone = m.State == leave.Left;
+                unhealthy = LinkUnhealthy(m);
+            }))
             return kChanLockFailed;
-        if (over)
+        if (gone && leave.Gone)
+            leave.Gone();
+        if (gone || unhealthy)
             break;
         if (link.ShowStatus)
             link.ShowStatus(chantext::kRestoreStatus);
@@ -232,6 +237,7 @@ TChanStep LeaveStep(const TChanLeave& leave)
     step.Expected = {leave.Target};
     step.StatusText = chantext::kRestoreStatus;
     step.TimeoutText = chantext::kLeaveTimeout;
+    step.After = leave.Gone;
     return step;
 }
 
@@ -247,6 +253,8 @@ int RunChanStep(const TChanLink& link, const TChanStep& step)
     if (unhealthy)
         return kChanLinkFailed;
     const int polled = PollStep(link, step);
+    if (polled == kChanDone && step.After)
+        step.After();
     return polled == kStepTimedOut ? TimedOut(link, step) : polled;
 }
 

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class TOwedLine;
 
 namespace platform {
 class NamedMutex;
@@ -38,6 +41,9 @@ struct TChanLink {
     std::function<void(const QString&)> ShowError;
     // The fixed waits of the drivers and frames (seconds long); the polls never go through it.
     std::function<void(int ms)> Sleep;
+    // What the link owes the blocks of its line, kept with the program: an operation keeps its
+    // block's leave there until the block has left (may be none).
+    std::shared_ptr<TOwedLine> Owed;
 };
 
 // k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
@@ -55,6 +61,9 @@ struct TChanLeave {
     int32_t Target = 0;
     int32_t Left = 0;
     int64_t Deadline = 0;  // ms
+    // Called, outside the lock, once the block has been seen to leave, by its own step or by a
+    // time-out's forced leave (may be empty).
+    std::function<void()> Gone;
 };
 
 struct TChanStep {
@@ -77,6 +86,8 @@ struct TChanStep {
     QString TimeoutText;
     // Called with MemorySemaphore held when the awaited state has been seen (may be empty).
     std::function<void(const TMbSharedMemory&)> Done;
+    // Called after Done, once the lock is released (may be empty).
+    std::function<void()> After;
     // The block's leave, set on every step once the block may have been sent an entry command
     // (the leave itself excepted): a time-out writes it before the forced return to block
     // polling, so that neither command words in the block's outputs nor a block in its service
@@ -87,7 +98,8 @@ struct TChanStep {
     bool Entry = false;
 };
 
-// The step that returns the block to working mode at the end of an operation.
+// The step that returns the block to working mode at the end of an operation; leave.Gone runs
+// once the block has left.
 TChanStep LeaveStep(const TChanLeave& leave);
 
 // Runs one step; returns kChanDone, kChanStopped after a time-out (the block's leave written

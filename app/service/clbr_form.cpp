@@ -53,7 +53,7 @@ TClbrForm::TClbrForm(QWidget* parent, const char* name, int scanInterval, TChanE
     ScanTimer->setInterval(scanInterval);
     PopupMenu = new QMenu(this);
     LineWatch = new TLineWatch(this, exchange_);
-    connect(LineWatch, &TLineWatch::LineLostSeen, this, [this] { UpdateActions(); });
+    connect(LineWatch, &TLineWatch::LineChanged, this, [this] { UpdateActions(); });
 
     connect(EditVal, &QAction::triggered, this, &TClbrForm::StartRefEdit);
     connect(PreviousClbDate, &QAction::triggered, this, [this] {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/service/chanservice_exchange.h"
+#include "app/service/chanservice_frame.h"
+#include "app/service/chanservice_owed.h"
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 // What the two block kinds' calibration sequences differ in.
 struct TClbrKind {
+    uint16_t Type;   // the block's type code
     int Entries;     // conversions read and written
     int IndexBits;   // width of the index in the channel bits
     int DateSlot;
@@ -23,8 +26,8 @@ struct TClbrKind {
     int (*SlotC)(int entry);
 };
 
-const TClbrKind kKHT7 = {12, kKHT7IndexBits, 49, 3, false, [](int e) { return e; }, [](int e) { return 12 + e; }};
-const TClbrKind kKWT7 = {2, kKWT7IndexBits, 9, 1, true, [](int e) { return 4 * e; }, [](int e) { return 4 * e + 1; }};
+const TClbrKind kKHT7 = {kTypeKHT7, 12, kKHT7IndexBits, 49, 3, false, [](int e) { return e; }, [](int e) { return 12 + e; }};
+const TClbrKind kKWT7 = {kTypeKWT7, 2, kKWT7IndexBits, 9, 1, true, [](int e) { return 4 * e; }, [](int e) { return 4 * e + 1; }};
 
 const std::vector<int32_t> kEnterStates = {160, 161, 162, 163, 164};
 const std::vector<int32_t> kReadStates = {kReadEntryA, kReadEntryB, 168};
@@ -64,15 +67,18 @@ TChanStep EnterStep(const TChanLink& link, const TChanLeave& leave)
 }
 
 template <int N>
-int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind& kind, const uint16_t* inRegs,
-                  const std::function<bool()>& dialog, const std::function<void(const TChanSlots<N>& old)>& log)
+int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind& kind, int slot,
+                  const uint16_t* inRegs, const std::function<bool()>& dialog,
+                  const std::function<void(const TChanSlots<N>& old)>& log)
 {
     const auto channelBits = [&kind](TMbSharedMemory& memory, int index) {
         memory.Selection.Channel = WithChannelIndex(memory.Selection.Channel, index, kind.IndexBits);
     };
 
-    // Every step from the entry on ends, when it times out, by the leave this driver ends with.
-    const TChanLeave leave{kLeaveClbr, kClbrLeft, StepDeadline(link, 9, 200)};
+    // Every step from the entry on ends, when it times out, by the leave this driver ends with;
+    // the block is owed it from the entry on.
+    TOwedBlock owed(link, {slot, kind.Type, {}}, 0);
+    const TChanLeave leave{kLeaveClbr, kClbrLeft, StepDeadline(link, 9, 200), [&owed] { owed.Gone(); }};
 
     // Enter calibration mode; the block reports the date of its last calibration.
     TChanStep enter = EnterStep(link, leave);
@@ -167,7 +173,7 @@ int ClbrChanKHT7(const TChanLink& link, _TKHT7prm prm, const TKHT7Dialog& dialog
     TKHT7ChanRecord record;
     prm.Data = &record;
     return RunClbrDriver<TKHT7ChanRecord::Count>(
-        link, record, kKHT7, prm.InRegs, [&] { return dialog(prm); },
+        link, record, kKHT7, prm.Slot, prm.InRegs, [&] { return dialog(prm); },
         [&](const TKHT7ChanRecord& old) { log(old, prm); });
 }
 
@@ -176,7 +182,7 @@ int ClbrChanKWT7(const TChanLink& link, _TKWT7prm prm, const TKWT7Dialog& dialog
     TKWT7ChanRecord record;
     prm.Data = &record;
     return RunClbrDriver<TKWT7ChanRecord::Count>(
-        link, record, kKWT7, prm.InRegs, [&] { return dialog(prm); },
+        link, record, kKWT7, prm.Slot, prm.InRegs, [&] { return dialog(prm); },
         [&](const TKWT7ChanRecord& old) { log(old, prm); });
 }
 

@@ -46,7 +46,7 @@ TKAM3_Clbr::TKAM3_Clbr(QWidget* parent, TClbrDialogEnv<TKAM3Params> env, TChanEx
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     LineWatch = new TLineWatch(this, exchange_);
     BuildForm();
-    connect(LineWatch, &TLineWatch::LineLostSeen, this, &TKAM3_Clbr::UpdateActions);
+    connect(LineWatch, &TLineWatch::LineChanged, this, &TKAM3_Clbr::UpdateActions);
     if (!exchange_.Semaphore)
         ShowClbrMessage(this, A::NoSemaphore, true);
 }

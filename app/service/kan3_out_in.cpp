@@ -35,7 +35,7 @@ TCalibrateKAN3::TCalibrateKAN3(QWidget* parent, TClbrDialogEnv<TKAN3Params> env,
     : TFCalibrate(parent), rules_(std::move(fit)), env_(std::move(env)), exchange_(std::move(exchange))
 {
     LineWatch = new TLineWatch(this, exchange_);
-    connect(LineWatch, &TLineWatch::LineLostSeen, this, &TCalibrateKAN3::UpdateActions);
+    connect(LineWatch, &TLineWatch::LineChanged, this, &TCalibrateKAN3::UpdateActions);
     if (!exchange_.Semaphore)
         ShowClbrMessage(this, A::NoSemaphore, true);
     init_cgf = [this](const QString& fileName) { rules_.InitCfg(env_.Load(fileName)); };

@@ -456,8 +456,13 @@ TKAN3Enabling TKAN3ClbrRules::Enabling() const
         anyView = anyView || (flags_[size_t(row)] & viewSet);
     }
     const bool error = readError_ || noCalibrator_;
-    if (editing_)
+    if (editing_) {
+        // The measured value a scan waits for is typed in a cell of the scan's own: the scan
+        // keeps its stop. Its timer moves it on to the next row and that row's editor by
+        // itself, so a user who comes back after that finds no other way out.
+        e.ScanStop = !idle;
         return e;
+    }
     e.BusyCursor = !idle && page_ == 0;
     if (page_ == 1) {
         e.RstVal = count_ > 0 && (flags_[size_t(row_)] & kSetNew) && idle;

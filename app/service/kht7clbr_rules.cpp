@@ -98,6 +98,7 @@ void TKHT7ClbrRules::StartScan(int entry)
 {
     scanTime_ = 0;
     scanning_ = entry;
+    scanFound_ = entries_[size_t(entry)];
 }
 
 void TKHT7ClbrRules::StopScan()
@@ -109,6 +110,21 @@ void TKHT7ClbrRules::StopScan()
     if (!readError_ && entry.Count > 0)
         entry.Scanned = true;
     ComputeErrors(entry);
+    scanning_ = -1;
+}
+
+void TKHT7ClbrRules::DropScan()
+{
+    if (!Scanning())
+        return;
+    TKHT7Entry& entry = entries_[size_t(scanning_)];
+    // What the expert typed into the coefficient edits meanwhile is no reading.
+    TKHT7Entry found = scanFound_;
+    found.EditedB = entry.EditedB;
+    found.EditedC = entry.EditedC;
+    found.TextB = entry.TextB;
+    found.TextC = entry.TextC;
+    entry = found;
     scanning_ = -1;
 }
 
@@ -139,16 +155,17 @@ TKHT7Tick TKHT7ClbrRules::Tick(const TKHT7Sample& sample)
     TKHT7Tick tick;
     const bool readFailed = sample.ErrorCount > 3 || sample.ExceptionReply || sample.SlotFault;
     if (readFailed || sample.State != kEntryRead) {
+        tick.ScanStopped = Scanning();
         if (readFailed) {
             // Once an episode, but a scan it stops is always told.
             if (!readError_ || Scanning())
                 tick.Message = ClbrTexts::ReadError;
             readError_ = true;
+            DropScan();
         } else {
             tick.Message = ClbrTexts::ChannelModeError;
+            StopScan();
         }
-        tick.ScanStopped = Scanning();
-        StopScan();
         return tick;
     }
     readError_ = false;

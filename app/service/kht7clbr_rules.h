@@ -92,7 +92,8 @@ public:
     void SetCurrentEntry(int entry) { current_ = entry; }
     int ScanningEntry() const { return scanning_; }
     bool Scanning() const { return scanning_ >= 0; }
-    // ScanStart once the range switch to entry has succeeded.
+    // ScanStart once the range switch to entry has succeeded; the readings go on from what the
+    // entry has.
     void StartScan(int entry);
     // ScanStop: the entry counts as scanned unless a read error was shown or no reading came.
     void StopScan();
@@ -129,10 +130,14 @@ public:
 
 private:
     void ComputeErrors(TKHT7Entry& entry) const;
+    // A read error: the scan it stops is dropped with its readings, the last of which came from
+    // a line that had stopped answering; the entry is left as the scan found it.
+    void DropScan();
     void ClearReadings(TKHT7Entry& entry);
     bool ShowsReadings(int entry) const;
 
     std::array<TKHT7Entry, kKHT7Entries> entries_{};
+    TKHT7Entry scanFound_;  // the scanning entry as its scan started
     int current_ = -1;
     int scanning_ = -1;
     int scanTime_ = 0;

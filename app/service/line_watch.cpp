@@ -19,25 +19,23 @@ TLineWatch::TLineWatch(QObject* dialog, const TChanExchange& exchange)
 
 bool TLineWatch::Look()
 {
-    if (lost_)
-        return true;
     int32_t errorCount = 0;
     {
         // Without the record (a failed wait, no semaphore) there is nothing to judge by: the
         // dialogs report a failed wait themselves.
         TExchangeLock lock(exchange_);
         if (!lock.Locked())
-            return false;
+            return lost_;
         errorCount = exchange_.Memory->ErrorCount;
     }
-    if (!LineLost(errorCount))
-        return false;
-    lost_ = true;
-    timer_->stop();
-    if (exchange_.ShowLineLost)
-        exchange_.ShowLineLost();
-    emit LineLostSeen();
-    return true;
+    const bool lost = LineLost(errorCount);
+    if (lost != lost_) {
+        lost_ = lost;
+        if (exchange_.ShowLine)
+            exchange_.ShowLine(lost);
+        emit LineChanged();
+    }
+    return lost;
 }
 
 bool TLineWatch::ScanAllowed(QWidget* owner)

@@ -23,8 +23,10 @@ constexpr bool LineLost(int32_t errorCount)
 }
 
 // A dialog's look at its line, every kLineWatchMs and whenever the dialog asks before a scan or
-// OK. Once seen lost the line stays lost for the dialog, as the link control would have ended
-// the link: the window is told once (TChanExchange::ShowLineLost) and LineLostSeen is emitted.
+// OK. The dialog follows the line: while a channel operation runs the link control does not give
+// the link up, so a line that answers again after a burst of failures is the dialog's to use
+// again. Each change is shown by the window (TChanExchange::ShowLine) and signalled
+// (LineChanged); a scan that the loss cut stays dropped by the dialog's own read error.
 class TLineWatch : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +41,7 @@ public:
     bool ScanAllowed(QWidget* owner);
 
 signals:
-    void LineLostSeen();
+    void LineChanged();
 
 private:
     TChanExchange exchange_;

@@ -3,11 +3,13 @@
 // from entry to leave and ended.
 #include "app/link/linkglobals.h"
 #include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
 #include "app/link/timeunit.h"
 #include "app/main/linkcontrol.h"
 #include "app/main/maintexts.h"
 #include "tests/link/answer_proxy.h"
 #include "tests/link/worker_fixture.h"
+#include "tests/settings_root.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,11 @@ struct FakeHost : TLinkControlHost {
     }
     void ResetLine() override { ++resets; }
     bool ServiceMode() const override { return serviceMode; }
+    bool GiveOwedBack() override
+    {
+        givenBeforeLineShown.push_back(lineShows == 0);
+        return giveBack;
+    }
 
     std::vector<QString> takeMessages() { return std::exchange(messages, {}); }
 
@@ -69,6 +76,9 @@ struct FakeHost : TLinkControlHost {
     uint16_t lastType2 = 0;
     uint16_t lastFirstInput = 0;
     bool serviceMode = false;
+    // Each time the owed was given back: whether the tree had not been shown yet. What it returns.
+    std::vector<bool> givenBeforeLineShown;
+    bool giveBack = true;
     // Lets a test act between the tick's two waits for the lock (the panel is read in between).
     std::function<void()> onStatusRead;
     // Runs while the error box is shown: a real box runs an event loop until it is answered.
@@ -311,6 +321,60 @@ TEST_F(LinkControlTest, FailuresEndTheLinkOrOnlyShowTheError)
     }
 }
 
+// What earlier links left owed to the line's blocks is given back at the first tick in service
+// mode, before the line is shown or the session logged; a link that cannot give it back leaves at
+// once. The leave's end says so when the link could not know the leading block's own 0x0881.
+TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
+{
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
+    const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
+    owed->OweLeave({5, 38, 1234});
+
+    // Not given back: the link leaves, and shows nothing of the line meanwhile.
+    host.giveBack = false;
+    control.LinkOpened(owed);
+    memory.State = 16;
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown, std::vector<bool>{true});
+    EXPECT_FALSE(control.SessionUp());
+    EXPECT_EQ(memory.State, 32);
+    EXPECT_EQ(memory.Target, 32);
+    memory.State = 16;
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown.size(), 1u);
+    EXPECT_EQ(memory.State, 32);
+    memory.State = 40;
+    control.Tick();
+    ExpectStopped();
+    EXPECT_EQ(host.lineShows, 0);
+    EXPECT_EQ(host.headers + host.footers, 0);
+    EXPECT_EQ(host.takeMessages(), Messages{});
+
+    // Given back: the line shows, the session is logged; once only.
+    host.giveBack = true;
+    control.LinkOpened(owed);
+    memory.State = 16;
+    control.Tick();
+    control.Tick();
+    EXPECT_EQ(host.givenBeforeLineShown, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(control.SessionUp());
+    EXPECT_EQ(host.lineShows, 2);
+    EXPECT_EQ(host.headers, 1);
+
+    // The leave ends on a block whose own 0x0881 this link never read, then on one whose it did.
+    for (const uint16_t read : {kServiceValue0881, uint16_t(0x1234)}) {
+        owed->Read0881(read);
+        control.LeaveServiceMode();
+        memory.State = 40;
+        control.Tick();
+        ExpectStopped();
+        EXPECT_EQ(host.takeMessages(), read == kServiceValue0881 ? Messages{MainTexts::ServiceValueLeft} : Messages{})
+            << read;
+        control.LinkOpened(owed);
+    }
+}
+
 TEST_F(LinkControlTest, LeavingEndsTheLinkAtStateFortyOrAfterItsTimeOut)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -468,12 +532,16 @@ TEST_F(LinkControlTest, TheCloseDecision)
         {"healthy: leave first", true, Link::Idle, 0, 0, 0, false, false, 1, 32},
         {"second request waits", true, Link::Idle, 1, 0, 0, false, false, 2, 32},
         {"third request waits", true, Link::Idle, 2, 0, 0, false, false, 2, 32},
-        {"three errors close at once", true, Link::Idle, 0, 3, 0, false, true, 3, 16},
-        {"an exception closes at once", true, Link::Idle, 0, 0, 1, false, true, 3, 16},
+        // A link in error is not lost: the block may still take the leave.
+        {"three errors: leave first", true, Link::Idle, 0, 3, 0, false, false, 1, 32},
+        {"fifteen errors and an exception: leave first", true, Link::Idle, 0, 15, 1, false, false, 1, 32},
+        {"an exception: leave first", true, Link::Idle, 0, 0, 1, false, false, 1, 32},
         {"entering: leave first", true, Link::Entering, 0, 0, 0, false, false, 1, 32},
-        {"entering with three errors closes at once", true, Link::Entering, 0, 3, 0, false, true, 3, 8},
+        {"entering with errors: leave first", true, Link::Entering, 0, 5, 1, false, false, 1, 32},
+        {"lost: closes at once", true, Link::Idle, 0, 16, 0, false, true, 3, 16},
+        {"ended by its worker: closes at once", true, Link::Idle, 0, kErrorCountDead, 0, false, true, 3, 16},
         {"the user's leave is waited for", true, Link::UserLeaving, 0, 0, 0, false, false, 1, 32},
-        {"cannot lock: refused, nothing changed", true, Link::Idle, 0, 0, 0, true, false, 0, 16},
+        {"cannot lock: refused, nothing changed", true, Link::Idle, 0, 3, 1, true, false, 0, 16},
     };
     for (const Case& c : cases) {
         Session s(semaphore);
@@ -496,6 +564,10 @@ TEST_F(LinkControlTest, TheCloseDecision)
         EXPECT_EQ(record.Target, c.state == 32 ? 32 : 0) << c.name;
         // A close that asked the block to leave waits for the switch, as does one during the entry.
         EXPECT_EQ(link.ModeSwitch(), c.state != 16) << c.name;
+        // The leave counts its own failures: those before it would give it up at the next tick.
+        const bool left = c.state == 32 && c.link != Link::UserLeaving;
+        EXPECT_EQ(record.ErrorCount, left ? 0 : c.errors) << c.name;
+        EXPECT_EQ(record.ExceptionReply, left ? 0 : c.exception) << c.name;
         EXPECT_EQ(s.host.messages, c.failWait ? Messages{MainTexts::SemaphoreTimeout} : Messages{}) << c.name;
     }
 }
@@ -505,18 +577,25 @@ TEST_F(LinkControlTest, ADeferredCloseClosesOnceTheLinkHasEnded)
     struct Case {
         const char* name;
         bool entering;     // the close came while the block was being switched into service mode
+        int32_t inError;   // failed exchanges before the close, the last with an exception reply
         int32_t endState;  // 40, or a state the worker stays in
-        int32_t errors;
+        int32_t errors;    // failed exchanges during the leave
+        uint8_t exception;
         Messages messages;
         int32_t closeState;
     };
     const Case cases[] = {
-        {"left", false, 40, 0, {}, 4},
-        {"leave time-out", false, 34, 0, {MainTexts::LeaveTimeout}, 4},
-        {"lost link", false, 34, 16, {MainTexts::LinkLost}, 1},
-        {"entering, left", true, 40, 0, {}, 4},
+        {"left", false, 0, 40, 0, 0, {}, 4},
+        {"leave time-out", false, 0, 34, 0, 0, {MainTexts::LeaveTimeout}, 4},
+        {"lost link", false, 0, 34, 16, 0, {MainTexts::LinkLost}, 1},
+        {"entering, left", true, 0, 40, 0, 0, {}, 4},
         // The worker writes its entry steps over the request: the leave's time-out still ends it.
-        {"entering, the entry goes on", true, 10, 0, {MainTexts::LeaveTimeout}, 4},
+        {"entering, the entry goes on", true, 0, 10, 0, 0, {MainTexts::LeaveTimeout}, 4},
+        // A link in error: the block takes the leave once it answers, or the box says that it
+        // may still be in service mode.
+        {"in error, left", false, 5, 40, 0, 0, {}, 4},
+        {"in error, no answer: leave time-out", false, 5, 34, 5, 0, {MainTexts::LeaveTimeout}, 4},
+        {"in error, refused: switch failure", false, 5, 34, 4, 1, {MainTexts::SwitchFailure}, 1},
     };
     for (const Case& c : cases) {
         Session s(semaphore);
@@ -524,10 +603,13 @@ TEST_F(LinkControlTest, ADeferredCloseClosesOnceTheLinkHasEnded)
             s.Enter();
         else
             ASSERT_NO_FATAL_FAILURE(s.Connect());
+        s.memory.ErrorCount = c.inError;
+        s.memory.ExceptionReply = c.inError > 0;
         ASSERT_FALSE(s.control.CloseQuery(true)) << c.name;
         for (int i = 0; i < 30 && s.host.timer; ++i) {
             s.memory.State = c.endState;
             s.memory.ErrorCount = c.errors;
+            s.memory.ExceptionReply = c.exception;
             s.control.Tick();
         }
         EXPECT_EQ(s.host.takeMessages(), c.messages) << c.name;
@@ -548,6 +630,7 @@ protected:
         WorkerFixture::SetUp();
         control = std::make_unique<TLinkControl>(host, MbSharedMemory, semaphore, [this](int ms) {
             pauses.push_back(ms);
+            if (onPause) onPause();
             fastSleep(std::min(ms, 100));
         });
         // The control's clock is its tick count; ticks come as fast as the test asks, so the
@@ -620,6 +703,8 @@ protected:
 
     FakeHost host;
     std::vector<int> pauses;
+    // Runs in each pause while a worker ends, where the window handles its events.
+    std::function<void()> onPause;
     std::unique_ptr<TLinkControl> control;
     // Between the TCP worker and the simulator when a test puts it there.
     std::unique_ptr<linktest::AnswerProxy> proxy;
@@ -756,6 +841,37 @@ TEST_P(LinkControlWorkers, AGivenUpLinkSendsNothingMoreOnceTheBoxIsShown)
             EXPECT_EQ(line.reg(0x0881), 0x1234);
         }
     }
+}
+
+// The window answers while a lost link's worker ends: a close asked then waits for the link's
+// end, after the box, rather than closing the window under it.
+TEST_P(LinkControlWorkers, ACloseWhileTheWorkerEndsClosesTheWindowAfterTheBox)
+{
+    replyTimeout = kSilencedReplyTimeout;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(TickUntil([&] { return control->SessionUp(); }));
+    responder.silenceNext(1000000);
+    int asked = 0;
+    onPause = [&] {
+        if (asked++ > 0) return;
+        EXPECT_TRUE(control->LinkEnding());
+        EXPECT_FALSE(control->CloseQuery(false));
+    };
+    int closesAtBox = -1;
+    host.onError = [&] {
+        closesAtBox = host.closes;
+        // A close asked while the box is up waits as well.
+        EXPECT_FALSE(control->CloseQuery(false));
+    };
+    ASSERT_TRUE(TickUntil([&] { return !host.timer; }));
+    onPause = nullptr;
+    host.onError = nullptr;
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(host.takeMessages(), Messages{MainTexts::LinkLost});
+    EXPECT_EQ(closesAtBox, 0);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_FALSE(control->LinkEnding());
+    EXPECT_TRUE(WorkerGone());
 }
 
 // A leave asked at any moment of the entry into service mode ends with the block in working

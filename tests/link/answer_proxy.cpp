@@ -21,6 +21,8 @@ constexpr Clock::time_point kNever = Clock::time_point::max();
 constexpr size_t kSplitAt = 4;
 // Bytes up to and including the length field of a Modbus TCP frame.
 constexpr size_t kPrefix = 6;
+// A flood is sent from a buffer of about this size, whole frames only.
+constexpr size_t kFloodBuffer = 64 * 1024;
 
 // 1 when fd has input, 0 once until has passed, -1 when stopping or on failure; the wait is
 // cut in slices so that a stop is seen soon.
@@ -203,14 +205,28 @@ void AnswerProxy::serve(int master, int upstream)
             kept.clear();
         }
         const AnswerShape shape = nextShape();
-        if (shape == AnswerShape::Whole || shape == AnswerShape::Split) {
-            const size_t first = shape == AnswerShape::Split ? kSplitAt : answer.size();
-            if (!sendAll(master, answer.data(), first))
+        if (shape == AnswerShape::Flooded || shape == AnswerShape::Jammed) {
+            // The answer's own transaction id turned over stands for other transactions'.
+            std::vector<uint8_t> other = answer;
+            other[0] ^= 0xFF;
+            other[1] ^= 0xFF;
+            if (!flood(master, shape == AnswerShape::Flooded ? other : std::vector<uint8_t>{0xFF}))
                 return;
-            if (first < answer.size()) {
-                std::this_thread::sleep_for(kPause);
-                if (!sendAll(master, answer.data() + first, answer.size() - first))
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+            keptAs = AnswerShape::Whole;
+            continue;
+        }
+        if (shape == AnswerShape::Whole || shape == AnswerShape::Split || shape == AnswerShape::Trickled) {
+            for (size_t at = 0; at < answer.size();) {
+                const size_t piece = shape == AnswerShape::Trickled          ? 1
+                                     : shape == AnswerShape::Split && at == 0 ? kSplitAt
+                                                                              : answer.size() - at;
+                if (at > 0)
+                    std::this_thread::sleep_for(kPause);
+                if (!sendAll(master, answer.data() + at, piece))
                     return;
+                at += piece;
             }
             std::lock_guard lock(mutex_);
             holding_ = false;
@@ -221,6 +237,32 @@ void AnswerProxy::serve(int master, int upstream)
         keptAs = shape;
         releaseAt = shape == AnswerShape::Lagging ? Clock::now() + kPause : kNever;
     }
+}
+
+bool AnswerProxy::flood(int master, const std::vector<uint8_t>& pattern)
+{
+    std::vector<uint8_t> bytes;
+    while (bytes.size() + pattern.size() <= kFloodBuffer)
+        bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+    size_t at = 0;  // where the next send starts in bytes, so that the frames stay whole
+    const auto until = Clock::now() + kFloodFor;
+    while (!stopping_.load() && Clock::now() < until) {
+        // No wait: the next bytes leave the moment the master makes room for them.
+        pollfd p{master, POLLIN | POLLOUT, 0};
+        if (::poll(&p, 1, 0) < 0 && errno != EINTR)
+            return false;
+        // The master's next request, or the end of the connection, is the loop's to read.
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            return true;
+        if ((p.revents & POLLOUT) == 0)
+            continue;
+        const ssize_t n = ::send(master, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            at = (at + static_cast<size_t>(n)) % bytes.size();
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 } // namespace linktest

@@ -3,9 +3,7 @@
 #include "app/link/mbsharedmemory.h"
 #include "app/link/thread_tcp.h"
 #include "platform/named_objects.h"
-#include "tests/sim/line.h"
-#include "tests/sim/responder.h"
-#include "tests/sim/tcp_server.h"
+#include "tests/link/benchmark_line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,15 +21,10 @@ void IdleCycleOverTcp(benchmark::State& state)
     auto semaphore = platform::createSemaphore(GetMemorySemaphoreName(name), 1, 1);
     auto mutex = platform::createMutex(GetMbMutexName(name), false);
     MbSharedMemory = {};
-    zelksim::Line line;
-    zelksim::Responder responder(line);
-    zelksim::TcpServer server(responder);
-    std::string error;
-    if (!server.start("127.0.0.1", 0, &error)) {
-        state.SkipWithError(error.c_str());
+    BenchmarkLine sim;
+    if (!sim.start(state))
         return;
-    }
-    Tthread_tcp worker("127.0.0.1", 1500, server.port());
+    Tthread_tcp worker("127.0.0.1", 1500, sim.server.port());
     if (!worker.Connect()) {
         state.SkipWithError("no connection");
         return;
@@ -50,9 +43,9 @@ void IdleCycleOverTcp(benchmark::State& state)
     double totalMs = 0;
     long cycles = 0;
     for (auto _ : state) {
-        const size_t until = responder.requestCount() + kCyclesPerIteration;
+        const size_t until = sim.responder.requestCount() + kCyclesPerIteration;
         const auto start = Clock::now();
-        while (responder.requestCount() < until)
+        while (sim.responder.requestCount() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);

@@ -188,6 +188,43 @@ TEST_F(TcpTransportTest, AnswersOutOfStepStillReachTheirOwnExchanges)
     }
 }
 
+// A peer that never stops sending, or sends its answer slower than the reply timeout, cannot
+// hold an exchange: it ends within its reply timeout as silence does, and so does the next one,
+// which starts while the flood still goes on. The bound leaves a loaded machine two seconds
+// beyond the reply timeout; a transport that waits for the peer to pause takes until the flood
+// ends by itself (AnswerProxy::kFloodFor, 10 s).
+TEST_F(TcpTransportTest, AnExchangeEndsWithinItsReplyTimeoutWhateverThePeerSends)
+{
+    using linktest::AnswerShape;
+    const struct {
+        const char* name;
+        AnswerShape shape;
+    } cases[] = {
+        {"answers of other transactions without pause", AnswerShape::Flooded},
+        {"bytes that make no frame without pause", AnswerShape::Jammed},
+        {"its answer a byte at a time", AnswerShape::Trickled},
+    };
+    constexpr auto kBound = std::chrono::milliseconds(kSilenceReplyTimeout + 2000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        linktest::AnswerProxy proxy(tcp.port());
+        TcpTransport viaProxy(kSilenceReplyTimeout);
+        ASSERT_TRUE(viaProxy.Connect("127.0.0.1", proxy.port()));
+        proxy.shape({c.shape});
+        for (int exchange = 0; exchange < 2; ++exchange) {
+            const auto start = Clock::now();
+            uint16_t value = 0;
+            const bool answered = func.CheckRead(&value, sizeof value,
+                                                 viaProxy.Transact(tx, func.BuildRead(0x0881, 1), rx, sizeof rx));
+            EXPECT_LT(Clock::now() - start, kBound) << "exchange " << exchange;
+            // The second may meet its own answer in time, once the peer has read its request.
+            if (exchange == 0) {
+                EXPECT_FALSE(answered);
+            }
+        }
+    }
+}
+
 TEST_F(TcpTransportTest, AClosedConnectionIsFirstAMissingAnswerThenAFailure)
 {
     responder.closeNext();

@@ -2,6 +2,7 @@
 // A link worker of either kind running against the simulator, with the worker's pauses
 // shortened and its message boxes collected.
 #include "app/link/linkglobals.h"
+#include "app/link/owed_line.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
 #include "app/link/timeunit.h"
@@ -71,10 +72,10 @@ protected:
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
-            com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, sleep);
+            com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, sleep, owed);
             worker = com.get();
         } else {
-            tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", replyTimeout, tcp.port(), sleep);
+            tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", replyTimeout, tcp.port(), sleep, owed);
             ASSERT_TRUE(tcpWorker->Connect());
             tcpWorker->Resume();
             worker = tcpWorker.get();
@@ -178,6 +179,8 @@ protected:
     int32_t replyTimeout = Tthread_tcp::kReplyTimeout;
     // Pauses the worker has made: at least one per cycle.
     std::atomic<int> pauses{0};
+    // What the next worker started owes its line's blocks (none unless a test sets it).
+    std::shared_ptr<TOwedLine> owed;
     std::unique_ptr<Tthread_com> com;
     std::unique_ptr<Tthread_tcp> tcpWorker;
     TLinkThread* worker = nullptr;

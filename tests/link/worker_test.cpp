@@ -1,5 +1,11 @@
 // The link worker's line sequences over both transports against the simulator.
 #include "tests/link/worker_fixture.h"
+#include "tests/settings_root.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -41,6 +47,55 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
     for (const Pdu& p : responder.takeLog())
         EXPECT_EQ(p, readPdu(0, 0));
     EXPECT_EQ(state(), 40);
+}
+
+// The block's own 0x0881 is kept with the program, for the line, before the service value goes
+// out, and until a leave has written it back: a link that ends without its leave leaves it to the
+// next link on that line, never to another line's.
+TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
+{
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
+    // Nothing of the test's runs on once its settings are gone.
+    const auto stop = qScopeGuard([this] {
+        stopWorker();
+        responder.onRequest({});
+    });
+    const QString lineA = QStringLiteral("A"), lineB = QStringLiteral("B");
+    line.setReg(0x0881, 0x1234);
+    // What line A keeps when the service value reaches the block (-1: nothing).
+    const auto keptAtServiceValue = std::make_shared<std::atomic<int>>(-2);
+    responder.onRequest([keptAtServiceValue, lineA](const Pdu& pdu) {
+        if (pdu == writePdu(0x0881, {50}))
+            keptAtServiceValue->store(TOwedLine(lineA).Owed0881().value_or(-1));
+        return true;
+    });
+    const auto link = [&](const QString& on, bool leave) {
+        shared([](TMbSharedMemory& m) { m.State = m.Target = 0; });
+        owed = std::make_shared<TOwedLine>(on);
+        ASSERT_NO_FATAL_FAILURE(enterService());
+        if (leave) {
+            setStateAndTarget(32);
+            ASSERT_TRUE(waitForState(40));
+        }
+        stopWorker();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(link(lineA, false));
+    EXPECT_EQ(keptAtServiceValue->load(), 0x1234);
+    EXPECT_EQ(line.reg(0x0881), 50);
+    EXPECT_FALSE(owed->OwnValueUnknown());
+
+    ASSERT_NO_FATAL_FAILURE(link(lineB, true));
+    EXPECT_EQ(line.reg(0x0881), 50);
+    EXPECT_TRUE(owed->OwnValueUnknown());
+    EXPECT_EQ(TOwedLine(lineA).Owed0881(), 0x1234);
+
+    ASSERT_NO_FATAL_FAILURE(link(lineA, true));
+    EXPECT_EQ(line.reg(0x0881), 0x1234);
+    EXPECT_EQ(line.reg(0x0880), 6);
+    EXPECT_FALSE(owed->OwnValueUnknown());
+    EXPECT_FALSE(TOwedLine(lineA).Owed0881());
 }
 
 TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)

@@ -63,8 +63,15 @@ TEST(ActionEnabling, EachStateEnablesExactlyItsCommands)
     TActionState channel = watching;
     channel.ChannelWritable = true;
     channel.ChannelCalibratable = true;
-    TActionState leaving = watching;
+    TActionState leaving = channel;
     leaving.ModeSwitch = true;
+    leaving.LinkEnding = true;
+    // A lost link's worker ending: no mode switch, the session still up.
+    TActionState ending = channel;
+    ending.LinkEnding = true;
+    // The connected line's configuration, while the link is left for it.
+    TActionState deviceLeaving = LineWithBlocks(2, 1);
+    deviceLeaving.LinkEnding = true;
     TActionState fileRoot = LineWithBlocks(1, -1);
     fileRoot.RootSelected = true;
     fileRoot.IpCapable = true;
@@ -83,7 +90,10 @@ TEST(ActionEnabling, EachStateEnablesExactlyItsCommands)
         {"watching the line", watching, with({A::TransStop, A::EditConfig, A::ExportConfig})},
         {"output channel selected", channel,
          with({A::TransStop, A::EditConfig, A::ExportConfig, A::SetValue, A::ClbrChan})},
-        {"leaving service mode", leaving, with({A::ExportConfig, A::EditConfig})},
+        // Nothing that would run inside the wait for the link's end and be undone by what waits.
+        {"leaving service mode", leaving, {A::Report, A::ExportConfig}},
+        {"the worker of a lost link ending", ending, {A::Report, A::ExportConfig}},
+        {"device, the link left for it", deviceLeaving, {A::Report, A::ExportConfig}},
         {"file, position 3 selected", LineWithBlocks(1, 3),
          with({A::TransStart, A::ImportConfig, A::ExportConfig, A::FileCloseConfig, A::AllCardDel, A::CardDel,
                A::CardUp, A::CardDown, A::FileSaveConfig, A::FileSaveAs})},

@@ -2,7 +2,8 @@
 // offscreen: over Modbus TCP on the real port inside the private network namespace, and over
 // a pseudo-terminal standing for COM1. The simulated inputs have their own gain, offset and
 // noise; the coefficients the blocks keep are checked against the line the test expects
-// from them, with the dates and the log entries.
+// from them, with the dates and the log entries, and KAN-3's set-point output against what it
+// held before.
 #include "app/grid/ex_grid.h"
 #include "app/grid/ex_grid_edit.h"
 #include "app/service/clbrlog_format.h"
@@ -10,10 +11,12 @@
 #include "app/service/kam3clbr_form.h"
 #include "app/service/kan3_out_in.h"
 #include "tests/dialog_test_helpers.h"
+#include "tests/front_box.h"
 #include "tests/mainwin/road_fixture.h"
 #include "tests/service/short_scans.h"
 #include "tests/sim/service_blocks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QtEndian>
 #include <QLocale>
@@ -29,6 +32,7 @@ constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line
 constexpr int kKam3Row = 1;           // input channel 1
 constexpr int kKan3Row = 11;          // output channel 2
 constexpr int kKan3Channel = 2;
+constexpr uint16_t kOutput8 = 1234;   // what KAN-3's set-point output O+7 holds before a calibration
 
 float SingleAt(const uint16_t* words)
 {
@@ -86,6 +90,14 @@ protected:
         EXPECT_TRUE(blockPolled());
     }
     bool dialogSeen = false;  // the script met its dialog
+    // A click on the grid's cell as the window system delivers it.
+    static void clickCell(TGridView* grid, int col, int row)
+    {
+        const TRect r = grid->GetCellRect(GridCell(col, row));
+        const QPoint center((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        const QPoint at = grid->viewport()->mapTo(grid->window(), center);
+        QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, at);
+    }
     template <typename T> static T* Modal() { return qobject_cast<T*>(QApplication::activeModalWidget()); }
     void setSource(int position, int channel, const zelksim::AnalogSource& source)
     {
@@ -132,6 +144,7 @@ protected:
     // The KAN-3 form: each point output, the current the loop really gives typed in, the fit, OK.
     void RunKan3(zelksim::AnalogSource source)
     {
+        line.setReg(uint16_t(line.layout(kKan3).outStart + 7), kOutput8);
         ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, [this, source] {
             auto* d = Modal<service::TCalibrateKAN3>();
             ASSERT_TRUE(d);
@@ -165,6 +178,8 @@ protected:
         EXPECT_NEAR(SingleAt(&c[4]), 0.0, 3);                // ADC C
         EXPECT_NE(c[8], 0xFFFF) << "the date is written with them";
         line.withBlock(kKan3, [&](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::Kan3Block&>(b).inService()); });
+        // The set-point output the points drove holds again what it held before.
+        EXPECT_EQ(line.reg(uint16_t(line.layout(kKan3).outStart + 7)), kOutput8);
         EXPECT_TRUE(LogText().contains(QStringLiteral("Калибровка KAN-3 - Блок 5, ")));
     }
 };
@@ -205,6 +220,54 @@ TEST_P(AnalogClbrRoad, Kan3ThroughTheHandshakeThenDirectly)
     line.withBlock(kKan3, [&](zelksim::Block& b) { dynamic_cast<zelksim::Kan3Block&>(b).setDirectEntry(true); });
     ASSERT_NO_FATAL_FAILURE(RunKan3({0, 0.98, 20, 0}));
     ExpectKan3Written(0.98, 20);
+}
+
+// The KAN-3 scan and a click on row 3 while the measured value of row 1 is typed, the click at
+// the line's pace and with every answer 300 ms late, within the reply time (over the
+// pseudo-terminal at a speed whose time unit, 150 ms, gives 600 ms to the first byte). The value
+// is taken and row 1 read; the user's next click comes only once the scan has gone on to row 2
+// and opened its editor, as on a loaded machine, whose user is answered late while the scan
+// keeps its own time. "Стоп" then ends the scan with row 1 kept, and "Сканирование" starts the
+// next.
+TEST_P(AnalogClbrRoad, Kan3ScanStopsAndTheNextStartsWhateverThePace)
+{
+    baudCode = 5;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    struct Pace {
+        const char* name;
+        int lateMs;
+    };
+    const Pace paces[] = {{"in time", 0}, {"slowed", 300}};
+    const auto script = [&] {
+        auto* d = Modal<service::TCalibrateKAN3>();
+        ASSERT_TRUE(d);
+        dialogSeen = true;
+        setSource(kKan3, kKan3Channel, {0, 1.0, 0, 0});
+        QAbstractButton* start = d->findChild<QAbstractButton*>(QStringLiteral("ScanStartButton"));
+        QAbstractButton* stop = d->findChild<QAbstractButton*>(QStringLiteral("ScanStopButton"));
+        for (const Pace& pace : paces) {
+            SCOPED_TRACE(pace.name);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kLinkWaitMs))
+                << "the next scan cannot start";
+            clickWithMouse(start);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->ValGr->Editing(); }, kLinkWaitMs));
+            QTest::keyClicks(d->ValGr->Edit(), QLocale().toString(4.01, 'f', 2));
+            responder.delayNext(pace.lateMs ? 1000000 : 0, pace.lateMs);
+            clickCell(d->ValGr, 1, 2);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Rules().Row() == 1 && d->ValGr->Editing(); }, kLinkWaitMs));
+            EXPECT_TRUE(stop->isEnabled()) << "a scan on and no way to stop it";
+            clickWithMouse(stop);
+            EXPECT_EQ(d->Rules().ScanState(), 0);
+            EXPECT_EQ(d->Rules().Flags(0), int(service::kSetCur)) << "row 1 went with the scan";
+            EXPECT_EQ(d->Rules().Flags(1), 0);
+            responder.delayNext(0, 0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, kLinkWaitMs)) << "the next scan cannot start";
+        clickWithMouse(start);
+        EXPECT_NE(d->Rules().ScanState(), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Calibrate(kKan3, kKan3Row, script));
+    EXPECT_EQ(takeTexts(), std::vector<QString>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AnalogClbrRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);

@@ -9,22 +9,26 @@
 #include "tests/mainwin/road_fixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <ostream>
 #include <string>
 
 namespace {
 
-// The command that asks before breaking the connection, clicked on the tool bar; the window
-// ends without a configuration, as the user leaves it.
+// The command that asks before breaking the connection, clicked on the tool bar or pressed as
+// its key; the window ends without a configuration, as the user leaves it.
 struct Command {
     const char* name;
     TMainAction action;
     bool opensConfiguration;  // "Создать": the new configuration is closed again from the menu
+    Qt::Key key;              // with Ctrl
 };
 
 void PrintTo(const Command& c, std::ostream* os)
@@ -33,8 +37,8 @@ void PrintTo(const Command& c, std::ostream* os)
 }
 
 const Command kCommands[] = {
-    {"Open", TMainAction::FileLoadConfig, false},  // its file dialog cancelled
-    {"New", TMainAction::FileNewConfig, true},
+    {"Open", TMainAction::FileLoadConfig, false, Qt::Key_O},  // its file dialog cancelled
+    {"New", TMainAction::FileNewConfig, true, Qt::Key_N},
 };
 
 class BreakQuestionRoad : public RoadWindow, public ::testing::WithParamInterface<std::tuple<Link, Command>> {
@@ -59,6 +63,9 @@ protected:
         ASSERT_TRUE(button && button->isVisible());
         clickWithMouse(button);
     }
+
+    // The command's key as the window system delivers it.
+    void PressKey(const Command& c) { QTest::keyClick(form->windowHandle(), c.key, Qt::ControlModifier); }
 
     void DropLine()
     {
@@ -125,6 +132,65 @@ TEST_P(BreakQuestionRoad, TheLinkLostBehindTheQuestionLeavesTheWindowFreeToConne
     EXPECT_TRUE(f.FLink->SessionUp()) << linkState().toStdString();
     EXPECT_TRUE(timerRunning());
     EXPECT_EQ(line.reg(0x0880), 7);
+}
+
+// "Разорвать соединение" on a slow line, and the command's key pressed while the block leaves
+// service mode: the command is unavailable then (no question about a link already being ended,
+// no file dialog, nothing opened behind the leave and cleared by it), and once the link has
+// ended the same key does what it says.
+TEST_P(BreakQuestionRoad, ACommandIsUnavailableWhileStopLeavesServiceMode)
+{
+    const Command& c = std::get<Command>(GetParam());
+    TForm1& f = *form;
+    QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("line.zlk"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Main]\r\nType=ZELKConfig\r\n[Config]\r\nDevice0=4\r\nDevice2=69\r\n");
+    }
+    int fileDialogs = 0;
+    platform::setFileDialogHook([&](const platform::FileDialogOptions&) {
+        ++fileDialogs;
+        return file;
+    });
+    const uint16_t own0881 = line.reg(0x0881);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+
+    // The block answers the leave's first write late: the key comes while it is held.
+    HeldAtBlock held(responder, writePdu(0x0881, {own0881}), true);
+    held.Hook();
+    bool pressed = false, offered = false;
+    int dialogsThen = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (pressed || !held->Held()) return;
+        pressed = true;
+        offered = f.Action(c.action)->isEnabled();
+        PressKey(c);
+        dialogsThen = fileDialogs;
+        held->LetGo();
+    });
+    presser.start(10);
+    ASSERT_NO_FATAL_FAILURE(ClickTool(TMainAction::TransStop));
+    ASSERT_TRUE(waitForLinkEnd());
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(dialogsThen, 0);
+    EXPECT_EQ(takeTexts(), std::vector<QString>{});
+    EXPECT_EQ(f.FMode, 0);
+    EXPECT_EQ(line.reg(0x0880), 6);
+    EXPECT_EQ(line.reg(0x0881), own0881);
+
+    // Without a link the key opens the configuration at once, with nothing to ask.
+    f.ActionList1Update();
+    ASSERT_TRUE(f.Action(c.action)->isEnabled());
+    PressKey(c);
+    EXPECT_EQ(f.FMode, 1);
+    EXPECT_EQ(fileDialogs, c.opensConfiguration ? 0 : 1);
+    EXPECT_EQ(takeTexts(), std::vector<QString>{});
+    EXPECT_EQ(f.windowTitle().startsWith(QStringLiteral("line.zlk")), !c.opensConfiguration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, BreakQuestionRoad,

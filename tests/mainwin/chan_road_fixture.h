@@ -1,13 +1,15 @@
 #pragma once
 // The window on a link to the simulated line, with what the channel-operation roads share:
-// selecting a channel row, running its command, the dialog it opens, and the watching mode
-// the window returns to.
-#include "app/grid/ex_grid.h"
+// running a channel row's command, the dialog it opens, the position's service state, and the
+// watching mode the window returns to.
 #include "app/service/setvalform.h"
 #include "tests/dialog_test_helpers.h"
 #include "tests/mainwin/road_fixture.h"
+#include "tests/sim/service_blocks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
@@ -17,8 +19,9 @@
 
 namespace {
 
-constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKwt7 = 9;  // positions in the default line
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;  // positions in the default line
 constexpr int kRow = 1;                                       // an input channel of the temperature blocks
+constexpr int kKam3Row = 1;                                   // KAM-3 input channel 1
 constexpr int kOutputRow = 3;                                 // a KDV-31 output
 constexpr int kKan3OutputRow = 11;                            // a KAN-3 output: written and calibrated
 constexpr uint16_t kOutputs = 0x2AAA;
@@ -27,39 +30,41 @@ const QString kLeaveTimeout =
 
 using Texts = std::vector<QString>;
 
-class ChanRoad : public RoadFixture {
+inline QAbstractButton* Button(QDialog* dialog, const char* name)
+{
+    auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    EXPECT_TRUE(button) << name;
+    return button;
+}
+
+template <typename T> T* As(QDialog* dialog)
+{
+    auto* d = qobject_cast<T*>(dialog);
+    EXPECT_TRUE(d);
+    return d;
+}
+
+// The expert key in the grid of the page shown, and numbers typed into the edits of the new
+// coefficients.
+// expert: the dialog is in the expert mode already.
+inline void TypeAsExpert(TGridView* grid, bool expert, std::initializer_list<QLineEdit*> edits)
+{
+    if (!expert) QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    for (QLineEdit* edit : edits)
+        QTest::keyClicks(edit, QStringLiteral("1"));
+}
+
+// The transport is the deriving test's to name, as in RoadWindow.
+class ChanRoadWindow : public RoadWindow {
 protected:
     void SetUp() override
     {
-        RoadFixture::SetUp();
-        form->SetSleepFunction(TenthSleep);
+        windowSleep = TenthSleep;
+        RoadWindow::SetUp();
     }
     // The pauses of the worker and the fixed waits of the operations, a tenth as long.
     static void TenthSleep(int ms) { QThread::msleep(ulong(ms ? std::max(1, ms / 10) : 0)); }
 
-    int32_t shared(int32_t TMbSharedMemory::*field)
-    {
-        EXPECT_EQ(form->MemorySemaphore->wait(), platform::WaitResult::Signaled);
-        const int32_t value = MbSharedMemory.*field;
-        form->MemorySemaphore->release();
-        return value;
-    }
-    bool blockPolled()
-    {
-        return QTest::qWaitFor([&] {
-            const int32_t state = shared(&TMbSharedMemory::State);
-            return state == 52 || state == 54;
-        }, kLinkWaitMs);
-    }
-
-    // Selects a channel row of a position as the user does, and waits until the block is polled.
-    void Select(int position, int row)
-    {
-        form->TreeCard->setCurrentItem(node(position));
-        form->ChanGrid0->SetCursor(GridCell(0, row), true, true);
-        ASSERT_TRUE(blockPolled());
-        ASSERT_EQ(form->ChanGrid0->Row(), row);
-    }
     // Runs an action of the selected channel as its command does, once it is enabled.
     void Run(TMainAction action)
     {
@@ -91,10 +96,14 @@ protected:
         line.withBlock(position, [&](zelksim::Block& b) { w = dynamic_cast<zelksim::PairBlock&>(b).stored(kRow); });
         return w;
     }
+    // The position's block is in a service state of its own (calibration or parameters).
     bool InService(int position)
     {
         bool on = false;
-        line.withBlock(position, [&](zelksim::Block& b) { on = dynamic_cast<zelksim::PairBlock&>(b).inService(); });
+        line.withBlock(position, [&](zelksim::Block& b) {
+            if (auto* pair = dynamic_cast<zelksim::PairBlock*>(&b)) on = pair->inService();
+            if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b)) on = kan3->inService();
+        });
         return on;
     }
 
@@ -142,6 +151,11 @@ protected:
         EXPECT_EQ(line.reg(out), expected);
         EXPECT_EQ(takeTexts(), Texts{});
     }
+};
+
+class ChanRoad : public ChanRoadWindow, public ::testing::WithParamInterface<Link> {
+protected:
+    Link TheLink() const override { return GetParam(); }
 };
 
 } // namespace

@@ -1,82 +1,62 @@
-// Closing the main window while the link switches the leading block's mode, over Modbus TCP
-// and a pseudo-terminal: at every moment the close waits for the block to leave service mode,
-// and the window closes once the link has ended, the block in working mode with its own
-// 0x0881. The request of the moment is held at the block while the window is asked to close,
+// Closing the main window while the link switches the leading block's mode, while it is in
+// error, and while a channel dialog is up, over Modbus TCP and a pseudo-terminal: at every
+// moment the close waits for the block to leave service mode (and for the channel operation to
+// end first), and the window closes once the link has ended, the block in working mode with its
+// own 0x0881. The request of the moment is held at the block while the window is asked to close,
 // once the window shows the step the link is at, as a user sees it.
 #include "app/main/maintexts.h"
+#include "app/service/setvalform.h"
+#include "tests/front_box.h"
 #include "tests/link/worker_fixture.h"
-#include "tests/mainwin/road_fixture.h"
+#include "tests/mainwin/chan_road_fixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 
 namespace {
 
 // What asked the block to leave service mode before the moment: nothing (the entry is
-// running), a first close, "Разорвать соединение", or "Создать" answered Yes.
-enum class Before { Nothing, Close, Stop, NewConfig };
+// running), nothing (the link watches the line in service mode), a first close, "Разорвать
+// соединение", or "Создать" answered Yes.
+enum class Before { Nothing, Watching, Close, Stop, NewConfig };
 // How the window is asked to close: QWidget::close(), a close event on its window as the
 // window system's close button sends it, or a click on "Выход" in the File menu.
 enum class Way { Close, WindowClose, ExitItem };
+// How the link's last answers before the moment failed: lost, or refused with exception replies.
+enum class Fault { None, Lost, Refused };
 
 struct Moment {
     const char* name;
     Before before;
-    Pdu held;       // the request held at the block while the window is asked to close
+    Pdu held;       // the request held at the block while the window is asked to close; empty:
+                    // the first one after the failed answers
     bool answered;  // whether it gets its answer once let go (it is carried out either way)
     Way way;
+    Fault fault = Fault::None;
+    int failed = 0;  // answers that failed before the held request, once the link watches
+    // Once the window has been asked to close, "Калибровать" is clicked on the tool bar for the
+    // KHT-7 channel selected before: the leave is not to be met by a channel operation.
+    bool calibrationTried = false;
 };
 
 void PrintTo(const Moment& m, std::ostream* os)
 {
     *os << m.name;
 }
-
-// The request hook, shared with the block's thread, which waits in it while the request is held.
-class HeldRequest {
-public:
-    HeldRequest(Pdu at, bool answered) : at_(std::move(at)), answered_(answered) {}
-
-    bool OnRequest(const Pdu& pdu)
-    {
-        std::unique_lock lock(mutex_);
-        if (held_ || pdu != at_) return true;
-        held_ = true;
-        letGoChanged_.wait(lock, [&] { return letGo_; });
-        return answered_;
-    }
-    bool Held()
-    {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void LetGo()
-    {
-        std::lock_guard lock(mutex_);
-        letGo_ = true;
-        letGoChanged_.notify_all();
-    }
-
-private:
-    const Pdu at_;
-    const bool answered_;
-    std::mutex mutex_;
-    std::condition_variable letGoChanged_;
-    bool held_ = false;
-    bool letGo_ = false;
-};
 
 void ClickExitItem(TForm1& f)
 {
@@ -120,18 +100,42 @@ const Moment kMoments[] = {
     {"EntryBeforeThe0881Read", Before::Nothing, readPdu(0x0881, 1), true, Way::Close},
     {"EntryAfterThe0881Read", Before::Nothing, writePdu(0x0881, {kServiceValue0881}), true, Way::WindowClose},
     {"EntryExchangeUnanswered", Before::Nothing, writePdu(0x0880, {7}), false, Way::Close},
-    {"SecondCloseDuringTheLeaveOfTheFirst", Before::Close, writePdu(0x0881, {kOwn0881}), true, Way::ExitItem},
-    {"DuringTheLeaveOfStop", Before::Stop, writePdu(0x0881, {kOwn0881}), true, Way::WindowClose},
+    {"SecondCloseDuringTheLeaveOfTheFirst", Before::Close, writePdu(0x0881, {kOwn0881}), true, Way::ExitItem,
+     Fault::None, 0, true},
+    {"DuringTheLeaveOfStop", Before::Stop, writePdu(0x0881, {kOwn0881}), true, Way::WindowClose, Fault::None, 0,
+     true},
     {"DuringTheLeaveOfNewConfig", Before::NewConfig, writePdu(0x0881, {kOwn0881}), true, Way::Close},
+    // The link in error ("Ошибка") but not lost: the block may still take the leave.
+    {"AfterFourLostAnswers", Before::Watching, {}, true, Way::WindowClose, Fault::Lost, 4},
+    {"AfterFourRefusedAnswers", Before::Watching, {}, true, Way::ExitItem, Fault::Refused, 4},
 };
 
 class CloseRoad : public RoadWindow, public ::testing::WithParamInterface<std::tuple<Link, Moment>> {
 protected:
     // A serial time unit (100 ms: the worker waits 400 ms for an answer) long enough that the
     // held request costs the worker no more than one failed exchange while the window waits for
-    // its next tick: three would make the link unhealthy, and such a link closes at once.
+    // its next tick.
     CloseRoad() { baudCode = 6; }
     Link TheLink() const override { return std::get<Link>(GetParam()); }
+
+    // Clicks "Калибровать" on the tool bar as a user does; true when a dialog came up (it is
+    // closed at once).
+    bool CalibrationOpens()
+    {
+        const auto opened = std::make_shared<bool>(false);
+        whenShown([opened] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                *opened = true;
+                dialog->reject();
+            }
+        });
+        QWidget* button = form->ToolBar1->widgetForAction(form->Action(TMainAction::ClbrChan));
+        EXPECT_TRUE(button && button->isVisible());
+        if (button) clickWithMouse(button);
+        // The script runs once the events of the click have been handled.
+        QApplication::processEvents();
+        return *opened;
+    }
 };
 
 } // namespace
@@ -141,55 +145,63 @@ TEST_P(CloseRoad, TheWindowClosesOnceTheBlockHasLeftServiceMode)
     const Moment& m = std::get<Moment>(GetParam());
     TForm1& f = *form;
     ASSERT_EQ(line.reg(0x0881), kOwn0881);
-    const auto held = std::make_shared<HeldRequest>(m.held, m.answered);
-    responder.onRequest([held](const Pdu& pdu) { return held->OnRequest(pdu); });
-    struct LetGoAtEnd {
-        HeldRequest& held;
-        zelksim::Responder& responder;
-        ~LetGoAtEnd()
-        {
-            held.LetGo();
-            responder.onRequest({});
-        }
-    } letGoAtEnd{*held, responder};
+    // Lost answers are never sent; refused ones get their exception replies from the block,
+    // armed by the first of them.
+    HeldAtBlock held(responder, m.held, m.answered, m.failed, [this, m](int n) {
+        if (m.fault == Fault::Refused && n == 1) responder.exceptionNext(m.failed);
+        return m.fault != Fault::Lost;
+    });
+    // Failures are counted from the link's watching on.
+    if (m.before != Before::Watching) held.Hook();
 
-    // The close comes once the request is held and the window shows the step the link is at.
-    const QString step = m.before == Before::Nothing ? MainTexts::StepEntering : MainTexts::StepLeaving;
+    // The close comes once the request is held and the window shows the step the link is at (a
+    // watching link: idle, or the position-status poll it puts in between), and the failures
+    // before it as the link's state.
+    const QStringList steps = m.before == Before::Nothing ? QStringList{MainTexts::StepEntering}
+                              : m.before == Before::Watching
+                                  ? QStringList{MainTexts::StepIdle, MainTexts::StepStatusPoll}
+                                  : QStringList{MainTexts::StepLeaving};
     CloseEvents closeEvents;
     f.installEventFilter(&closeEvents);
-    bool asked = false, reached = false, stayedOpen = false;
+    bool asked = false, reached = false, stayedOpen = false, calibrationOffered = false, calibrationOpened = false;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (asked || !held->Held() || f.StatPanels[0]->text() != step) return;
+        if (asked || !held->Held() || !steps.contains(f.StatPanels[0]->text())) return;
+        if (m.failed > 0 && linkState() != MainTexts::LinkError) return;
         asked = true;
         const int before = closeEvents.count;
         AskToClose(f, m.way);
         reached = closeEvents.count > before;
         stayedOpen = f.isVisible();
         held->LetGo();
+        // The leave goes on until the window's next tick has seen its end.
+        if (m.calibrationTried) {
+            calibrationOffered = f.Action(TMainAction::ClbrChan)->isEnabled();
+            calibrationOpened = CalibrationOpens();
+        }
     });
     closer.start();
 
+    if (m.before != Before::Nothing) {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+    }
+    if (m.calibrationTried) {
+        ASSERT_NO_FATAL_FAILURE(Select(kKht7, kRow));
+    }
     switch (m.before) {
     case Before::Nothing: f.TransStartExecute(); break;
-    case Before::Close:
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        ASSERT_FALSE(f.close());
-        break;
-    case Before::Stop:
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        f.Action(TMainAction::TransStop)->trigger();
-        break;
-    case Before::NewConfig:
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        f.Action(TMainAction::FileNewConfig)->trigger();
-        break;
+    case Before::Watching: held.Hook(); break;
+    case Before::Close: ASSERT_FALSE(f.close()); break;
+    case Before::Stop: f.Action(TMainAction::TransStop)->trigger(); break;
+    case Before::NewConfig: f.Action(TMainAction::FileNewConfig)->trigger(); break;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, kLinkWaitMs)) << linkState().toStdString();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(reached) << "the window got the close";
     EXPECT_TRUE(stayedOpen) << "the close waits for the block to leave service mode";
+    EXPECT_FALSE(calibrationOffered) << "\"Калибровать\" offered while the block leaves service mode";
+    EXPECT_FALSE(calibrationOpened) << "a calibration started while the block leaves service mode";
     // The line's last word: whatever was on its way to the block has reached it.
     held->LetGo();
     tcp.stop();
@@ -209,4 +221,95 @@ INSTANTIATE_TEST_SUITE_P(Moments, CloseRoad,
                          [](const auto& info) {
                              return linkName({std::get<Link>(info.param), info.index}) +
                                     std::string(std::get<Moment>(info.param).name);
+                         });
+
+namespace {
+
+// A channel dialog up when the window is asked to close, and how the user then ends it.
+struct ChanDialog {
+    const char* name;
+    int position;
+    int row;
+    TMainAction action;
+    const char* cancel;  // the button that cancels it; none: the write-value dialog, whose value is written
+};
+
+void PrintTo(const ChanDialog& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
+const ChanDialog kChanDialogs[] = {
+    {"Kht7Calibration", kKht7, kRow, TMainAction::ClbrChan, "CancelBtnButton"},
+    {"Kwt7Calibration", kKwt7, kRow, TMainAction::ClbrChan, "CancelBtnButton"},
+    {"Kam3Calibration", kKam3, 1, TMainAction::ClbrChan, "CancelButton"},
+    {"Kan3Calibration", kKan3, kKan3OutputRow, TMainAction::ClbrChan, "CancelButton"},
+    {"Kht7Parameters", kKht7, kRow, TMainAction::CfgChan, "CancelButton"},
+    {"Kwt7Parameters", kKwt7, kRow, TMainAction::CfgChan, "CancelButton"},
+    {"WriteValue", kKdv31, kOutputRow, TMainAction::SetValue, nullptr},
+};
+
+class CloseUnderDialog : public ChanRoadWindow, public ::testing::WithParamInterface<std::tuple<Link, ChanDialog>> {
+protected:
+    Link TheLink() const override { return std::get<Link>(GetParam()); }
+};
+
+} // namespace
+
+// The window is closed by the program's own path (as the session's end closes it) while the
+// operation's dialog holds the link's objects, the plug-ins and the worker on the stack: the
+// close waits for the dialog and the operation to end, and then for the block to leave service
+// mode; the window then closes by itself. Under the sanitizers nothing is used after its end.
+TEST_P(CloseUnderDialog, TheCloseWaitsForTheOperationAndTheLeave)
+{
+    const ChanDialog& d = std::get<ChanDialog>(GetParam());
+    TForm1& f = *form;
+    ASSERT_EQ(line.reg(0x0881), kOwn0881);
+    const uint16_t out = line.layout(kKdv31).outStart;
+    line.setReg(out, kOutputs);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Select(d.position, d.row));
+
+    CloseEvents closeEvents;
+    f.installEventFilter(&closeEvents);
+    bool played = false, stayedOpen = false;
+    whenShown([&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog && !qobject_cast<QMessageBox*>(dialog));
+        played = true;
+        f.close();
+        stayedOpen = f.isVisible();
+        if (d.cancel) {
+            auto* cancel = dialog->findChild<QAbstractButton*>(QString::fromLatin1(d.cancel));
+            ASSERT_TRUE(cancel);
+            clickWithMouse(cancel);
+        } else {
+            auto* write = qobject_cast<service::TformSetVal*>(dialog);
+            ASSERT_TRUE(write);
+            write->Edit2->setText(QStringLiteral("0"));
+            clickWithMouse(write->Button1);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(Run(d.action));
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(stayedOpen) << "the close waits for the channel operation";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, kLinkWaitMs)) << linkState().toStdString();
+    // Asked once: held while the operation ran, asked again by the window once it had ended (the
+    // leave), and the window's own close once the link had ended.
+    EXPECT_EQ(closeEvents.count, 3);
+    tcp.stop();
+    pty.stop();
+    EXPECT_EQ(line.reg(0x0880), 6);
+    EXPECT_EQ(line.reg(0x0881), kOwn0881);
+    EXPECT_FALSE(InService(d.position));
+    EXPECT_EQ(line.reg(out), d.cancel ? kOutputs : kOutputs & ~(1u << kOutputRow));
+    EXPECT_EQ(takeTexts(), Texts{});
+    EXPECT_EQ(f.FHost.FCardLibCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CloseUnderDialog,
+                         ::testing::Combine(::testing::Values(Link::Rtu, Link::Tcp), ::testing::ValuesIn(kChanDialogs)),
+                         [](const auto& info) {
+                             return linkName({std::get<Link>(info.param), info.index}) +
+                                    std::string(std::get<ChanDialog>(info.param).name);
                          });

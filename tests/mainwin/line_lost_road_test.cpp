@@ -1,11 +1,16 @@
 // The line goes away while a channel dialog is open, through the main window on a link to the
 // simulated line, offscreen: over Modbus TCP on the real port inside the private network
 // namespace, and over a pseudo-terminal standing for COM1. Each dialog has OK within reach and,
-// where it scans, a scan running when the transport is killed. The boxes that follow (the
-// dialog's read error, the worker's lost connection) are shown for real: each comes up in front
-// of the dialog and is answered with the mouse. Then, with the dialog still open, the window's
-// status shows the loss, "Сканирование" starts nothing and OK does not close the dialog as if
-// the coefficients were written; Cancel closes it and the link ends.
+// where it scans, a scan running. First the line fails for as long as the link control would
+// give the link up (silent over the pseudo-terminal, answering with exceptions over TCP), which
+// it does not do under a channel operation: the window's status and the dialog follow the line,
+// "Ошибка" with neither a scan nor OK offered while it fails, "В работе" with both offered again
+// once it answers, the scan it cut dropped. Then the transport is killed. The boxes that follow
+// (the dialog's read error, the worker's lost connection) are shown for real: each comes up in
+// front of the dialog and is answered with the mouse. Then, with the dialog still open, the
+// window's status shows the loss, "Сканирование" starts nothing and OK does not close the dialog
+// as if the coefficients were written; Cancel closes it and the link ends. Last, a link the
+// window gives up: the window answers while the worker ends, and nothing more goes on the line.
 #include "app/grid/ex_grid.h"
 #include "app/service/chancfgform.h"
 #include "app/service/clbr_texts.h"
@@ -17,7 +22,6 @@
 #include "platform/settings_store.h"
 #include "tests/front_box.h"
 #include "tests/mainwin/chan_road_fixture.h"
-#include "tests/sim/service_blocks.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,10 +32,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
-constexpr int kKam3 = 8;  // position in the default line
-constexpr int kKam3Row = 1;           // input channel 1
 constexpr int kLongScanMs = 600000;   // a scan that only the loss ends
 
 const QString kReadError = service::ClbrTexts::ReadError;
@@ -49,20 +53,6 @@ struct DialogKind {
     // The page of the dialog's OK, where it has pages.
     std::function<void(QDialog*)> showOkPage;
 };
-
-QAbstractButton* Button(QDialog* dialog, const char* name)
-{
-    auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    EXPECT_TRUE(button) << name;
-    return button;
-}
-
-template <typename T> T* As(QDialog* dialog)
-{
-    auto* d = qobject_cast<T*>(dialog);
-    EXPECT_TRUE(d);
-    return d;
-}
 
 class LineLostUnderDialog : public ChanRoad {
 protected:
@@ -116,7 +106,8 @@ protected:
                                                   "Возможно, режим ведущего блока не является рабочим.")
                                        .arg(QString::fromStdString(address))
                                  : QStringLiteral("COMPORT error, terminate")};
-        if (kind.scanning) expected << kReadError;
+        // A scan is cut by the failing line, and again by the killed transport.
+        if (kind.scanning) expected << kReadError << kReadError;
         bool played = false;
         const auto play = [&] {
             dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -127,6 +118,9 @@ protected:
             if (auto* timer = dialog->findChild<QTimer*>(QStringLiteral("ScanTimer"))) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return timer->isActive(); }, kLinkWaitMs));
             }
+            ASSERT_NO_FATAL_FAILURE(kind.prepare(dialog));
+            ASSERT_NO_FATAL_FAILURE(RideOutAFailingLine(kind));
+            // Offered again: OK within reach and a scan started.
             ASSERT_NO_FATAL_FAILURE(kind.prepare(dialog));
             GetParam() == Link::Tcp ? tcp.stop() : pty.stop();
 
@@ -143,8 +137,7 @@ protected:
                 EXPECT_FALSE(kind.scanning(dialog)) << "a scan starts over the dead line";
             }
             if (kind.showOkPage) kind.showOkPage(dialog);
-            QAbstractButton* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("OKButton"));
-            if (!ok) ok = Button(dialog, "OkBtnButton");
+            QAbstractButton* ok = Ok();
             EXPECT_FALSE(ok->isEnabled());
             clickWithMouse(ok);
             ASSERT_TRUE(dialog->isVisible()) << "OK closed the dialog as if the coefficients were written";
@@ -169,6 +162,38 @@ protected:
         EXPECT_EQ(overDialog, std::vector<bool>(size_t(answered.size()), true));
     }
 
+    QAbstractButton* Ok() const
+    {
+        auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("OKButton"));
+        return ok ? ok : Button(dialog, "OkBtnButton");
+    }
+    // The line fails until the dialog has seen it lost, then answers again.
+    void RideOutAFailingLine(const DialogKind& kind)
+    {
+        const auto fail = [this](int requests) {
+            GetParam() == Link::Tcp ? responder.exceptionNext(requests) : responder.silenceNext(requests);
+        };
+        // The scanning dialogs are watched on the page of their scan, the others on their OK.
+        QAbstractButton* offered = kind.scanning ? Button(dialog, "ScanStartButton") : Ok();
+        fail(1000000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs))
+            << linkState().toStdString();
+        if (kind.scanning) {
+            const auto cut = [&] { return !kind.scanning(dialog) && answered.contains(kReadError); };
+            EXPECT_TRUE(QTest::qWaitFor(cut, kLinkWaitMs)) << "the scan goes on over the failing line";
+        }
+        EXPECT_FALSE(Ok()->isEnabled());
+        EXPECT_FALSE(offered->isEnabled());
+        fail(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkWorking; }, kLinkWaitMs))
+            << linkState().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered->isEnabled(); }, kLinkWaitMs))
+            << "the dialog stays with the loss";
+        if (kind.scanning) {
+            EXPECT_FALSE(kind.scanning(dialog)) << "the cut scan goes on";
+        }
+    }
+
     QTimer answerer;
     bool clicking = false;
     QPointer<QDialog> dialog;
@@ -176,22 +201,14 @@ protected:
     std::vector<bool> overDialog;
 };
 
-// The expert key in the grid of the page shown, and numbers typed into the edits of the new
-// coefficients.
-void TypeAsExpert(TGridView* grid, std::initializer_list<QLineEdit*> edits)
-{
-    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    for (QLineEdit* edit : edits)
-        QTest::keyClicks(edit, QStringLiteral("1"));
-}
-
 TEST_P(LineLostUnderDialog, Kht7Calibration)
 {
     Play({kKht7, kRow, TMainAction::ClbrChan,
           [](QDialog* dialog) {
               auto* d = As<service::TFormKHT7Clbr>(dialog);
               ASSERT_TRUE(d);
-              QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+              if (!d->Rules().Expert())
+                  QTest::keyClick(d->ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
               d->CofCombo->setCurrentIndex(1);
               for (const auto& pair : d->CoefEdits)
                   for (QLineEdit* edit : pair) QTest::keyClicks(edit, QStringLiteral("1"));
@@ -228,7 +245,7 @@ TEST_P(LineLostUnderDialog, Kam3Calibration)
               auto* d = As<service::TKAM3_Clbr>(dialog);
               ASSERT_TRUE(d);
               d->PageControl1->setCurrentIndex(1);
-              TypeAsExpert(d->CalcGr, {d->CalcBEdit, d->CalcCEdit});
+              TypeAsExpert(d->CalcGr, d->Rules().Expert(), {d->CalcBEdit, d->CalcCEdit});
               ASSERT_TRUE(d->OKButton->isEnabled());
               d->PageControl1->setCurrentIndex(0);
               ClickScan(dialog, scanning);
@@ -244,7 +261,8 @@ TEST_P(LineLostUnderDialog, Kan3Calibration)
               auto* d = As<service::TCalibrateKAN3>(dialog);
               ASSERT_TRUE(d);
               d->PageControl1->setCurrentIndex(1);
-              TypeAsExpert(d->CalcGr, {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
+              TypeAsExpert(d->CalcGr, d->Rules().Expert(),
+                           {d->CalcDACBEdit, d->CalcDACCEdit, d->CalcADCBEdit, d->CalcADCCEdit});
               ASSERT_TRUE(d->OKButton->isEnabled());
               d->PageControl1->setCurrentIndex(0);
               ClickScan(dialog, scanning);
@@ -281,5 +299,58 @@ TEST_P(LineLostUnderDialog, Kwt7Parameters)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, LineLostUnderDialog, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+// The window gives a link up: from that decision on nothing more goes on the line, and the
+// window answers (a timer of its thread runs) while the worker ends, before the box. The block
+// refuses the entry's first answers, a failed switch, and then falls silent, so that the worker
+// is mostly waiting for an answer when the link is given up.
+using LinkGivenUp = ChanRoad;
+
+TEST_P(LinkGivenUp, TheWindowAnswersWhileTheWorkerEndsAndNothingMoreIsSent)
+{
+    constexpr int kRefused = 4;
+    std::atomic<int> seen{0};
+    responder.onRequest([this, &seen](const Pdu&) {
+        const int n = ++seen;
+        if (n == 1) responder.exceptionNext(kRefused);
+        return n <= kRefused;
+    });
+    struct HookEnds {
+        zelksim::Responder& responder;
+        ~HookEnds() { responder.onRequest({}); }
+    } hookEnds{responder};
+
+    // The worker told to end and not yet gone: the link has been given up, and the window's
+    // timer runs meanwhile.
+    bool answered = false;
+    size_t atDecision = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const TLinkThread* worker = TcpThread ? static_cast<const TLinkThread*>(TcpThread) : ComThread;
+        if (answered || !worker || !worker->Terminated()) return;
+        answered = true;
+        atDecision = responder.requestCount();
+    });
+    watcher.start(5);
+    bool answeredAtBox = false, goneAtBox = false;
+    size_t atBox = 0;
+    onBox = [&](const QString&) {
+        answeredAtBox = answered;
+        goneAtBox = !ComThread && !TcpThread;
+        atBox = responder.requestCount();
+    };
+    form->TransStartExecute();
+    ASSERT_TRUE(waitForLinkEnd());
+    onBox = nullptr;
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::SwitchFailure});
+    EXPECT_TRUE(answeredAtBox) << "the window stood still while the worker ended";
+    EXPECT_TRUE(goneAtBox);
+    // At most a request on its way to the block when the link was given up; none after the box.
+    EXPECT_LE(atBox, atDecision + 1);
+    EXPECT_EQ(responder.requestCount(), atBox);
+    EXPECT_EQ(line.reg(0x0880), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, LinkGivenUp, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
 
 } // namespace

@@ -557,11 +557,11 @@ TEST_F(MainWindow, CloseWhileConnectedFirstLeavesServiceMode)
     MbSharedMemory = {};
 }
 
-TEST_F(MainWindow, CloseWithAnUnhealthyLinkClosesAtOnce)
+TEST_F(MainWindow, CloseWithALostLinkClosesAtOnce)
 {
     TForm1& f = Start();
     InServiceMode(f);
-    MbSharedMemory.ErrorCount = 3;
+    MbSharedMemory.ErrorCount = 16;
     EXPECT_TRUE(f.close());
     EXPECT_EQ(f.FLink->CloseState(), 3);
     f.LinkControlTimer->stop();

@@ -103,8 +103,9 @@ TEST(TcpClient, ExchangesWithAServer)
     // A late answer of an earlier request is dropped before the next one.
     ASSERT_EQ(::send(peer, answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
     waitForEvent(client.handle(), POLLIN);
-    EXPECT_EQ(client.drain(), sizeof answer);
-    EXPECT_EQ(client.drain(), 0u);
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    EXPECT_EQ(client.drain(later), sizeof answer);
+    EXPECT_EQ(client.drain(later), 0u);
     EXPECT_EQ(client.receive(buffer, sizeof buffer, 0), 0);
 
     client.close();

@@ -1,9 +1,11 @@
 // Channel operations that end early against the link worker and the simulated blocks: a time-out
 // after the block was sent its first entry command, at the entry or at a later step, and a
 // dialog that could not be made, leave the block in working mode with the leave words in its
-// outputs (not the command words of the step that failed), and the worker polling the block,
-// before the time-out's message is up.
+// outputs (not the command words of the step that failed), a KAN-3's set-point output with what
+// the block held before (not what the register image held), nothing owed to the block, and the
+// worker polling the block, before the time-out's message is up.
 #include "app/link/cardcommands.h"
+#include "app/link/owed_line.h"
 #include "app/service/analog_clbr_drivers.h"
 #include "app/service/chanparams_driver.h"
 #include "app/service/clbrchan_drivers.h"
@@ -16,6 +18,7 @@
 
 #include "tests/dialog_test_helpers.h"
 #include "tests/front_box.h"
+#include "tests/settings_root.h"
 
 using namespace service;
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int kKan3 = 5, kKam3 = 8;  // positions in the default line, beside kKht7 and kKwt7
 constexpr int32_t kChannel = 1;
+constexpr uint16_t kOwnSetPoint = 1234, kStaleSetPoint = 2277;
 
 const QString kClbrEnterTimeout =
     QStringLiteral("Таймаут установки режима калибровки блока. Возможно, режим блока не является рабочим.");
@@ -82,7 +86,13 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
     enterService();
     ComThread = com.get();
     TcpThread = tcpWorker.get();
-    const TChanLink driver = Driver();
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
+    TChanLink driver = Driver();
+    driver.Owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
+    // KAN-3's set-point output holds a value of its own.
+    const uint16_t setPoint = uint16_t(line.layout(kKan3).outStart + 7);
+    line.setReg(setPoint, kOwnSetPoint);
 
     struct Case {
         const char* name;
@@ -145,11 +155,21 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
         SCOPED_TRACE(c.name);
         errors.clear();
         silence(c.position, c.silentFromStart);
+        if (c.position == kKan3) {
+            // The worker idles, so that nothing refreshes the image, which holds another value
+            // for the output, as a stale one.
+            setTarget(20);
+            ASSERT_TRUE(waitForState(16));
+            shared([&](TMbSharedMemory& m) { m.Regs[setPoint] = HostToWire(kStaleSetPoint); });
+        }
         select(c.position, kChannel);
         EXPECT_EQ(c.run(), kChanStopped);
         EXPECT_EQ(errors, c.errors);
         EXPECT_EQ(outputs(c.position, c.leaveAt, c.leave.size()), c.leave);
         EXPECT_FALSE(inService(c.position));
+        EXPECT_EQ(line.reg(setPoint), kOwnSetPoint);
+        // The block has left: nothing is owed to it.
+        EXPECT_EQ(driver.Owed->Leaves(), std::vector<TOwedLeave>{});
         // After a time-out the worker polls the block again.
         EXPECT_TRUE(c.errors.isEmpty() || waitUntil([&] { return state() == 52 || state() == 54; })) << state();
     }

@@ -231,7 +231,7 @@ TEST_F(ChanStepTest, ATimeOutWritesTheBlocksLeaveFirst)
         step.Expected = {96, 98, 100};
         step.StatusText = QString::fromStdString(writing);
         step.TimeoutText = QStringLiteral("Таймаут записи коэффициентов в блок.");
-        step.BlockLeave = TChanLeave{80, 84, 200};
+        step.BlockLeave = TChanLeave{80, 84, 200, {}};
         step.Entry = c.entry;
         EXPECT_EQ(RunChanStep(l, step), kChanStopped);
         EXPECT_EQ(recorder.statuses, c.statuses);

@@ -1,7 +1,7 @@
 // A whole KWT-7 and KHT-7 calibration: the dialogs measure the simulated block's inputs
 // (gain, offset and noise of its analog sources) through the link worker, the drivers write
 // what they computed, and the next calibration reads it back; the log gets its entry. A scan
-// that the line cut short writes nothing.
+// that the line cut short writes nothing and leaves nothing in what is written.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -85,6 +85,22 @@ protected:
         EXPECT_SOON(!form.ScanStop->isEnabled(), kLineWaitMs);
     }
 
+    // The line falls silent under the dialog's running scan until the dialog's read error has
+    // stopped it, then answers again.
+    template <typename TForm> void CutScanBySilence(const TForm& form)
+    {
+        const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
+        responder.silenceNext(1000000);
+        EXPECT_SOON(failures() > 3, kLineWaitMs);
+        // The worker held between its cycles, so that the failures stop short of a lost line
+        // while the dialog's timer looks.
+        ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
+        EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
+        responder.silenceNext(0);
+        mutex->release();
+        EXPECT_SOON(failures() == 0, kLineWaitMs);
+    }
+
     QTemporaryDir logDir;
     std::unique_ptr<TClbrLog> log;
 };
@@ -160,7 +176,6 @@ TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
         });
         return words;
     };
-    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
     const std::vector<zelksim::StoredWords> before = stored();
 
     MessageRecorder messages;
@@ -175,15 +190,7 @@ TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
             EXPECT_SOON(!form.DirectValEdit->text().isEmpty(), kLineWaitMs);
             clickWithMouse(button("ScanStartButton"));
             EXPECT_SOON(form.Rules().Row(0).State == kRowScanning, kLineWaitMs);
-            responder.silenceNext(1000000);
-            EXPECT_SOON(failures() > 3, kLineWaitMs);
-            // The worker held between its cycles, so that the failures stop short of a lost line
-            // while the dialog's timer looks.
-            ASSERT_EQ(mutex->wait(), platform::WaitResult::Signaled);
-            EXPECT_SOON(!form.Rules().Scanning(), kLineWaitMs);
-            responder.silenceNext(0);
-            mutex->release();
-            EXPECT_SOON(failures() == 0, kLineWaitMs);
+            ASSERT_NO_FATAL_FAILURE(CutScanBySilence(form));
             clickWithMouse(button("OkBtnButton"));
             if (form.isVisible())
                 clickWithMouse(button("CancelBtnButton"));
@@ -197,7 +204,11 @@ TEST_P(ClbrCalibration, Kwt7ScanCutByASilentLineWritesNothing)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
-TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
+// A cancel after a scan writes nothing. Then the line stops answering while entry 0 is scanned
+// from a source that is still wrong, and answers again; the source is put right and every entry
+// scanned at its reference. The readings of the cut scan, the last of them taken while the
+// exchanges were already failing, go nowhere: every slope the block keeps undoes the gain.
+TEST_P(ClbrCalibration, Kht7TwelveEntriesAfterACancelAndACutScan)
 {
     enterService();
     const int channel = 2;
@@ -224,23 +235,39 @@ TEST_P(ClbrCalibration, Kht7TwelveEntriesAndCancel)
     }), kChanStopped);
     EXPECT_EQ(log->LogChannelCount(), 0);
 
-    // Every entry scanned at its reference: the new slope undoes the gain.
     const TKHT7Params params = TKHT7Params::Defaults();
     EXPECT_EQ(run(driver, Prm<_TKHT7prm>(kKht7), [&](const _TKHT7prm& prm) {
         unchanged = *prm.Data;
-        TFormKHT7Clbr form(nullptr, Env(params, kKht7ScanTime), Exchange());
+        // Only "Стоп" or the read error ends a scan.
+        TFormKHT7Clbr form(nullptr, Env(params, 600000), Exchange());
+        // Two readings of the row's entry from its reference read with the gain g, once the
+        // register image holds them.
+        const auto scan = [&](int row, double g) {
+            const int entry = KHT7EntryOfRow(row);
+            const double ref = params.Ref[size_t(entry)] * 100;
+            SetSource(kKht7, channel, {ref, g, 0, 0});
+            form.ValGrid->SetRow(row);
+            ASSERT_EQ(form.ValGrid->Row(), row);
+            const auto raw = [&] { return shared([&](TMbSharedMemory&) { return InputPair(prm.InRegs, 0); }); };
+            EXPECT_SOON(raw() == uint32_t(std::lround(g * ref)), kLineWaitMs);
+            const int count = form.Rules().Entry(entry).Count;
+            clickWithMouse(form.findChild<QAbstractButton*>(QStringLiteral("ScanStartButton")));
+            EXPECT_SOON(form.Rules().Entry(entry).Count >= count + 2, kLineWaitMs);
+        };
         whenShown([&] {
+            ASSERT_NO_FATAL_FAILURE(scan(0, 0.9));
+            ASSERT_NO_FATAL_FAILURE(CutScanBySilence(form));
             for (int row = 0; row < kKHT7Entries; ++row) {
-                const int entry = KHT7EntryOfRow(row);
-                SetSource(kKht7, channel, {params.Ref[size_t(entry)] * 100, gain, 0, 0});
-                ScanRow(form, row);
+                ASSERT_NO_FATAL_FAILURE(scan(row, gain));
+                form.ScanStop->trigger();
             }
-            form.OkBtn->trigger();
+            clickWithMouse(form.findChild<QAbstractButton*>(QStringLiteral("OkBtnButton")));
             if (form.isVisible())
                 form.reject();
         });
         return form.Execute(prm);
     }), kChanDone) << errors.join('|').toStdString() << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{ClbrTexts::ReadError});
     for (int slot = 0; slot < 24; ++slot)
         EXPECT_EQ(unchanged.Word(slot), before.Word(slot)) << slot;
     EXPECT_EQ(log->LogChannelCount(), 1);

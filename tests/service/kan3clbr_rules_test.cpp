@@ -125,6 +125,30 @@ TEST_F(KAN3Rules, ScanRunsThroughThePointsOfASet)
     EXPECT_EQ(rules.ScanDeltaText(kDeltaDac), QStringLiteral("0.0625"));
 }
 
+// The measured value a scan waits for is typed in a cell: every action waits for it but "Стоп",
+// also once the scan has gone on to the next row by itself. A typed reference is no scan.
+TEST_F(KAN3Rules, AScanWaitingForItsTypedValueKeepsItsStop)
+{
+    EXPECT_EQ(rules.ScanStart(false), 0);
+    rules.SetEditing(true);
+    TKAN3Enabling e = rules.Enabling();
+    EXPECT_TRUE(e.ScanStop);
+    EXPECT_FALSE(e.ScanStart || e.ScanOneStart || e.ParamBtn || e.EditVal || e.RstVal || e.OkButton);
+    EXPECT_EQ(ScanPoint("4.01", 760, 761).OpenEditRow, 1);
+    EXPECT_TRUE(rules.Enabling().ScanStop) << "a scan on and no way to stop it";
+    rules.ScanStop();
+    rules.SetEditing(false);
+    EXPECT_EQ(rules.Flags(0), kSetCur);
+    EXPECT_EQ(rules.Flags(1), 0);
+    e = rules.Enabling();
+    EXPECT_TRUE(e.ScanStart);
+    EXPECT_FALSE(e.ScanStop);
+
+    rules.ToggleExpert();
+    rules.SetEditing(true);
+    EXPECT_FALSE(rules.Enabling().ScanStop);
+}
+
 TEST_F(KAN3Rules, SingleScanStopsAfterItsPoint)
 {
     ASSERT_TRUE(rules.SelectRow(2));

@@ -156,12 +156,13 @@ TEST_F(KHT7Rules, TickFailuresStopTheScan)
         TKHT7Sample sample;
         const char* message;
         bool scanned;  // the stopped scan counts
+        int count;     // the readings it leaves in the entry
     };
     const Case cases[] = {
-        {"errors", {4, false, false, kEntryRead, 1}, "Ошибка чтения данных", false},
-        {"exception", {0, true, false, kEntryRead, 1}, "Ошибка чтения данных", false},
-        {"fault", {0, false, true, kEntryRead, 1}, "Ошибка чтения данных", false},
-        {"state", {0, false, false, kClbrReady, 1}, "Ошибка текущего режима канала карты.", true},
+        {"errors", {4, false, false, kEntryRead, 1}, "Ошибка чтения данных", false, 0},
+        {"exception", {0, true, false, kEntryRead, 1}, "Ошибка чтения данных", false, 0},
+        {"fault", {0, false, true, kEntryRead, 1}, "Ошибка чтения данных", false, 0},
+        {"state", {0, false, false, kClbrReady, 1}, "Ошибка текущего режима канала карты.", true, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -173,6 +174,7 @@ TEST_F(KHT7Rules, TickFailuresStopTheScan)
         EXPECT_TRUE(tick.ScanStopped) << c.name;
         EXPECT_FALSE(rules.Scanning()) << c.name;
         EXPECT_EQ(rules.Entry(0).Scanned, c.scanned) << c.name;
+        EXPECT_EQ(rules.Entry(0).Count, c.count) << c.name;
     }
     // The read error is shown once until a good reading.
     SetUp();
@@ -180,6 +182,34 @@ TEST_F(KHT7Rules, TickFailuresStopTheScan)
     EXPECT_TRUE(rules.Tick({4, false, false, kEntryRead, 1}).Message.isEmpty());
     EXPECT_TRUE(rules.Tick(Good(1)).KeepTimer);
     EXPECT_FALSE(rules.Tick({4, false, false, kEntryRead, 1}).Message.isEmpty());
+}
+
+// A scan that a read error stops is dropped: its readings, the last of them taken while the
+// exchanges were already failing, leave the entry as the scan found it. The next scan averages
+// only readings of an answering line, and a scanned entry keeps the slope it had.
+TEST_F(KHT7Rules, AScanStoppedByAReadErrorIsDropped)
+{
+    const TKHT7Sample failed{4, false, false, kEntryRead, 30000};
+    rules.StartScan(0);
+    rules.Tick(Good(20000));
+    rules.Tick(Good(20000));
+    EXPECT_EQ(rules.Tick(failed).Message, "Ошибка чтения данных");
+    EXPECT_FALSE(rules.Entry(0).Scanned);
+    EXPECT_EQ(rules.Entry(0).Count, 0);
+    EXPECT_EQ(rules.CellText(0, kColMin), "");
+    EXPECT_FALSE(rules.Enabling().RstVal);
+    Scan({10000});
+    EXPECT_DOUBLE_EQ(rules.Entry(0).NewB, 1.57) << "the dropped readings went into the average";
+    EXPECT_DOUBLE_EQ(rules.Entry(0).MaxDirect, 100);
+
+    rules.StartScan(0);
+    rules.Tick(Good(30000));
+    rules.Tick(failed);
+    EXPECT_TRUE(rules.Entry(0).Scanned);
+    EXPECT_EQ(rules.Entry(0).Count, 1);
+    EXPECT_DOUBLE_EQ(rules.Entry(0).NewB, 1.57);
+    EXPECT_DOUBLE_EQ(rules.Entry(0).MaxConv, 100);
+    EXPECT_TRUE(rules.Enabling().RstVal);
 }
 
 TEST_F(KHT7Rules, TickConvertsWithTheCurrentEntry)

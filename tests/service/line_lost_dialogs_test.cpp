@@ -5,7 +5,9 @@
 // starts nothing, and a click on OK does not close the dialog as if the coefficients were
 // written. Before that the dialog rides out a few failed exchanges (15): a scan on the failing
 // line ends with the read error instead of waiting for readings that never come, and once the
-// line answers again the dialog goes on as before.
+// line answers again the dialog goes on as before. So it does after the 16: under a channel
+// operation the link control gives no link up, and a line that answers again is the dialog's
+// again; a worker that has ended itself stays gone.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 #include "app/grid/ex_grid.h"
 #include "app/service/clbr_texts.h"
@@ -64,10 +67,12 @@ QAbstractButton* Child(QDialog* form, const char* name)
     return button;
 }
 
-// The expert key in the grid of the page shown, and a number typed into each new-coefficient edit.
-template <typename TEdits> void TypeAsExpert(TGridView* grid, const TEdits& edits)
+// The expert key in the grid of the page shown, unless the dialog is in expert mode already, and
+// a number typed into each new-coefficient edit.
+template <typename TEdits> void TypeAsExpert(TGridView* grid, bool expert, const TEdits& edits)
 {
-    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    if (!expert)
+        QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     for (QLineEdit* edit : edits)
         QTest::keyClicks(edit, QStringLiteral("1"));
 }
@@ -109,11 +114,11 @@ protected:
             TKHT7ChanRecord record;
             TFormKHT7Clbr form(nullptr, Env(TKHT7Params::Defaults()), worker.Exchange());
             s = {&form, scanButton, Child(&form, "OkBtnButton"), [&] { return form.Rules().Scanning(); }, [&] {
-                     QTest::keyClick(form.ValGrid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
                      form.CofCombo->setCurrentIndex(1);
+                     std::vector<QLineEdit*> edits;
                      for (const auto& pair : form.CoefEdits)
-                         for (QLineEdit* edit : pair)
-                             QTest::keyClicks(edit, QStringLiteral("1"));
+                         edits.insert(edits.end(), pair.begin(), pair.end());
+                     TypeAsExpert(form.ValGrid, form.Rules().Expert(), edits);
                  }};
             script(form);
             return form.Execute(Prm<_TKHT7prm>(record));
@@ -140,7 +145,7 @@ protected:
                  },
                  form.OKButton, [&] { return form.Rules().Scanning(); }, [&] {
                      form.PageControl1->setCurrentIndex(1);
-                     TypeAsExpert(form.CalcGr, std::array{form.CalcBEdit, form.CalcCEdit});
+                     TypeAsExpert(form.CalcGr, form.Rules().Expert(), std::array{form.CalcBEdit, form.CalcCEdit});
                  }};
             script(form);
             return form.Execute(QStringLiteral("Блок 3, Вход 1"), kIn, &record, 3);
@@ -155,8 +160,9 @@ protected:
                  },
                  form.OKButton, [&] { return form.Rules().ScanState() != 0; }, [&] {
                      form.PageControl1->setCurrentIndex(1);
-                     TypeAsExpert(form.CalcGr, std::array{form.CalcDACBEdit, form.CalcDACCEdit, form.CalcADCBEdit,
-                                                          form.CalcADCCEdit});
+                     TypeAsExpert(
+                         form.CalcGr, form.Rules().Expert(),
+                         std::array{form.CalcDACBEdit, form.CalcDACCEdit, form.CalcADCBEdit, form.CalcADCCEdit});
                  }};
             script(form);
             return form.Execute(Prm<_TKAN3prm>(record));
@@ -173,7 +179,7 @@ protected:
     FakeFit fit;
 };
 
-TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWritten)
+TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWrittenUntilTheLineAnswers)
 {
     const auto [dialog, click] = GetParam();
     // A question to write is answered No: the dialog closes without writing.
@@ -214,10 +220,22 @@ TEST_P(LineLostAtTheClick, NoScanStartsAndOkDoesNotPassForWritten)
             EXPECT_EQ(boxes.texts().mid(before), QStringList{ClbrTexts::ReadError});
             EXPECT_FALSE(s.scanning()) << "a scan starts over the dead line";
         }
-        // Neither is offered any more.
+        // Neither is offered while the line is lost.
         EXPECT_FALSE(s.ok->isEnabled());
         EXPECT_FALSE(s.scan()->isEnabled());
         EXPECT_TRUE(onlyReadErrors()) << boxes.texts().join('|').toStdString();
+        if (click == Click::Ok) {
+            // The line answers again: both are offered again, and a scan starts.
+            SetErrorCount(0);
+            scan = s.scan();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return scan->isEnabled(); }, kWaitMs))
+                << "the dialog stays with the loss";
+            ASSERT_NO_FATAL_FAILURE(s.readyForOk());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.ok->isEnabled(); }, kWaitMs));
+            scan = s.scan();
+            QTest::mouseClick(scan, Qt::LeftButton);
+            EXPECT_TRUE(s.scanning());
+        }
         s.form->reject();
     });
     EXPECT_FALSE(confirmed);

@@ -7,12 +7,20 @@
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <ctime>
+#include <pthread.h>
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+// The signals that end the simulator.
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
 
 // What the block took from a completed upload, on standard output.
 void reportUpload(const zelksim::Line& line)
@@ -29,6 +37,13 @@ void reportUpload(const zelksim::Line& line)
 
 int main(int argc, char** argv)
 {
+    // INT and TERM stay blocked for the main loop to take. Set before any server starts a
+    // thread, the mask holds in every thread, so one that comes at any moment of the start
+    // waits for the loop. A handler would leave a moment in which TERM meets the default
+    // action; and ThreadSanitizer's runtime, which holds a signal back to hand it on later, can
+    // lose one that comes just as the handler is set, leaving the simulator running for good.
+    const sigset_t stop = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     zelksim::Options options;
     std::string error;
     if (!zelksim::parseOptions(argc, argv, &options, &error)) {
@@ -83,11 +98,12 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     int uploads = 0;
-    while (!g_stop) {
-        ::usleep(100 * 1000);
+    const timespec tick{0, 100 * 1000 * 1000};
+    for (;;) {
+        const int taken = sigtimedwait(&stop, nullptr, &tick);
+        if (taken == SIGINT || taken == SIGTERM)
+            break;
         if (loader.completed() != uploads) {
             uploads = loader.completed();
             reportUpload(line);

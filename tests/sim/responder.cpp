@@ -24,21 +24,25 @@ bool rtuCrcGood(const uint8_t* frame, size_t size)
 
 std::vector<uint8_t> rtuAnswer(uint8_t address, const std::vector<uint8_t>& pdu)
 {
-    std::vector<uint8_t> frame{address};
-    frame.insert(frame.end(), pdu.begin(), pdu.end());
-    const uint16_t crc = crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    // Frames are sized once: a vector of the first bytes grown by the PDU made g++ 12 at -O3
+    // warn of a copy past its end, the empty tail that an insert at the end moves along.
+    std::vector<uint8_t> frame(1 + pdu.size() + 2);
+    frame[0] = address;
+    std::copy(pdu.begin(), pdu.end(), frame.begin() + 1);
+    const uint16_t crc = crc16(frame.data(), 1 + pdu.size());
+    frame[1 + pdu.size()] = static_cast<uint8_t>(crc);
+    frame[2 + pdu.size()] = static_cast<uint8_t>(crc >> 8);
     return frame;
 }
 
 std::vector<uint8_t> tcpAnswer(const uint8_t* requestAdu, const std::vector<uint8_t>& pdu)
 {
     const size_t length = pdu.size() + 1;
-    std::vector<uint8_t> frame(requestAdu, requestAdu + 7);
+    std::vector<uint8_t> frame(7 + pdu.size());
+    std::copy(requestAdu, requestAdu + 7, frame.begin());
     frame[4] = static_cast<uint8_t>(length >> 8);
     frame[5] = static_cast<uint8_t>(length);
-    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    std::copy(pdu.begin(), pdu.end(), frame.begin() + 7);
     return frame;
 }
 
@@ -72,6 +76,7 @@ int Responder::rtuRequestLength(const uint8_t* buf, size_t have) const
 }
 
 void Responder::silenceNext(int n) { std::lock_guard l(mutex_); knobs_.silence = n; }
+void Responder::cutNext(int n) { std::lock_guard l(mutex_); knobs_.cut = n; }
 void Responder::badCrcNext(int n) { std::lock_guard l(mutex_); knobs_.badCrc = n; }
 void Responder::exceptionNext(int n, uint8_t code)
 {
@@ -162,6 +167,7 @@ Responder::Knobs Responder::take(const uint8_t* pdu, size_t size)
         return 1;
     };
     now.silence = use(knobs_.silence);
+    now.cut = use(knobs_.cut);
     if (!answered)
         now.silence = 1;
     now.badCrc = use(knobs_.badCrc);
@@ -221,6 +227,10 @@ Reply Responder::answerRtu(const uint8_t* frame, size_t size)
         return reply;
     }
     const Knobs k = take(frame + 1, size - 3);
+    if (k.cut) {
+        trace_.dropped("line cut", frame, size);
+        return reply;
+    }
     const std::vector<uint8_t> pdu = answerPdu(frame + 1, size - 3, k);
     if (k.silence)
         return reply;
@@ -247,6 +257,10 @@ Reply Responder::answerTcp(const uint8_t* adu, size_t size)
     const Knobs k = take(adu + 7, size - 7);
     if (k.close) {
         reply.close = true;
+        return reply;
+    }
+    if (k.cut) {
+        trace_.dropped("line cut", adu, size);
         return reply;
     }
     const std::vector<uint8_t> pdu = answerPdu(adu + 7, size - 7, k);

@@ -39,6 +39,8 @@ public:
 
     // Fault knobs; each applies to the next n requests that reach the line.
     void silenceNext(int n);
+    // The line is cut: the requests are neither carried out nor answered (n = 0 mends it).
+    void cutNext(int n);
     void badCrcNext(int n);
     void exceptionNext(int n, uint8_t code = 4);
     void wrongTransactionNext(int n);
@@ -69,7 +71,7 @@ public:
 
 private:
     struct Knobs {
-        int silence = 0, badCrc = 0, exception = 0, wrongTransaction = 0, oversized = 0;
+        int silence = 0, cut = 0, badCrc = 0, exception = 0, wrongTransaction = 0, oversized = 0;
         int trailing = 0, trailingBytes = 0, hold = 0, delay = 0, delayMs = 0;
         uint64_t holdUntil = 0;  // the count of releases that ends the hold
         uint8_t exceptionCode = 4;

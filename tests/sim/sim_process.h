@@ -1,14 +1,17 @@
 #pragma once
 // The zelksim program as a separate process, for the tests that run it (their targets define
 // ZELKSIM_PATH). Its first output lines name the pseudo-terminal and the ports it serves;
-// its standard error carries the trace.
+// its standard error carries the trace. A simulator that does not end when it should fails
+// the test and is killed, so that it cannot hold the test until CTest's time limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +19,9 @@ extern char** environ;
 
 class SimProcess {
 public:
+    // Far more than a simulator under a sanitizer on a loaded machine takes to end.
+    static constexpr std::chrono::seconds kEndWait{20};
+
     explicit SimProcess(std::vector<std::string> args)
     {
         int out[2], err[2];
@@ -41,10 +47,8 @@ public:
     }
     ~SimProcess()
     {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            exitCode();
-        }
+        if (pid_ > 0)
+            stop();
         ::close(out_);
         ::close(err_);
     }
@@ -59,12 +63,28 @@ public:
             text += next + "\n";
         return text;
     }
+    // Ends the program as INT or TERM from outside do; its exit code as exitCode() gives it.
+    int stop()
+    {
+        ::kill(pid_, SIGTERM);
+        return exitCode();
+    }
+    // Waits for the program to end: its exit code, -1 when a signal ended it. One still running
+    // after kEndWait fails the test and is killed.
     int exitCode()
     {
+        const auto until = std::chrono::steady_clock::now() + kEndWait;
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            ADD_FAILURE() << "zelksim did not end within " << kEndWait.count() << " s: killed";
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:

@@ -17,8 +17,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -443,6 +445,25 @@ TEST(Zelksim, TheLoaderAnswersOnlyWhenAsked)
         client.send({rtuParameters});
         const Bytes answer = loader ? Bytes{0x64, 1} : Bytes{0xE4, 1};
         EXPECT_EQ(client.receive(2), answer);
+    }
+}
+
+// TERM ends the simulator at any moment of its start: before it has named what it serves,
+// however it may end then; once it has, in order, its servers stopped (exit code 0). The pauses
+// only spread the moments over its start.
+TEST(Zelksim, EndsOnTermAtAnyMomentOfItsStart)
+{
+    const std::vector<std::string> args = {"--rtu", "--tcp", "127.0.0.1:0", "--loader", "0"};
+    for (int pauseMs : {0, 10}) {
+        SimProcess sim(args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        sim.stop();
+    }
+    for (int i = 0; i < 4; ++i) {
+        SimProcess sim(args);
+        for (const char* served : {"/dev/", "tcp ", "loader "})
+            ASSERT_EQ(sim.line().rfind(served, 0), 0u) << served;
+        EXPECT_EQ(sim.stop(), 0) << "TERM as soon as it named what it serves, try " << i;
     }
 }
 
