@@ -42,7 +42,6 @@ function(zelk_plugin name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
-    AUTOMOC ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
@@ -104,7 +103,6 @@ function(zelk_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   zelk_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ZELK_BIN_DIR})
   set(labels ${A_LABELS})
@@ -130,7 +128,6 @@ function(zelk_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   zelk_warnings(${name})
 endfunction()
 
