@@ -67,7 +67,9 @@ TfLoader* makeForm(QWidget* hostWnd)
     form->setWindowFlag(Qt::Window);
     g_form = form;
     _fLoader = form;
-    QObject::connect(form, &QObject::destroyed, [] { _fLoader = nullptr; });
+    QObject::connect(form, &QObject::destroyed, [form] {
+        if (_fLoader == form) _fLoader = nullptr;  // a form freed late may have a successor
+    });
     return form;
 }
 
@@ -112,7 +114,7 @@ ZELK_EXPORT QWidget* ovkUpload_GetForm(const TConfigDump* dump, QWidget* hostWnd
 
 ZELK_EXPORT void ovkUpload_FreeForm()
 {
-    delete g_form.data();
+    if (TfLoader* form = g_form.data()) form->Free();
     g_form = nullptr;
     _fLoader = nullptr;
 }

@@ -294,7 +294,27 @@ bool TfLoader::IsValidIp(const QString& text)
 
 void TfLoader::error(const QString& text)
 {
-    platform::messageBox(this, windowTitle(), text, platform::MsgIcon::Error);
+    Box(text, platform::MsgIcon::Error);
+}
+
+int TfLoader::Box(const QString& text, platform::MsgIcon icon, platform::MsgButtons buttons)
+{
+    ++FBoxes;
+    const int answer = platform::messageBox(this, windowTitle(), text, icon, buttons);
+    if (--FBoxes == 0 && FFreed)
+        deleteLater();  // after the code that showed the box has returned to the event loop
+    return answer;
+}
+
+void TfLoader::Free()
+{
+    if (FBoxes == 0) {
+        delete this;
+        return;
+    }
+    FFreed = true;
+    hide();
+    if (Panel1) Panel1->hide();
 }
 
 bool TfLoader::eventFilter(QObject* watched, QEvent* e)
@@ -450,8 +470,7 @@ void TfLoader::RunEnded(int32_t result)
 
 void TfLoader::RebootWaitEnded()
 {
-    platform::messageBox(this, windowTitle(), "Запись конфигурация успешно завершена.",
-                         platform::MsgIcon::Information);
+    Box("Запись конфигурация успешно завершена.", platform::MsgIcon::Information);
     ProgressBar->setValue(0);
     L_State->setText(" ");
     FinishRun(0);
@@ -468,8 +487,7 @@ void TfLoader::FinishRun(int32_t result)
 
 void TfLoader::btStopClick()
 {
-    if (platform::messageBox(this, windowTitle(), "Остановть загрузку?", platform::MsgIcon::Question,
-                             platform::MsgButtons::YesNo) != platform::IdYes)
+    if (Box("Остановть загрузку?", platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::IdYes)
         return;
     // Stop is enabled exactly while the worker writes; the run may have ended while the
     // question was open.

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "platform/message_box.h"
 #include "uploader/block_programmer.h"
 #include "uploader/ui_channel.h"
 #include "uploader/upload_params.h"
@@ -46,6 +47,11 @@ public:
     static bool IsValidIp(const QString& text);
 
     QWidget* panel() const { return Panel1; }
+    // Frees the form. The host frees it as its dialog closes, and that close may come from inside
+    // the loop of one of the form's own boxes (a second key that reaches the dialog as the box
+    // goes): the code that showed the box then still runs on the form, which is hidden at once
+    // and freed once the last of its boxes has returned.
+    void Free();
     // From Start until the end of the upload has been handled (its reboot wait and its boxes
     // included): the form must not be closed or freed meanwhile.
     bool UploadRunning() const { return FRun != RunState::Idle; }
@@ -83,6 +89,8 @@ private:
     void WMUploadProgress(int32_t position);
     int WMUploadState() const;
     void error(const QString& text);
+    // Every box of the form's own goes through here (see Free).
+    int Box(const QString& text, platform::MsgIcon icon, platform::MsgButtons buttons = platform::MsgButtons::Ok);
     // The check of an address edit the user has left, once for each leave.
     void AddressLeft(QLineEdit* edit);
     // The address check of an edit, on leaving it and at Start: false when the address is
@@ -99,6 +107,8 @@ private:
     TUploadParams params_;
     QWidget* FocusEdit = nullptr;
     QLineEdit* FLeftEdit = nullptr; // the address edit left and not checked yet
+    int FBoxes = 0;                 // the form's own boxes up now
+    bool FFreed = false;            // freed while a box was up: deleted once they have returned
     std::unique_ptr<FieldLeave> leaves_[2]; // when the TCP and the RTU address edits are left
     int32_t FKind = KindConfiguration;
     // The form's upload, kept in the user-interface thread only; the host asks it through

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -341,6 +342,45 @@ TEST_F(UploaderDialog, AFailedWriteAfterASuccessfulOneOverTheOther)
     });
     EXPECT_FALSE(written);
     EXPECT_TRUE(FormsFreed());
+}
+
+// A refused address's box closed with Escape pressed twice: the second press reaches the dialog
+// while the box's loop is still unwinding, and the dialog closes and frees the forms there. The
+// form that showed the box goes on with it (the address edit takes the focus back): it must
+// still be there, and be freed after.
+TEST_F(UploaderDialog, ClosedFromInsideAFormsBoxTheFormIsFreedAfterIt)
+{
+    readBox_ = [] { return false; };  // the box is answered here
+    QPointer<QWidget> form;
+    QString boxText;
+    QTimer answer;
+    TUploader* shown = nullptr;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        answer.stop();
+        boxText = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    const bool written = Run(kUploadMaskRtu, [&](TUploader& dialog) {
+        shown = &dialog;
+        form = *static_cast<QWidget**>(host().FUploaders.Libs[0]->symbol("_fLoader"));
+        if (form.isNull()) form = *static_cast<QWidget**>(host().FUploaders.Libs[1]->symbol("_fLoader"));
+        auto* edit = dialog.findChild<QLineEdit*>("edRTU_Addr");
+        dialog.activateWindow();
+        edit->setFocus();
+        ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+        edit->selectAll();
+        QTest::keyClicks(edit, "255");
+        answer.start(5);
+        QTest::mouseClick(dialog.findChild<QWidget*>("cbRTU_Baud"), Qt::LeftButton, {}, QPoint(5, 5));
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(boxText, "Введен недопустимый адрес устройства (255).");
+    EXPECT_TRUE(FormsFreed());
+    ASSERT_TRUE(waitFor([&] { return form.isNull(); }));
 }
 
 TEST_F(UploaderDialog, AFormThatCannotBeMade)
