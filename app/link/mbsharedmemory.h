@@ -46,6 +46,8 @@ static_assert(offsetof(TMbSelection, InStart) == 8);
 static_assert(offsetof(TMbSelection, OutCount) == 14);
 
 constexpr int kMbRegCount = 2048;      // registers 0..2047 in the image
+// The worker's target and state that write WriteValue to WriteReg, once a cycle while it stays.
+constexpr int32_t kMbWriteRegister = 94;
 constexpr int kMbPayloadSize = 44;
 
 struct TMbSharedMemory {

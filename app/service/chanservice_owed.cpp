@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kIdleTarget = 20;  // one heartbeat, then idle in 16
 constexpr int32_t kIdleState = 16;
-constexpr int32_t kWriteOne = 94;
 
 } // namespace
 
@@ -56,10 +55,10 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     write.Request = [reg, value](TMbSharedMemory& m) {
         m.WriteReg = reg;
         m.WriteValue = HostToWire(value);
-        m.Target = kWriteOne;
+        m.Target = kMbWriteRegister;
     };
     write.Deadline = StepDeadline(link, 14, 1500);
-    write.Awaited = kWriteOne;
+    write.Awaited = kMbWriteRegister;
     write.StatusText = chantext::kRestoreStatus;
     if (const int result = RunChanStep(link, write); result != kChanDone)
         return result;
@@ -69,7 +68,7 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     idle.Deadline = write.Deadline;
     idle.Awaited = kIdleTarget;
     idle.AwaitedToo = kIdleState;
-    idle.Expected = {kWriteOne};
+    idle.Expected = {kMbWriteRegister};
     idle.StatusText = chantext::kRestoreStatus;
     return RunChanStep(link, idle);
 }

@@ -13,7 +13,6 @@ namespace service {
 
 namespace {
 
-constexpr int32_t kWriteRegister = 94;
 constexpr int kCheckMs = 100;
 constexpr int kCheckTimeUnits = 16;
 
@@ -32,7 +31,7 @@ bool WaitForWriteState(const TChanLink& link)
     const int64_t limit = TimeUnitSpan(link.TimeUnit, kCheckTimeUnits, kSetValueWait);
     for (int64_t checked = 0;; checked += kCheckMs) {
         bool written = false;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { written = m.State == kWriteRegister; }))
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { written = m.State == kMbWriteRegister; }))
             return false;
         if (written || checked >= limit)
             return true;
@@ -47,7 +46,7 @@ void WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value)
         m.WriteReg = reg;
         m.WriteValue = HostToWire(value);
         previous = m.State;
-        m.Target = kWriteRegister;
+        m.Target = kMbWriteRegister;
     });
     if (!requested || !WaitForWriteState(link) ||
         !WithSharedMemory(link, [&](TMbSharedMemory& m) { m.Target = previous; }))
