@@ -181,6 +181,18 @@ bool TLinkThread::Cycle()
     return true;
 }
 
+uint16_t TLinkThread::Kept0881(uint16_t value)
+{
+    // The line status this link read first tells the records of the same configuration kept for
+    // another port.
+    TMbLineStatus status{};
+    if (!Lock())
+        return value;
+    status = MbSharedMemory.LineStatus;
+    Semaphore->release();
+    return Owed->Read0881(value, status);
+}
+
 bool TLinkThread::TakeTarget(int32_t& s)
 {
     if (ActiveTarget.load() == In.T)
@@ -256,7 +268,7 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
         uint16_t value = 0;
         if (f.CheckRead0881(&value, n)) {
             // Kept with the program before the service value goes out in the next cycle.
-            SavedReg0881 = Owed ? HostToWire(Owed->Read0881(WireToHost(value))) : value;
+            SavedReg0881 = Owed ? HostToWire(Kept0881(WireToHost(value))) : value;
             s = 8;
         }
         break;

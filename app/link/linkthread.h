@@ -96,6 +96,9 @@ private:
     int32_t AnswerStep(int32_t s0, int n);
     int BuildServiceRequest(int32_t s);
     void ServiceAnswer(int32_t s0, int n, int32_t& s);
+    // What the leave is to write back to 0x0881 (host order), once the entry has read value
+    // there: kept with the program first.
+    uint16_t Kept0881(uint16_t value);
     bool TakeTarget(int32_t& s);
     bool Poll(int32_t& s);
     bool ReadIntoRegs(uint16_t start, int n);

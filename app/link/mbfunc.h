@@ -20,6 +20,8 @@ constexpr uint16_t kModeWorking = 6;
 constexpr uint16_t kServiceValue0881 = 50;
 constexpr int kErrorCountLimit = 10000;
 constexpr int kErrorCountDead = 60000;
+// Failed exchanges in a row that make a link lost.
+constexpr int kErrorCountLost = 16;
 // An answer of fewer bytes is a missing or short one.
 constexpr int kMinAnswer = 3;
 

@@ -3,6 +3,7 @@
 // I+6 and I+7; coefficients are written one word per pass.
 #include "app/link/cardcommands.h"
 #include "app/link/linkthread.h"
+#include "app/link/owed_line.h"
 #include "platform/named_objects.h"
 
 #include <algorithm>
@@ -86,7 +87,11 @@ int TLinkThread::BuildServiceRequest(int32_t s)
     case 139: return Single(CodeWord(CmdSwitch, ch4));
     case 142: return Single(CodeWord(CmdFinish, ch4));
     case 143: return Single(CmdLeave);
-    case 136: return f.BuildWrite(static_cast<uint16_t>(In.OutStart + kKan3SetPoint), 1, &In.OutImage7);
+    case 136:
+        // Kept before it goes out: what a cut calibration may have left in the output.
+        if (Owed)
+            Owed->Drove(In.Slot, WireToHost(In.OutImage7));
+        return f.BuildWrite(static_cast<uint16_t>(In.OutStart + kKan3SetPoint), 1, &In.OutImage7);
     case 137: return f.BuildWrite(In.OutStart, 4, In.Payload);
     case 140: return f.BuildWrite(In.OutStart, 6, In.Payload + 8);
     default: return 0;

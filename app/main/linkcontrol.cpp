@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kElapsedLimit = 0x0FFFFFFF;
 // The worker's failed exchanges in a row: above this the link is in error, at kLinkLost lost.
 constexpr int32_t kErrorThreshold = 3;
-constexpr int32_t kLinkLost = 16;
+constexpr int32_t kLinkLost = kErrorCountLost;
 // The TCP worker is given this many steps of kTcpEndStep ms to end.
 constexpr int kTcpEndSteps = 100;
 constexpr int kTcpEndStep = 50;
@@ -219,18 +219,7 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
         return false;
     }
     if (state == 16 || state == kStateIdle) {
-        if (!FSessionUp && !OwedGivenBack()) {
-            text = MainTexts::StepLeaving;
-            return LeaveServiceMode();
-        }
-        if (!FSessionUp) {
-            FSessionUp = true;
-            if (FModeSwitch) {
-                FModeSwitch = false;
-                Host.SetBusyCursor(false);
-                Host.WriteLogHeader();
-            }
-        }
+        if (!FSessionUp) SessionComesUp();
         Host.ShowLineStatus(s.SlotState, s.LineStatus);
         text = MainTexts::StepIdle;
         return true;
@@ -264,9 +253,19 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
     return true;
 }
 
-bool TLinkControl::OwedGivenBack()
+void TLinkControl::SessionComesUp()
 {
-    return !FOwed || FOwed->Leaves().empty() || Host.GiveOwedBack();
+    // Failures at an I/O position are that block's: they never count against the leading
+    // block's entry, which is over once the give-back has run.
+    if (FOwed && !FOwed->Leaves().empty()) Host.GiveOwedBack();
+    FSessionUp = true;
+    if (FModeSwitch) {
+        FModeSwitch = false;
+        Host.SetBusyCursor(false);
+        Host.WriteLogHeader();
+    }
+    // Said now, not only at the leave: the records kept for another port may be this block's.
+    if (FOwed && FOwed->OwnValueUnknown()) Host.ShowError(MainTexts::ServiceValueFound(FOwed->KeptElsewhere()));
 }
 
 void TLinkControl::TellOwn0881Unknown()

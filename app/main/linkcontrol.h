@@ -42,9 +42,9 @@ public:
     // The hidden service display shows the worker's state after the step.
     virtual bool ServiceMode() const = 0;
     // The link has reached service mode: what channel operations of earlier links on its line left
-    // owed to its blocks is given back, before anything of the line is shown. False when a block
-    // could not be given its due.
-    virtual bool GiveOwedBack() = 0;
+    // owed to its blocks is given back, before anything of the line is shown; what cannot be is
+    // said, and kept for a later link.
+    virtual void GiveOwedBack() = 0;
 };
 
 class TLinkControl {
@@ -119,8 +119,8 @@ private:
     // markClosing (the leave has ended or timed out) marks the close as the tick's own.
     void CloseIfRequested(bool markClosing);
     // The first time in service mode: what earlier links on the line left owed to its blocks is
-    // given back first; a link that cannot give it back is left at once (false).
-    bool OwedGivenBack();
+    // given back first, then the session comes up, whatever could not be given back.
+    void SessionComesUp();
     // The leave has ended: unless the block's own 0x0881 was written back, the user is told.
     void TellOwn0881Unknown();
 

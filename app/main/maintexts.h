@@ -1,8 +1,12 @@
 #pragma once
 // The texts the main window shows, in one place.
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 #include "app/link/linktexts.h"
+#include "app/link/owed_line.h"
 
 namespace MainTexts {
 
@@ -40,6 +44,30 @@ inline const QString SwitchFailure = QStringLiteral(
 inline const QString ServiceValueLeft = QStringLiteral(
     "Ведущий блок возвращен в рабочий режим, но в регистре 0x0881 осталось служебное значение 50: "
     "собственное значение этого регистра программе неизвестно.");
+// The entry found 0x0881 holding the service value and nothing owed to this block on this line
+// or on a port to the same configuration: said as the link comes up, with what is kept for other
+// ports, where it may be this block's.
+inline QString ServiceValueFound(const std::vector<TOwedElsewhere>& elsewhere)
+{
+    QString text = QStringLiteral(
+        "Ведущий блок найден в режиме обслуживания: в регистре 0x0881 служебное значение 50, "
+        "собственное значение этого регистра программе неизвестно.");
+    if (elsewhere.empty()) return text;
+    text += QStringLiteral("\nНезавершенное при потере связи программа хранит для других подключений:");
+    for (const TOwedElsewhere& kept : elsewhere) {
+        QStringList what;
+        if (kept.Reg0881) what << QStringLiteral("регистр 0x0881 ведущего блока");
+        if (!kept.Slots.empty()) {
+            QStringList positions;
+            for (const int slot : kept.Slots) positions << QString::number(slot);
+            what << QStringLiteral("позиции ") + positions.join(QStringLiteral(", "));
+        }
+        text += QStringLiteral("\n%1: %2").arg(kept.Line, what.join(QStringLiteral("; ")));
+    }
+    return text + QStringLiteral(
+                      "\nЕсли это тот же ведущий блок, подключитесь к нему так же, как тогда, и программа вернет "
+                      "ему эти значения.");
+}
 inline const QString& LinkLost = LinkTexts::LinkLost;
 inline const QString& SemaphoreTimeout = LinkTexts::SemaphoreTimeout;
 

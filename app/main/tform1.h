@@ -273,7 +273,7 @@ private:
     void WriteLogFooter() override;
     void ResetLine() override;
     bool ServiceMode() const override { return FServiceMode; }
-    bool GiveOwedBack() override;
+    void GiveOwedBack() override;
     // The link control's pauses while a worker ends: the window goes on painting and answering.
     void AnsweringPause(int ms);
     void BuildLinkEvents();

@@ -165,10 +165,12 @@ service::TChanLink TForm1::ChanLink()
     return link;
 }
 
-bool TForm1::GiveOwedBack()
+void TForm1::GiveOwedBack()
 {
-    // The link control's tick runs this with the timer stopped, as the channel operations run.
-    return service::GiveOwedBack(ChanLink());
+    // The link control's tick runs this with the timer stopped, as the channel operations run; a
+    // close asked meanwhile (its box runs a loop of its own) waits for it like one.
+    const TChannelOperation operation(*this);
+    service::GiveOwedBack(ChanLink());
 }
 
 void TForm1::ShowLine(bool lost)

@@ -31,12 +31,6 @@ constexpr int32_t kKan3Scanning = 135;
 constexpr int32_t kKan3Write = 137;
 constexpr uint16_t kDirectEntryBit = 0x8000;  // input I+8
 
-// Block polling: both areas read once (48, then the outputs in 35), then the two alternating states.
-constexpr int32_t kReadBlock = 48;
-constexpr int32_t kReadOutputs = 35;
-constexpr int32_t kPollInputs = 52;
-constexpr int32_t kPollOutputs = 54;
-
 const QString kEnterTimeout =
     QStringLiteral("Таймаут установки режима калибровки. Возможно, режим ведущего блока не является рабочим.");
 const QString kWriteStatus = QStringLiteral("Запись коэффициентов");
@@ -59,27 +53,16 @@ uint32_t InWords(const uint16_t* in, int k)
     return uint32_t(WireToHost(in[k])) << 16 | WireToHost(in[k + 1]);
 }
 
-// KAN-3's set-point output as the block holds it now, and the block's first output register: the
-// worker is sent to read the block's areas again, since the image may hold what an earlier
-// selection left or miss a write the block has taken since.
-int ReadSetPoint(const TChanLink& link, uint16_t& outStart, uint16_t& setPoint)
+// KAN-3's set-point output as the block holds it now, the block's first output register and the
+// channel selected.
+int ReadSetPoint(const TChanLink& link, uint16_t& outStart, uint16_t& setPoint, int& channel)
 {
-    if (const int result = SetTarget(link, kReadBlock, true); result != kChanDone)
-        return result;
-    ForceBlockPolling(link);
-    TChanStep read;
-    read.Deadline = StepDeadline(link, 14, 1500);
-    read.Awaited = kPollInputs;
-    read.AwaitedToo = kPollOutputs;
-    read.Expected = {kReadBlock, kReadOutputs};
-    read.StatusText = chantext::kEnterStatus;
-    read.TimeoutText = kEnterTimeout;
-    read.Done = [&](const TMbSharedMemory& m) {
+    return ReadBlockAreas(link, chantext::kEnterStatus, kEnterTimeout, [&](const TMbSharedMemory& m) {
         outStart = WireToHost(m.Selection.OutStart);
+        channel = m.Selection.Channel;
         if (outStart + kKan3SetPointOffset < kMbRegCount)
             setPoint = WireToHost(m.Regs[outStart + kKan3SetPointOffset]);
-    };
-    return RunChanStep(link, read);
+    });
 }
 
 } // namespace
@@ -89,7 +72,7 @@ int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, c
 {
     // The entry and the write end, when they time out, by the leave this driver ends with; the
     // block is owed it from the entry on.
-    TOwedBlock owed(link, {slot, kTypeKAM3, {}}, 0);
+    TOwedBlock owed(link, OwedLeave(slot, kTypeKAM3), 0);
     const TChanLeave leave = owed.Leave();
 
     TChanStep enter;
@@ -149,11 +132,12 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
 
     // Every end gives the set-point output back what it held before: the calibration drives it.
     uint16_t outStart = 0, setPoint = 0;
-    if (const int result = ReadSetPoint(link, outStart, setPoint); result != kChanDone)
+    int channel = 0;
+    if (const int result = ReadSetPoint(link, outStart, setPoint, channel); result != kChanDone)
         return result;
     // Every step from the entry on ends, when it times out, by KAN-3's leave; the block is owed
     // it, and its output, from the entry on.
-    TOwedBlock owed(link, {prm.Slot, kTypeKAN3, setPoint}, outStart);
+    TOwedBlock owed(link, OwedLeave(prm.Slot, kTypeKAN3, channel, setPoint), outStart);
     const TChanLeave leave = owed.Leave();
 
     // Entry, through the handshake unless the block already allows it. Each deadline covers the

@@ -1,8 +1,15 @@
 #include "app/service/chanservice_owed.h"
 
+#include "app/link/cardcommands.h"
+#include "app/link/mbfunc.h"
 #include "app/service/chanservice_exchange.h"
 #include "app/service/chanservice_frame.h"
 #include "app/service/chanservice_texts.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace service {
 
@@ -11,35 +18,138 @@ namespace {
 constexpr int32_t kIdleTarget = 20;  // one heartbeat, then idle in 16
 constexpr int32_t kIdleState = 16;
 
+// A word a KAN-3 calibration writes to the service output on the way in, while scanning and
+// writing its coefficients; its leave is not among them.
+bool Kan3OperationWord(uint16_t word, int channel)
+{
+    const int ch4 = channel & 0x0F;
+    const uint16_t words[] = {CmdSelect, CmdEnter2, CmdEnter4, uint16_t(ch4), CodeWord(SelClbr, ch4),
+                              CodeWord(CmdStore, ch4), CodeWord(CmdSwitch, ch4), CodeWord(CmdFinish, ch4)};
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+// A pair the calibration and parameter sequences of KAM-3, KHT-7 and KWT-7 write at the command
+// outputs, but their leave: the entry pairs, the channel selection, the channel confirmation, a
+// range, and a data word with its store or index pair.
+bool PairOperationWords(uint16_t first, uint16_t second)
+{
+    switch (first) {
+    case CmdEnter1: return second == CmdEnter2;
+    case CmdEnter3: return second == CmdEnter4;
+    case CmdSelect: return second >> 8 == SelClbr || second >> 8 == SelParam;
+    case CmdChannel: return second <= 0x0F;
+    case CmdRange: return second <= 0xFF;
+    default: break;
+    }
+    const int code = second >> 8;
+    return second == CodeWord(CmdStore, 0) || (code >= 1 && code < 32);
+}
+
+// The leave of a block of the type, with the deadline of the longest of the drivers' leaves.
+TChanLeave BlockLeave(const TChanLink& link, uint16_t type, std::function<void()> gone)
+{
+    if (type == kTypeKAN3)
+        // A pause of 500 ms after the leave.
+        return {kKan3Leave, kKan3Left, TimeUnitSpan(link.TimeUnit, 4, 2500), std::move(gone)};
+    return {kLeaveClbr, kClbrLeft, StepDeadline(link, 14, 200), std::move(gone)};
+}
+
+// A position that refused or did not answer may have left the worker repeating its step, and its
+// failed exchanges counted: they are the position's, not the leading block's. The worker idles.
+void BackToIdle(const TChanLink& link)
+{
+    ForceWorkerTarget(link, kIdleTarget);
+    WithSharedMemory(link, [](TMbSharedMemory& m) {
+        if (m.ErrorCount < kErrorCountLost) {
+            m.ErrorCount = 0;
+            m.ExceptionReply = 0;
+        }
+    });
+}
+
+// One position's record given back, or not: the position's own line for what it could not.
+bool GiveBack(const TChanLink& link, const TOwedLeave& owed)
+{
+    bool same = false;
+    uint16_t outStart = 0, outCount = 0;
+    if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+            const TMbSlotRegs& regs = m.LineStatus.Slots[owed.Slot];
+            same = WireToHost(m.LineStatus.Types[owed.Slot]) == owed.Type;
+            outStart = WireToHost(regs.OutStart);
+            outCount = WireToHost(regs.OutCount);
+            if (same)
+                m.Selection = {owed.Slot, owed.Channel, regs.InStart, regs.OutStart, regs.InCount, regs.OutCount};
+        }))
+        return false;
+    if (!same) {
+        // Another block, or none, stands there now: what the one before was owed is no
+        // longer this position's.
+        link.Owed->Settle(owed.Slot);
+        return true;
+    }
+    std::vector<uint16_t> outputs;
+    if (ReadBlockAreas(link, chantext::kRestoreStatus, {}, [&](const TMbSharedMemory& m) {
+            for (uint32_t k = outStart; k < std::min<uint32_t>(outStart + outCount, kMbRegCount); ++k)
+                outputs.push_back(WireToHost(m.Regs[k]));
+        }) != kChanDone)
+        return false;
+
+    const TOwedSight sight = StillOwed(owed, outputs);
+    if (sight.Leave && RunChanStep(link, LeaveStep(BlockLeave(link, owed.Type, {}))) != kChanDone)
+        return false;
+    if (sight.SetPoint
+        && WriteOneRegister(link, uint16_t(outStart + kKan3SetPointOffset), *owed.SetPoint) != kChanDone)
+        return false;
+    link.Owed->Settle(owed.Slot);
+    return true;
+}
+
 } // namespace
 
 TOwedBlock::TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t outStart)
-    : link_(link), owed_(owed), outStart_(outStart)
+    : link_(link), owed_(link.Owed ? link.Owed->OweLeave(owed) : owed), outStart_(outStart)
 {
-    if (link_.Owed)
-        link_.Owed->OweLeave(owed_);
 }
 
 TChanLeave TOwedBlock::Leave()
 {
-    const auto gone = [this] { Gone(); };
-    if (owed_.Type == kTypeKAN3)
-        // A pause of 500 ms after the leave.
-        return {kKan3Leave, kKan3Left, TimeUnitSpan(link_.TimeUnit, 4, 2500), gone};
-    return {kLeaveClbr, kClbrLeft, StepDeadline(link_, 14, 200), gone};
+    return BlockLeave(link_, owed_.Type, [this] { Gone(); });
 }
 
 void TOwedBlock::Gone()
 {
     if (settled_)
         return;
-    // When the output cannot be given back, the record stays for the next link.
     const uint16_t setPointReg = static_cast<uint16_t>(outStart_ + kKan3SetPointOffset);
-    if (owed_.SetPoint && WriteOneRegister(link_, setPointReg, *owed_.SetPoint) != kChanDone)
+    if (owed_.SetPoint && WriteOneRegister(link_, setPointReg, *owed_.SetPoint) != kChanDone) {
+        // The output goes on driving the calibration's set-point: the user hears it now, and the
+        // record stays for the next link.
+        if (!std::exchange(told_, true) && link_.ShowError)
+            link_.ShowError(chantext::SetPointNotGiven(owed_.Slot, *owed_.SetPoint));
         return;
+    }
     settled_ = true;
     if (link_.Owed)
         link_.Owed->Settle(owed_.Slot);
+}
+
+TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs)
+{
+    TOwedSight sight;
+    if (owed.Type != kTypeKAN3) {
+        sight.Leave = outputs.size() >= 2 && PairOperationWords(outputs[0], outputs[1]);
+        return sight;
+    }
+    if (outputs.size() <= size_t(kKan3ServiceOffset))
+        return sight;
+    const uint16_t command = outputs[kKan3ServiceOffset];
+    const uint16_t setPoint = outputs[kKan3SetPointOffset];
+    const bool driven = std::find(owed.Driven.begin(), owed.Driven.end(), setPoint) != owed.Driven.end();
+    sight.SetPoint = owed.SetPoint && driven && setPoint != *owed.SetPoint;
+    // The scan word of channel 0 is also what a block switched off and on holds: there the
+    // set-point output tells whether the scan left it so.
+    sight.Leave = Kan3OperationWord(command, owed.Channel) && (command != 0 || driven || setPoint == owed.SetPoint);
+    return sight;
 }
 
 int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
@@ -70,46 +180,40 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     idle.AwaitedToo = kIdleState;
     idle.Expected = {kMbWriteRegister};
     idle.StatusText = chantext::kRestoreStatus;
-    return RunChanStep(link, idle);
+    if (const int result = RunChanStep(link, idle); result != kChanDone)
+        return result;
+
+    // The worker takes the next target on any answer to the write, a refusal too: the block is
+    // read to see that it holds the value.
+    bool held = false;
+    if (const int result = ReadBlockAreas(link, chantext::kRestoreStatus, {},
+                                          [&](const TMbSharedMemory& m) {
+                                              held = reg < kMbRegCount && WireToHost(m.Regs[reg]) == value;
+                                          });
+        result != kChanDone)
+        return result;
+    return held ? kChanDone : kChanStopped;
 }
 
-bool GiveOwedBack(const TChanLink& link)
+void GiveOwedBack(const TChanLink& channelLink)
 {
-    if (!link.Owed)
-        return true;
-    bool given = true;
+    if (!channelLink.Owed)
+        return;
+    // One box at the end says what could not be given back; the steps say nothing themselves.
+    TChanLink link = channelLink;
+    link.ShowError = {};
+    QStringList notGiven;
     for (const TOwedLeave& owed : link.Owed->Leaves()) {
-        bool same = false;
-        uint16_t outStart = 0;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
-                const TMbSlotRegs& regs = m.LineStatus.Slots[owed.Slot];
-                same = WireToHost(m.LineStatus.Types[owed.Slot]) == owed.Type;
-                outStart = WireToHost(regs.OutStart);
-                if (same)
-                    m.Selection = {owed.Slot, 0, regs.InStart, regs.OutStart, regs.InCount, regs.OutCount};
-            })) {
-            given = false;
-            break;
-        }
-        if (!same) {
-            // Another block, or none, stands there now: what the one before was owed is no
-            // longer this position's.
-            link.Owed->Settle(owed.Slot);
+        if (GiveBack(link, owed))
             continue;
-        }
-        TOwedBlock block(link, owed, outStart);
-        RunChanStep(link, LeaveStep(block.Leave()));
-        if (!block.Settled()) {
-            given = false;
-            break;
-        }
+        notGiven.push_back(chantext::OwedPosition(owed.Slot, owed.Type, owed.SetPoint));
+        BackToIdle(link);
     }
     // The window selects what it shows from here on.
-    WithSharedMemory(link, [](TMbSharedMemory& m) {
-        m.Selection = {};
-        m.Target = kIdleTarget;
-    });
-    return given;
+    WithSharedMemory(link, [](TMbSharedMemory& m) { m.Selection = {}; });
+    ForceWorkerTarget(link, kIdleTarget);
+    if (!notGiven.isEmpty() && channelLink.ShowError)
+        channelLink.ShowError(chantext::OwedNotGiven(notGiven));
 }
 
 } // namespace service

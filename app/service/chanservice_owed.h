@@ -3,24 +3,27 @@
 // back: the block's leave and, for KAN-3, its set-point output O+7 as it held it before. The
 // program keeps the record with the line (TChanLink::Owed) from before the block's first entry
 // command until all of it has been given back, so that an operation cut by a lost line leaves it
-// to the next link on that line, which gives it back as soon as it is in service mode.
+// to the next link on that line, which gives it back as soon as it is in service mode: only what
+// the block still shows of the cut operation, since anyone may have put it right meanwhile.
 #include "app/link/owed_line.h"
 #include "app/service/chanservice_step.h"
 
 #include <cstdint>
+#include <span>
 
 namespace service {
 
 // Worker states of KAN-3's leave: the single CmdLeave at the service output, and the end state.
 inline constexpr int32_t kKan3Leave = 143;
 inline constexpr int32_t kKan3Left = 144;
-// The set-point output of a KAN-3 block, from its first output register.
+// The set-point output and the service output of a KAN-3 block, from its first output register.
 inline constexpr int kKan3SetPointOffset = 7;
+inline constexpr int kKan3ServiceOffset = 8;
 
 class TOwedBlock {
 public:
-    // Keeps the record with the line at once (an earlier record of the position keeps its
-    // set-point). outStart: the block's first output register, host order.
+    // Keeps the record with the line at once; an earlier record of the position keeps its
+    // set-point, still owed. outStart: the block's first output register, host order.
     TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t outStart);
     TOwedBlock(const TOwedBlock&) = delete;
     TOwedBlock& operator=(const TOwedBlock&) = delete;
@@ -29,7 +32,8 @@ public:
     // the longest of the drivers' leaves; Gone bound to this record.
     TChanLeave Leave();
     // The block has been seen to leave: a KAN-3 output is given its value back, then the record
-    // is settled. Once; nothing more after that.
+    // is settled. Once; nothing more after that. An output that cannot be given its value is said
+    // at once, and its record stays for the next link.
     void Gone();
     bool Settled() const { return settled_; }
 
@@ -38,16 +42,34 @@ private:
     TOwedLeave owed_;
     uint16_t outStart_;
     bool settled_ = false;
+    bool told_ = false;
 };
 
-// Writes one register of the line through the worker (target 94) and sends the worker back to
-// idle (20), without a message of its own: kChanDone once the write was answered.
+// What the block at a position still shows of the operation a record was kept for, by its output
+// area (host order) as read now.
+struct TOwedSight {
+    // Its command outputs hold a word of the operation other than its leave: the block may still
+    // be in the operation's service state, and takes the leave.
+    bool Leave = false;
+    // KAN-3: the set-point output holds a set-point the operation wrote, not what it held before:
+    // it is given that value back.
+    bool SetPoint = false;
+    bool operator==(const TOwedSight&) const = default;
+};
+TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs);
+
+// Writes one register of the selected block's outputs through the worker (target 94), without a
+// message of its own: kChanDone once the block has been read holding the value. The worker is
+// left polling the block.
 int WriteOneRegister(const TChanLink& link, uint16_t reg, uint16_t value);
 
 // What channel operations of earlier links on the link's line left owed to its blocks is given
-// back, each block selected in turn: its leave, and a KAN-3 output its value. A position that now
-// holds another kind of block is given nothing, and its record goes. At the end nothing is
-// selected and the worker idles. False when a block could not be given its due (its record stays).
-bool GiveOwedBack(const TChanLink& link);
+// back, each block selected in turn and read first: its leave and a KAN-3 output its value, each
+// only while the block still shows what the operation left there. A record the block no longer
+// needs (another kind of block stands there, or the block shows nothing of the operation any
+// more) goes without a write. What could not be given back is said in one box, and its record
+// stays for a later link. At the end nothing is selected and the worker idles, whatever step a
+// position left it repeating.
+void GiveOwedBack(const TChanLink& link);
 
 } // namespace service

@@ -24,6 +24,9 @@ constexpr int kPollMs = 100;
 constexpr int kLeavePollMs = 5;
 constexpr int kLeaveChecks = 200;
 constexpr int32_t kBlockPolling = 48;
+constexpr int32_t kReadOutputs = 35;
+constexpr int32_t kPollInputs = 52;
+constexpr int32_t kPollOutputs = 54;
 constexpr int32_t kStatusPoll = 240;
 constexpr int32_t kErrorCountLimit = 3;
 // What the polls return when the step's time is up; its message is shown once they are over.
@@ -216,7 +219,7 @@ bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedM
     return true;
 }
 
-void ForceBlockPolling(const TChanLink& link)
+void ForceWorkerTarget(const TChanLink& link, int32_t target)
 {
     // The worker holds MbMutex for a whole cycle: holding it here means the worker is between
     // cycles, so the state and its own active target can be rewritten together. A cycle on a
@@ -224,8 +227,39 @@ void ForceBlockPolling(const TChanLink& link)
     const TDriverPoll polling;
     if (link.Mutex->wait() != platform::WaitResult::Signaled)
         return;
-    SetWorkerTarget(kBlockPolling);
+    SetWorkerTarget(target);
     link.Mutex->release();
+}
+
+void ForceBlockPolling(const TChanLink& link)
+{
+    ForceWorkerTarget(link, kBlockPolling);
+}
+
+int ReadBlockAreas(const TChanLink& link, const QString& statusText, const QString& timeoutText,
+                   const std::function<void(const TMbSharedMemory&)>& done)
+{
+    bool unhealthy = false;
+    if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+            unhealthy = LinkUnhealthy(m);
+            if (!unhealthy)
+                m.Target = kBlockPolling;
+        }))
+        return kChanLockFailed;
+    if (unhealthy)
+        return kChanLinkFailed;
+    // A worker polling the block already would not take the same target again.
+    ForceBlockPolling(link);
+    TChanStep read;
+    read.Deadline = StepDeadline(link, 14, 1500);
+    // Both areas are read once in 48 and 35; the alternating reads follow.
+    read.Awaited = kPollInputs;
+    read.AwaitedToo = kPollOutputs;
+    read.Expected = {kBlockPolling, kReadOutputs};
+    read.StatusText = statusText;
+    read.TimeoutText = timeoutText;
+    read.Done = done;
+    return RunChanStep(link, read);
 }
 
 TChanStep LeaveStep(const TChanLeave& leave)

@@ -116,8 +116,16 @@ void PutPayloadWord(TMbSharedMemory& m, int index, uint16_t word);
 // Runs f on the exchange record under MemorySemaphore; false when the wait failed.
 bool WithSharedMemory(const TChanLink& link, const std::function<void(TMbSharedMemory&)>& f);
 
-// After a time-out: State and Target 48 under MbMutex, and the running worker's active
-// target 48, so that the worker polls the block again.
+// State and Target under MbMutex, and the running worker's active target, so that the worker
+// runs the target's sequence from its next cycle on, whatever step it repeats now.
+void ForceWorkerTarget(const TChanLink& link, int32_t target);
+// After a time-out: the worker polls the block again (target 48).
 void ForceBlockPolling(const TChanLink& link);
+
+// The worker reads the selected block's input and output areas into the image afresh (block
+// polling from its first read on); done runs under the lock once both are there. The image may
+// hold what an earlier selection left, or miss a write the block has taken since.
+int ReadBlockAreas(const TChanLink& link, const QString& statusText, const QString& timeoutText,
+                   const std::function<void(const TMbSharedMemory&)>& done);
 
 } // namespace service

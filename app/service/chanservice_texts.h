@@ -1,6 +1,10 @@
 #pragma once
 // The texts of the channel operations: frame messages, the steps' status and time-out texts.
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 #include "app/link/linktexts.h"
 
@@ -19,5 +23,11 @@ inline const QString kParamEnterTimeout =
 inline const QString kWriteTimeout = QStringLiteral("Таймаут записи коэффициентов в блок.");
 inline const QString kLeaveTimeout =
     QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
+
+// What a link could not give back to a block: a KAN-3 output its value at the end of a
+// calibration, and, at the start of a link, what earlier links left owed (one line a position).
+QString SetPointNotGiven(int slot, uint16_t value);
+QString OwedPosition(int slot, uint16_t type, std::optional<uint16_t> setPoint);
+QString OwedNotGiven(const QStringList& positions);
 
 } // namespace service::chantext

@@ -1,5 +1,6 @@
 #include "app/service/setvalue.h"
 
+#include "app/service/chanservice_owed.h"
 #include "app/service/chanservice_texts.h"
 #include "app/service/driver_poll.h"
 #include "platform/text.h"
@@ -95,8 +96,13 @@ void SetValueExecute(TChanFrameHost& host, const TChanLink& link, const TSetValu
         host.StartTimer();
         return;
     }
-    if (value != current)
+    if (value != current) {
         WriteRegister(link, uint16_t(reg), value);
+        // The user has set a KAN-3 set-point output: what a cut calibration owed it is not given
+        // back over the user's value.
+        if (link.Owed && chan->RegOffset == kKan3SetPointOffset)
+            link.Owed->DropSetPoint(position);
+    }
     host.StartTimer();
 }
 

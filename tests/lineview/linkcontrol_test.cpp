@@ -57,11 +57,7 @@ struct FakeHost : TLinkControlHost {
     }
     void ResetLine() override { ++resets; }
     bool ServiceMode() const override { return serviceMode; }
-    bool GiveOwedBack() override
-    {
-        givenBeforeLineShown.push_back(lineShows == 0);
-        return giveBack;
-    }
+    void GiveOwedBack() override { givenBeforeLineShown.push_back(lineShows == 0); }
 
     std::vector<QString> takeMessages() { return std::exchange(messages, {}); }
 
@@ -76,9 +72,8 @@ struct FakeHost : TLinkControlHost {
     uint16_t lastType2 = 0;
     uint16_t lastFirstInput = 0;
     bool serviceMode = false;
-    // Each time the owed was given back: whether the tree had not been shown yet. What it returns.
+    // Each time the owed was given back: whether the tree had not been shown yet.
     std::vector<bool> givenBeforeLineShown;
-    bool giveBack = true;
     // Lets a test act between the tick's two waits for the lock (the panel is read in between).
     std::function<void()> onStatusRead;
     // Runs while the error box is shown: a real box runs an event loop until it is answered.
@@ -322,56 +317,36 @@ TEST_F(LinkControlTest, FailuresEndTheLinkOrOnlyShowTheError)
 }
 
 // What earlier links left owed to the line's blocks is given back at the first tick in service
-// mode, before the line is shown or the session logged; a link that cannot give it back leaves at
-// once. The leave's end says so when the link could not know the leading block's own 0x0881.
+// mode, before the line is shown or the session logged, and the session comes up whatever could
+// not be given back. A link whose entry found the service value in 0x0881 and nothing kept for the
+// block says so as it comes up, and again at the leave's end.
 TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
 {
     const TestSettingsRoot settings;
     ASSERT_TRUE(settings.IsValid());
     const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
-    owed->OweLeave({5, 38, 1234});
+    owed->OweLeave(OwedLeave(5, 38, 0, 1234));
 
-    // Not given back: the link leaves, and shows nothing of the line meanwhile.
-    host.giveBack = false;
-    control.LinkOpened(owed);
-    memory.State = 16;
-    control.Tick();
-    EXPECT_EQ(host.givenBeforeLineShown, std::vector<bool>{true});
-    EXPECT_FALSE(control.SessionUp());
-    EXPECT_EQ(memory.State, 32);
-    EXPECT_EQ(memory.Target, 32);
-    memory.State = 16;
-    control.Tick();
-    EXPECT_EQ(host.givenBeforeLineShown.size(), 1u);
-    EXPECT_EQ(memory.State, 32);
-    memory.State = 40;
-    control.Tick();
-    ExpectStopped();
-    EXPECT_EQ(host.lineShows, 0);
-    EXPECT_EQ(host.headers + host.footers, 0);
-    EXPECT_EQ(host.takeMessages(), Messages{});
-
-    // Given back: the line shows, the session is logged; once only.
-    host.giveBack = true;
-    control.LinkOpened(owed);
-    memory.State = 16;
-    control.Tick();
-    control.Tick();
-    EXPECT_EQ(host.givenBeforeLineShown, (std::vector<bool>{true, true}));
-    EXPECT_TRUE(control.SessionUp());
-    EXPECT_EQ(host.lineShows, 2);
-    EXPECT_EQ(host.headers, 1);
-
-    // The leave ends on a block whose own 0x0881 this link never read, then on one whose it did.
     for (const uint16_t read : {kServiceValue0881, uint16_t(0x1234)}) {
-        owed->Read0881(read);
+        host.lineShows = host.headers = 0;
+        host.givenBeforeLineShown.clear();
+        owed->Read0881(read, TMbLineStatus{});
+        control.LinkOpened(owed);
+        memory.State = 16;
+        control.Tick();
+        control.Tick();
+        EXPECT_EQ(host.givenBeforeLineShown, std::vector<bool>{true}) << read;
+        EXPECT_TRUE(control.SessionUp());
+        EXPECT_EQ(host.lineShows, 2);
+        EXPECT_EQ(host.headers, 1);
+        const bool unknown = read == kServiceValue0881;
+        EXPECT_EQ(host.takeMessages(), unknown ? Messages{MainTexts::ServiceValueFound({})} : Messages{}) << read;
+
         control.LeaveServiceMode();
         memory.State = 40;
         control.Tick();
         ExpectStopped();
-        EXPECT_EQ(host.takeMessages(), read == kServiceValue0881 ? Messages{MainTexts::ServiceValueLeft} : Messages{})
-            << read;
-        control.LinkOpened(owed);
+        EXPECT_EQ(host.takeMessages(), unknown ? Messages{MainTexts::ServiceValueLeft} : Messages{}) << read;
     }
 }
 

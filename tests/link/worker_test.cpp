@@ -51,7 +51,8 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
 
 // The block's own 0x0881 is kept with the program, for the line, before the service value goes
 // out, and until a leave has written it back: a link that ends without its leave leaves it to the
-// next link on that line, never to another line's.
+// next link on that line, or on another port that finds the same configuration, never to a line
+// of another configuration.
 TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
 {
     const TestSettingsRoot settings;
@@ -80,22 +81,28 @@ TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
         }
         stopWorker();
     };
+    const zelksim::LineTypes types = zelksim::Line::defaultTypes();
+    zelksim::LineTypes otherTypes = types;
+    otherTypes[15] = otherTypes[15] ? 0 : otherTypes[1];
 
     ASSERT_NO_FATAL_FAILURE(link(lineA, false));
     EXPECT_EQ(keptAtServiceValue->load(), 0x1234);
     EXPECT_EQ(line.reg(0x0881), 50);
     EXPECT_FALSE(owed->OwnValueUnknown());
 
+    line.configure(zelksim::Line::statusOf(otherTypes));
     ASSERT_NO_FATAL_FAILURE(link(lineB, true));
     EXPECT_EQ(line.reg(0x0881), 50);
     EXPECT_TRUE(owed->OwnValueUnknown());
     EXPECT_EQ(TOwedLine(lineA).Owed0881(), 0x1234);
 
-    ASSERT_NO_FATAL_FAILURE(link(lineA, true));
+    line.configure(zelksim::Line::statusOf(types));
+    ASSERT_NO_FATAL_FAILURE(link(lineB, true));
     EXPECT_EQ(line.reg(0x0881), 0x1234);
     EXPECT_EQ(line.reg(0x0880), 6);
     EXPECT_FALSE(owed->OwnValueUnknown());
     EXPECT_FALSE(TOwedLine(lineA).Owed0881());
+    EXPECT_FALSE(TOwedLine(lineB).Owed0881());
 }
 
 TEST_P(WorkerTest, IdleSendsHeartbeatsWithAStatusPollEveryNinthCycle)

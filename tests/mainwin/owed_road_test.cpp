@@ -6,27 +6,13 @@
 // once the line is back, the next link gives back what the program read from them: an I/O block
 // its leave and a KAN-3 its set-point output, as soon as the link is in service mode and before
 // anything of the line is shown, and the leading block its own 0x0881 at the leave, also after
-// the program was started again. Where the program never read the leading block's own value, the
-// leave says so. A KAN-3 calibration gives its set-point output back at every end.
-#include "app/link/cardcommands.h"
-#include "app/link/mbfunc.h"
-#include "app/link/owed_line.h"
+// the program was started again and over the other port, which finds the same configuration. A
+// KAN-3 calibration gives its set-point output back at every end.
 #include "app/service/chancfgform.h"
 #include "app/service/kam3clbr_form.h"
-#include "app/service/kan3_out_in.h"
-#include "tests/mainwin/chan_road_fixture.h"
-#include "tests/sim/service_blocks.h"
-
-#include <QAction>
+#include "tests/mainwin/owed_road_fixture.h"
 
 namespace {
-
-constexpr uint16_t kOwn0881 = 0x1234;       // the simulated leading block's own value
-constexpr uint16_t kOutput8Before = 1234;   // KAN-3's set-point output O+7 (AOUT8) before a calibration
-constexpr int kAout1Row = 9, kAout8Row = 16;
-constexpr int kLin4Row = 3;                 // KHT-7 input 4, registers 6 and 7
-constexpr double kKam3Input = 1500;
-constexpr double kKht7Input = 123456;
 
 struct Moment {
     // From a link in service mode to the link ended by the loss.
@@ -42,55 +28,8 @@ struct Moment {
     bool restart = false;
 };
 
-class OwedRoad : public ChanRoad {
+class OwedRoad : public OwedRoadWindow {
 protected:
-    void SetUp() override
-    {
-        ChanRoad::SetUp();
-        line.withBlock(kKam3, [](zelksim::Block& b) {
-            dynamic_cast<zelksim::Kam3Block&>(b).inputs().set(kKam3Row, {kKam3Input, 1, 0, 0});
-        });
-        line.withBlock(kKht7, [](zelksim::Block& b) {
-            dynamic_cast<zelksim::TempBlock&>(b).inputs().set(kLin4Row, {kKht7Input, 1, 0, 0});
-        });
-    }
-
-    uint16_t Out(int position, int k) const { return line.layout(position).outStart + k; }
-    QString ThisLine() const
-    {
-        return TheLink() == Link::Tcp ? TOwedLine::TcpLine(QString::fromStdString(address))
-                                      : TOwedLine::RtuLine(QStringLiteral("COM1"), 1);
-    }
-    // The dialog the script meets is closed if the script leaves it open.
-    void InDialog(const std::function<void(QDialog*)>& script)
-    {
-        whenShown([script] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            script(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-    }
-    // The dialog shows the loss, which the link control would take for a lost link.
-    void LoseLineUnderDialog()
-    {
-        LoseLine();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs));
-    }
-    // The channel grid shows the row's value as the block in working mode gives it.
-    void ExpectValue(int position, int row, const QString& value)
-    {
-        ASSERT_NO_FATAL_FAILURE(Select(position, row));
-        const _TChanGrid0Val& shown = form->FChanGrid0Val[size_t(row)];
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.Value == value; }, kLinkWaitMs)) << shown.Value.toStdString();
-    }
-    void Disconnect()
-    {
-        form->TransStopExecute();
-        ASSERT_TRUE(waitForLinkEnd());
-        EXPECT_EQ(line.reg(0x0880), 6);
-    }
-
     void Play(const Moment& m)
     {
         ASSERT_NO_FATAL_FAILURE(Connect());
@@ -108,13 +47,13 @@ protected:
 
         if (m.restart) {
             ASSERT_NO_FATAL_FAILURE(Restart());
-            // On another line nothing is owed: the leave cannot give the block its own value, and
-            // says so.
-            dialogLink = TheLink() == Link::Tcp ? Link::Rtu : Link::Tcp;
+            // The other port finds the same configuration: the block's own value is given back
+            // over it.
+            dialogLink = OtherLink(TheLink());
             ASSERT_NO_FATAL_FAILURE(Connect());
             ASSERT_NO_FATAL_FAILURE(Disconnect());
-            EXPECT_EQ(line.reg(0x0881), kServiceValue0881);
-            EXPECT_EQ(takeTexts(), Texts{MainTexts::ServiceValueLeft});
+            EXPECT_EQ(line.reg(0x0881), kOwn0881);
+            EXPECT_EQ(takeTexts(), Texts{});
             dialogLink.reset();
         }
 
@@ -181,21 +120,7 @@ TEST_P(OwedRoad, LostUnderAKan3Scan)
 {
     const uint16_t setPoint = Out(kKan3, 7);
     line.setReg(setPoint, kOutput8Before);
-    Play({[&] {
-              ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout1Row));
-              InDialog([&](QDialog* dialog) {
-                  auto* d = As<service::TCalibrateKAN3>(dialog);
-                  ASSERT_TRUE(d);
-                  ASSERT_TRUE(QTest::qWaitFor([&] { return d->Actions.ScanStart->isEnabled(); }, kLinkWaitMs));
-                  clickWithMouse(Button(dialog, "ScanStartButton"));
-                  // The scan drives the output.
-                  ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(setPoint) != kOutput8Before; }, kLinkWaitMs));
-                  ASSERT_NO_FATAL_FAILURE(LoseLineUnderDialog());
-                  clickWithMouse(d->CancelButton);
-              });
-              ASSERT_NO_FATAL_FAILURE(Run(TMainAction::ClbrChan));
-          },
-          kKan3, [&] { EXPECT_NE(line.reg(setPoint), kOutput8Before); },
+    Play({[&] { LoseUnderAKan3Scan(); }, kKan3, [&] { EXPECT_NE(line.reg(setPoint), kOutput8Before); },
           [&] {
               EXPECT_EQ(line.reg(setPoint), kOutput8Before);
               EXPECT_EQ(line.reg(Out(kKan3, 8)), CmdLeave);

@@ -89,6 +89,17 @@ void Line::configure(const LineStatus& status)
     }
 }
 
+void Line::restartBlock(int position)
+{
+    std::lock_guard lock(mutex_);
+    if (!types_[position])
+        return;
+    blocks_[position] = makeBlock(types_[position]);
+    const SlotLayout& l = layouts_[position];
+    std::fill_n(regs_.begin() + l.inStart, l.inCount, 0);
+    std::fill_n(regs_.begin() + l.outStart, l.outCount, 0);
+}
+
 uint16_t Line::reg(uint16_t address) const
 {
     std::lock_guard lock(mutex_);

@@ -60,6 +60,10 @@ public:
     // names. A position that keeps its block type keeps its block (and what the block stored).
     void configure(const LineStatus& status);
 
+    // The block at a position is switched off and on again: it comes up in working mode, as a
+    // new block of its type, with its areas reading zero.
+    void restartBlock(int position);
+
     uint16_t reg(uint16_t address) const;
     void setReg(uint16_t address, uint16_t value);
     uint16_t type(int position) const;

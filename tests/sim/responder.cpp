@@ -194,10 +194,11 @@ void Responder::logRequest(const uint8_t* pdu, size_t size)
 std::vector<uint8_t> Responder::answerPdu(const uint8_t* pdu, size_t size, const Knobs& k)
 {
     logRequest(pdu, size);
-    std::vector<uint8_t> answer = line_.handlePdu(pdu, size);
+    // A request refused with an exception is not carried out.
     if (k.exception)
-        answer = {static_cast<uint8_t>(pdu[0] | 0x80), k.exceptionCode};
-    else if (k.oversized && answer[0] == 3) {
+        return {static_cast<uint8_t>(pdu[0] | 0x80), k.exceptionCode};
+    std::vector<uint8_t> answer = line_.handlePdu(pdu, size);
+    if (k.oversized && answer[0] == 3) {
         answer[1] = static_cast<uint8_t>(answer[1] + 4);
         answer.insert(answer.end(), {0xDE, 0xAD, 0xBE, 0xEF});
     }

@@ -42,6 +42,7 @@ public:
     // The line is cut: the requests are neither carried out nor answered (n = 0 mends it).
     void cutNext(int n);
     void badCrcNext(int n);
+    // Exception answers: the requests are refused, not carried out.
     void exceptionNext(int n, uint8_t code = 4);
     void wrongTransactionNext(int n);
     // Read answers carry two registers more than asked for, with a matching byte count.

@@ -1,0 +1,293 @@
+// What a lost link left owed is given back only while the block still needs it, through the main
+// window on links to the simulated line over Modbus TCP (inside the private network namespace)
+// and over a pseudo-terminal standing for COM1; both reach the same simulated block. Every case
+// starts from a KAN-3 calibration whose scan was cut by a lost line (its AOUT8 held 1234 before),
+// or from a link lost in service mode, and checks the block's registers and what the user was
+// told: a block put right meanwhile, or restarted, is written nothing; a give-back that fails is
+// said and kept, and never locks the line out nor leaves the leading block in service mode; a
+// close during the give-back waits for it; the other port to the same configuration gives the
+// records back, and one that cannot tell says so as its link comes up.
+#include "app/service/chanservice_frame.h"
+#include "app/service/chanservice_texts.h"
+#include "app/service/setvalform.h"
+#include "tests/mainwin/owed_road_fixture.h"
+
+namespace {
+
+constexpr uint16_t kUserValue = 777;  // what the user writes to AOUT8 by hand
+constexpr uint8_t kGatewayTargetFailed = 0x0B;
+
+class OwedChecksRoad : public OwedRoadWindow {
+protected:
+    void SetUp() override
+    {
+        OwedRoadWindow::SetUp();
+        line.setReg(0x0881, kOwn0881);
+        line.setReg(Out(kKan3, 7), kOutput8Before);
+    }
+
+    // A link in service mode whose KAN-3 scan is cut by a lost line, the line back afterwards.
+    void CutAKan3Scan()
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        ASSERT_NO_FATAL_FAILURE(LoseUnderAKan3Scan());
+        ASSERT_TRUE(waitForLinkEnd());
+        ASSERT_TRUE(InService(kKan3));
+        ASSERT_EQ(line.reg(0x0881), kServiceValue0881);
+        LineBack();
+        takeTexts();
+    }
+    // Writes that reach the line for the position's outputs, from now on.
+    std::vector<Pdu> WritesTo(int position)
+    {
+        const zelksim::SlotLayout l = line.layout(position);
+        std::vector<Pdu> writes;
+        for (const Pdu& p : responder.takeLog())
+            if (p[0] == 16 && (p[1] << 8 | p[2]) >= l.outStart && (p[1] << 8 | p[2]) < l.outStart + l.outCount)
+                writes.push_back(p);
+        return writes;
+    }
+    // As another master on the line: the KAN-3 block leaves its calibration and AOUT8 is set.
+    void PutRightElsewhere(uint16_t setPoint)
+    {
+        for (const Pdu& pdu : {writePdu(Out(kKan3, 8), {CmdLeave}), writePdu(Out(kKan3, 7), {setPoint})})
+            line.handlePdu(pdu.data(), pdu.size());
+    }
+    void WriteAout8(uint16_t value)
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
+        InDialog([value](QDialog* dialog) {
+            auto* d = qobject_cast<service::TformSetVal*>(dialog);
+            ASSERT_TRUE(d);
+            d->Edit2->setText(QString::number(value));
+            clickWithMouse(d->Button1);
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(Out(kKan3, 7)) == value; }, kLinkWaitMs));
+    }
+    // The AOUT1 calibration opened until it has sent AOUT8 a set-point of its own, then cancelled
+    // (after beforeCancel, when given).
+    void OpenAndCancelAKan3Calibration(const std::function<void()>& beforeCancel = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout1Row));
+        const uint16_t aout8 = Out(kKan3, 7);
+        InDialog([&](QDialog* dialog) {
+            auto* d = As<service::TCalibrateKAN3>(dialog);
+            ASSERT_TRUE(d);
+            responder.takeLog();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const std::vector<Pdu> log = responder.takeLog();
+                    return std::any_of(log.begin(), log.end(), [&](const Pdu& p) {
+                        return p.size() == 8 && p[0] == 16 && (p[1] << 8 | p[2]) == aout8
+                               && (p[6] << 8 | p[7]) != kOutput8Before;
+                    });
+                },
+                kLinkWaitMs));
+            if (beforeCancel) beforeCancel();
+            clickWithMouse(d->CancelButton);
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::ClbrChan));
+    }
+    // The leading block after a link's end: working mode, its own 0x0881.
+    void ExpectLeadingBlockWorking()
+    {
+        EXPECT_EQ(line.reg(0x0880), 6);
+        EXPECT_EQ(line.reg(0x0881), kOwn0881);
+    }
+    void ExpectNothingOwed()
+    {
+        EXPECT_TRUE(Leaves(Link::Rtu).empty());
+        EXPECT_TRUE(Leaves(Link::Tcp).empty());
+        EXPECT_FALSE(TOwedLine(LineOf(Link::Rtu)).Owed0881());
+        EXPECT_FALSE(TOwedLine(LineOf(Link::Tcp)).Owed0881());
+    }
+};
+
+// The other port finds the same configuration and gives back at once what the cut left; the user
+// then cancels a calibration of the channel and sets AOUT8 by hand: the first port's next link
+// writes nothing over it.
+TEST_P(OwedChecksRoad, AValueTheUserSetOverTheOtherPortIsNeverWrittenOver)
+{
+    ASSERT_NO_FATAL_FAILURE(CutAKan3Scan());
+
+    dialogLink = OtherLink(TheLink());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_FALSE(InService(kKan3));
+    EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
+    EXPECT_EQ(line.reg(Out(kKan3, 8)), CmdLeave);
+    ASSERT_NO_FATAL_FAILURE(OpenAndCancelAKan3Calibration());
+    EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
+    ASSERT_NO_FATAL_FAILURE(WriteAout8(kUserValue));
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ExpectLeadingBlockWorking();
+
+    dialogLink.reset();
+    responder.takeLog();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    EXPECT_EQ(WritesTo(kKan3), std::vector<Pdu>{});
+    EXPECT_EQ(line.reg(Out(kKan3, 7)), kUserValue);
+    ExpectLeadingBlockWorking();
+    EXPECT_EQ(takeTexts(), Texts{});
+    ExpectNothingOwed();
+}
+
+// What became of the block between the cut and the next link: restarted (working mode, its outputs
+// 0, which is also the scan word of AOUT1), or put right by another master with AOUT8 set. Neither
+// is written anything, and the record goes.
+TEST_P(OwedChecksRoad, ABlockThatNoLongerShowsTheCutIsWrittenNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        uint16_t aout8;
+    } cases[] = {
+        {"restarted", [&] { line.restartBlock(kKan3); }, 0},
+        {"put right elsewhere", [&] { PutRightElsewhere(kUserValue); }, kUserValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.setReg(Out(kKan3, 7), kOutput8Before);
+        ASSERT_NO_FATAL_FAILURE(CutAKan3Scan());
+        c.meanwhile();
+        ASSERT_FALSE(InService(kKan3));
+        const uint16_t command = line.reg(Out(kKan3, 8));
+
+        responder.takeLog();
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        EXPECT_EQ(WritesTo(kKan3), std::vector<Pdu>{});
+        EXPECT_EQ(line.reg(Out(kKan3, 7)), c.aout8);
+        EXPECT_EQ(line.reg(Out(kKan3, 8)), command);
+        ExpectLeadingBlockWorking();
+        EXPECT_EQ(takeTexts(), Texts{});
+        ExpectNothingOwed();
+    }
+}
+
+// A KAN-3 calibration cancelled while the write that gives AOUT8 back is refused: the user is told
+// at once, the record keeps 1234, and a second calibration of the channel on the same link gives
+// 1234 back, not what the first one left.
+TEST_P(OwedChecksRoad, AGiveBackThatFailsIsSaidAndItsValueKept)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(OpenAndCancelAKan3Calibration([&] {
+        responder.onRequest([this, give = writePdu(Out(kKan3, 7), {kOutput8Before})](const Pdu& pdu) {
+            if (pdu == give) responder.exceptionNext(1, kGatewayTargetFailed);
+            return true;
+        });
+    }));
+    responder.onRequest({});
+    EXPECT_EQ(takeTexts(), Texts{service::chantext::SetPointNotGiven(kKan3, kOutput8Before)});
+    EXPECT_NE(line.reg(Out(kKan3, 7)), kOutput8Before);
+    const std::vector<TOwedLeave> kept = Leaves(TheLink());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].SetPoint, kOutput8Before);
+
+    ASSERT_NO_FATAL_FAILURE(OpenAndCancelAKan3Calibration());
+    EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
+    EXPECT_EQ(takeTexts(), Texts{});
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ExpectLeadingBlockWorking();
+    ExpectNothingOwed();
+}
+
+// A position whose writes are refused, or not answered, cannot take its leave: each link comes up
+// all the same, says what it could not give back, and leaves the leading block in working mode
+// with its own 0x0881; once the position answers again, the next link gives it back.
+TEST_P(OwedChecksRoad, APositionThatCannotTakeItsLeaveNeverLocksTheLineOut)
+{
+    const std::pair<const char*, std::function<void()>> faults[] = {
+        {"refused", [&] { responder.exceptionNext(1, kGatewayTargetFailed); }},
+        {"not answered", [&] { responder.cutNext(1); }},
+    };
+    const QString told =
+        service::chantext::OwedNotGiven(QStringList{service::chantext::OwedPosition(kKan3, service::kTypeKAN3, kOutput8Before)});
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        line.setReg(Out(kKan3, 7), kOutput8Before);
+        ASSERT_NO_FATAL_FAILURE(CutAKan3Scan());
+        const zelksim::SlotLayout l = line.layout(kKan3);
+        responder.onRequest([l, fault = fault](const Pdu& pdu) {
+            const int start = pdu[1] << 8 | pdu[2];
+            if (pdu[0] == 16 && start >= l.outStart && start < l.outStart + l.outCount) fault();
+            return true;
+        });
+        for (int link = 0; link < 2; ++link) {
+            ASSERT_NO_FATAL_FAILURE(Connect());
+            EXPECT_EQ(takeTexts(), Texts{told});
+            EXPECT_EQ(linkState(), MainTexts::LinkWorking);
+            ASSERT_NO_FATAL_FAILURE(Disconnect());
+            ExpectLeadingBlockWorking();
+            EXPECT_TRUE(InService(kKan3));
+            EXPECT_EQ(Leaves(TheLink()).size(), 1u);
+        }
+        responder.onRequest({});
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        EXPECT_FALSE(InService(kKan3));
+        EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        ExpectLeadingBlockWorking();
+        EXPECT_EQ(takeTexts(), Texts{});
+        ExpectNothingOwed();
+    }
+}
+
+// The window is closed (as its title bar does) while the give-back's box is up: the close waits
+// for the give-back, then the block leaves service mode and the window closes.
+TEST_P(OwedChecksRoad, ACloseDuringTheGiveBackWaitsForItAndLeaves)
+{
+    ASSERT_NO_FATAL_FAILURE(CutAKan3Scan());
+    const zelksim::SlotLayout l = line.layout(kKan3);
+    responder.onRequest([this, l](const Pdu& pdu) {
+        if (pdu[0] == 16 && (pdu[1] << 8 | pdu[2]) == l.outStart + 8) responder.cutNext(1);
+        return true;
+    });
+    std::optional<bool> closed;
+    onBox = [&](const QString&) {
+        if (!closed) closed = form->close();
+    };
+    form->TransStartExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, kLinkWaitMs));
+    EXPECT_EQ(closed, false);
+    ExpectLeadingBlockWorking();
+    EXPECT_EQ(Leaves(TheLink()).size(), 1u);
+    onBox = {};
+}
+
+// The other port finds another configuration: it cannot tell whether it reaches the same block,
+// and says as its link comes up that the block is in service mode with the service value, and what
+// is kept for the first port; its leave cannot give the block its own value either. Once the
+// configuration is the same again, the first port's link gives it back.
+TEST_P(OwedChecksRoad, APortThatCannotTellSaysWhatIsKeptForTheOther)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    LoseLine();
+    ASSERT_TRUE(waitForLinkEnd());
+    LineBack();
+    takeTexts();
+    const zelksim::LineTypes types = zelksim::Line::defaultTypes();
+    zelksim::LineTypes otherTypes = types;
+    otherTypes[15] = otherTypes[15] ? 0 : otherTypes[1];
+    line.configure(zelksim::Line::statusOf(otherTypes));
+
+    dialogLink = OtherLink(TheLink());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::ServiceValueFound({{ThisLine(), true, {}}})});
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    EXPECT_EQ(line.reg(0x0881), kServiceValue0881);
+    EXPECT_EQ(takeTexts(), Texts{MainTexts::ServiceValueLeft});
+
+    line.configure(zelksim::Line::statusOf(types));
+    dialogLink.reset();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ExpectLeadingBlockWorking();
+    EXPECT_EQ(takeTexts(), Texts{});
+    ExpectNothingOwed();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, OwedChecksRoad, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+} // namespace

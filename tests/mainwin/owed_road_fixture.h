@@ -1,0 +1,95 @@
+#pragma once
+// The window on a link to the simulated line, with what the roads of what a link owes the blocks
+// share: the blocks' inputs set, their outputs, the line's records, the dialogs a command opens,
+// a line lost under a dialog, a KAN-3 scan cut by a lost line, and the link's end.
+#include "app/link/cardcommands.h"
+#include "app/link/mbfunc.h"
+#include "app/link/owed_line.h"
+#include "app/service/kan3_out_in.h"
+#include "tests/front_box.h"
+#include "tests/mainwin/chan_road_fixture.h"
+#include "tests/sim/service_blocks.h"
+
+#include <QAction>
+
+namespace {
+
+constexpr uint16_t kOwn0881 = 0x1234;       // the simulated leading block's own value
+constexpr uint16_t kOutput8Before = 1234;   // KAN-3's set-point output O+7 (AOUT8) before a calibration
+constexpr int kAout1Row = 9, kAout8Row = 16;
+constexpr int kLin4Row = 3;                 // KHT-7 input 4, registers 6 and 7
+constexpr double kKam3Input = 1500;
+constexpr double kKht7Input = 123456;
+
+class OwedRoadWindow : public ChanRoad {
+protected:
+    void SetUp() override
+    {
+        ChanRoad::SetUp();
+        line.withBlock(kKam3, [](zelksim::Block& b) {
+            dynamic_cast<zelksim::Kam3Block&>(b).inputs().set(kKam3Row, {kKam3Input, 1, 0, 0});
+        });
+        line.withBlock(kKht7, [](zelksim::Block& b) {
+            dynamic_cast<zelksim::TempBlock&>(b).inputs().set(kLin4Row, {kKht7Input, 1, 0, 0});
+        });
+    }
+
+    uint16_t Out(int position, int k) const { return line.layout(position).outStart + k; }
+    static QString LineOf(Link link)
+    {
+        return link == Link::Tcp ? TOwedLine::TcpLine(QString::fromStdString(netns::kLeadingBlock))
+                                 : TOwedLine::RtuLine(QStringLiteral("COM1"), 1);
+    }
+    QString ThisLine() const { return LineOf(TheLink()); }
+    static Link OtherLink(Link link) { return link == Link::Tcp ? Link::Rtu : Link::Tcp; }
+    // The dialog the script meets is closed if the script leaves it open.
+    void InDialog(const std::function<void(QDialog*)>& script)
+    {
+        whenShown([script] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            script(dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+    }
+    // The dialog shows the loss, which the link control would take for a lost link.
+    void LoseLineUnderDialog()
+    {
+        LoseLine();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linkState() == MainTexts::LinkError; }, kLinkWaitMs));
+    }
+    // The channel grid shows the row's value as the block in working mode gives it.
+    void ExpectValue(int position, int row, const QString& value)
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(position, row));
+        const _TChanGrid0Val& shown = form->FChanGrid0Val[size_t(row)];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.Value == value; }, kLinkWaitMs)) << shown.Value.toStdString();
+    }
+    void Disconnect()
+    {
+        form->TransStopExecute();
+        ASSERT_TRUE(waitForLinkEnd());
+        EXPECT_EQ(line.reg(0x0880), 6);
+    }
+    // A KAN-3 calibration of AOUT1, its scan started, is cut by a lost line, and cancelled.
+    void LoseUnderAKan3Scan()
+    {
+        const uint16_t setPoint = Out(kKan3, 7);
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout1Row));
+        InDialog([&](QDialog* dialog) {
+            auto* d = As<service::TCalibrateKAN3>(dialog);
+            ASSERT_TRUE(d);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->Actions.ScanStart->isEnabled(); }, kLinkWaitMs));
+            clickWithMouse(Button(dialog, "ScanStartButton"));
+            // The scan drives the output.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(setPoint) != kOutput8Before; }, kLinkWaitMs));
+            ASSERT_NO_FATAL_FAILURE(LoseLineUnderDialog());
+            clickWithMouse(d->CancelButton);
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::ClbrChan));
+    }
+    // What channel operations left owed on a port's line.
+    std::vector<TOwedLeave> Leaves(Link link) const { return TOwedLine(LineOf(link)).Leaves(); }
+};
+
+} // namespace
