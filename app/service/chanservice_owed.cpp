@@ -11,6 +11,22 @@ namespace {
 constexpr int32_t kIdleTarget = 20;  // one heartbeat, then idle in 16
 constexpr int32_t kIdleState = 16;
 
+// Sends the worker to idle from the state its last target ended in, without a message of its own:
+// a failing link is reported by whatever sees it next.
+int BackToIdle(const TChanLink& channelLink, int32_t from)
+{
+    TChanLink link = channelLink;
+    link.ShowError = {};
+    TChanStep idle;
+    idle.Request = [](TMbSharedMemory& m) { m.Target = kIdleTarget; };
+    idle.Deadline = StepDeadline(link, 14, 1500);
+    idle.Awaited = kIdleTarget;
+    idle.AwaitedToo = kIdleState;
+    idle.Expected = {from};
+    idle.StatusText = chantext::kRestoreStatus;
+    return RunChanStep(link, idle);
+}
+
 } // namespace
 
 TOwedBlock::TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t outStart)
@@ -62,15 +78,7 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     write.StatusText = chantext::kRestoreStatus;
     if (const int result = RunChanStep(link, write); result != kChanDone)
         return result;
-
-    TChanStep idle;
-    idle.Request = [](TMbSharedMemory& m) { m.Target = kIdleTarget; };
-    idle.Deadline = write.Deadline;
-    idle.Awaited = kIdleTarget;
-    idle.AwaitedToo = kIdleState;
-    idle.Expected = {kMbWriteRegister};
-    idle.StatusText = chantext::kRestoreStatus;
-    return RunChanStep(link, idle);
+    return BackToIdle(link, kMbWriteRegister);
 }
 
 bool GiveOwedBack(const TChanLink& link)
@@ -98,8 +106,11 @@ bool GiveOwedBack(const TChanLink& link)
             continue;
         }
         TOwedBlock block(link, owed, outStart);
-        RunChanStep(link, LeaveStep(block.Leave()));
-        if (!block.Settled()) {
+        const TChanLeave leave = block.Leave();
+        RunChanStep(link, LeaveStep(leave));
+        // The worker stays where the leave ended, its target taken: the next block's leave of
+        // the same kind would ask for that target again, and be taken for done unwritten.
+        if (!block.Settled() || BackToIdle(link, leave.Left) != kChanDone) {
             given = false;
             break;
         }
