@@ -593,7 +593,9 @@ void TKAN3ClbrRules::FinishPoint(TKAN3Tick& tick)
 {
     const int set = scanState_ & kAllSets;
     if (set == 0) {
-        ResetPoint(row_, kAllSets, -1);
+        // Stopped while its value was still to be typed: only the set waited for goes, the
+        // point's other sets were measured before and stay.
+        ResetPoint(row_, scanState_ >> kWaitShift & kAllSets, -1);
     } else {
         const size_t i = size_t(SetIndex(set));
         const TKAN3Point& p = points_[size_t(row_)];

@@ -161,7 +161,7 @@ TEST_F(KAN3Rules, SingleScanStopsAfterItsPoint)
     EXPECT_EQ(rules.Row(), 3);
 }
 
-TEST_F(KAN3Rules, FinishingWithoutReadingsResets)
+TEST_F(KAN3Rules, FinishingWithoutReadingsDropsTheSet)
 {
     struct Case {
         const char* name;
@@ -169,7 +169,7 @@ TEST_F(KAN3Rules, FinishingWithoutReadingsResets)
         int flagsAfter;
     };
     // Row 0 already holds an exact scan.
-    const Case cases[] = {{"TypedButNoReadBack", true, kSetExact}, {"NothingTyped", false, 0}};
+    const Case cases[] = {{"TypedButNoReadBack", true, kSetExact}, {"NothingTyped", false, kSetExact}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(Record());
@@ -186,6 +186,53 @@ TEST_F(KAN3Rules, FinishingWithoutReadingsResets)
         rules.ScanStop();
         EXPECT_EQ(rules.Flags(0), c.flagsAfter);
         EXPECT_EQ(rules.ScanState(), 0);
+    }
+}
+
+// Every point scanned in all three sets, then a scan of one set measures row 0 and waits for
+// row 1's value: "Стоп" drops row 1's scan of that set only.
+TEST_F(KAN3Rules, AStopWaitingForTheValueKeepsTheOtherSets)
+{
+    struct Case {
+        const char* name;
+        int page, view;
+        int flagsAfter[5];
+    };
+    constexpr int all = kAllSets;
+    const Case cases[] = {
+        {"Exact", 0, 0, {all, all & ~kSetExact, all, all, all}},
+        // Row 0's scan in force has dropped every new scan.
+        {"InForce", 0, 1, {kSetExact | kSetCur, kSetExact, kSetExact | kSetCur, kSetExact | kSetCur, kSetExact | kSetCur}},
+        {"New", 1, 0, {all, kSetExact | kSetCur, all, all, all}},
+    };
+    const auto scanAll = [this] {
+        rules.ScanStart(false);
+        for (const char* typed : {"4", "8", "12", "16", "20"})
+            ScanPoint(typed, 760, 761);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Record());
+        rules.SetScanView(0);
+        scanAll();
+        rules.SetScanView(1);
+        scanAll();
+        fit.answers = {{0, 0, 0, 1}};
+        rules.Calculate();
+        rules.SetPage(1);
+        scanAll();
+        for (int row = 0; row < 5; ++row)
+            ASSERT_EQ(rules.Flags(row), all);
+
+        rules.SetPage(c.page);
+        rules.SetScanView(c.view);
+        rules.ScanStart(false);
+        ScanPoint("4", 760, 761);
+        ASSERT_EQ(rules.Row(), 1);
+        rules.ScanStop();
+        EXPECT_EQ(rules.ScanState(), 0);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(rules.Flags(row), c.flagsAfter[row]) << "row " << row;
     }
 }
 
