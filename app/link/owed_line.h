@@ -32,10 +32,10 @@ struct TOwedLeave {
     bool operator==(const TOwedLeave&) const = default;
 };
 
-// A channel operation's record, nothing driven yet.
-inline TOwedLeave OwedLeave(int slot, uint16_t type, int channel = 0, std::optional<uint16_t> setPoint = {})
+// A channel operation's record, its channel still to be told, nothing driven yet.
+inline TOwedLeave OwedLeave(int slot, uint16_t type, std::optional<uint16_t> setPoint = {})
 {
-    return {slot, type, channel, setPoint, {}};
+    return {slot, type, 0, setPoint, {}};
 }
 
 // Records kept for a line other than the link's own, as the user is told of them.

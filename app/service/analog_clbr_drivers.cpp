@@ -53,13 +53,11 @@ uint32_t InWords(const uint16_t* in, int k)
     return uint32_t(WireToHost(in[k])) << 16 | WireToHost(in[k + 1]);
 }
 
-// KAN-3's set-point output as the block holds it now, the block's first output register and the
-// channel selected.
-int ReadSetPoint(const TChanLink& link, uint16_t& outStart, uint16_t& setPoint, int& channel)
+// KAN-3's set-point output as the block holds it now, and the block's first output register.
+int ReadSetPoint(const TChanLink& link, uint16_t& outStart, uint16_t& setPoint)
 {
     return ReadBlockAreas(link, chantext::kEnterStatus, kEnterTimeout, [&](const TMbSharedMemory& m) {
         outStart = WireToHost(m.Selection.OutStart);
-        channel = m.Selection.Channel;
         if (outStart + kKan3SetPointOffset < kMbRegCount)
             setPoint = WireToHost(m.Regs[outStart + kKan3SetPointOffset]);
     });
@@ -132,12 +130,11 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
 
     // Every end gives the set-point output back what it held before: the calibration drives it.
     uint16_t outStart = 0, setPoint = 0;
-    int channel = 0;
-    if (const int result = ReadSetPoint(link, outStart, setPoint, channel); result != kChanDone)
+    if (const int result = ReadSetPoint(link, outStart, setPoint); result != kChanDone)
         return result;
     // Every step from the entry on ends, when it times out, by KAN-3's leave; the block is owed
     // it, and its output, from the entry on.
-    TOwedBlock owed(link, OwedLeave(prm.Slot, kTypeKAN3, channel, setPoint), outStart);
+    TOwedBlock owed(link, OwedLeave(prm.Slot, kTypeKAN3, setPoint), outStart);
     const TChanLeave leave = owed.Leave();
 
     // Entry, through the handshake unless the block already allows it. Each deadline covers the

@@ -30,19 +30,21 @@ bool Kan3OperationWord(uint16_t word, int channel)
 
 // A pair the calibration and parameter sequences of KAM-3, KHT-7 and KWT-7 write at the command
 // outputs, but their leave: the entry pairs, the channel selection, the channel confirmation, a
-// range, and a data word with its store or index pair.
-bool PairOperationWords(uint16_t first, uint16_t second)
+// range, and a data word with its store or index pair. The channel words carry the channel in
+// their two lowest bits; the bits above may carry a range or input index.
+bool PairOperationWords(uint16_t first, uint16_t second, int channel)
 {
+    const bool ofChannel = (second & 3) == (channel & 3);
     switch (first) {
     case CmdEnter1: return second == CmdEnter2;
     case CmdEnter3: return second == CmdEnter4;
-    case CmdSelect: return second >> 8 == SelClbr || second >> 8 == SelParam;
-    case CmdChannel: return second <= 0x0F;
-    case CmdRange: return second <= 0xFF;
+    case CmdSelect: return (second >> 8 == SelClbr || second >> 8 == SelParam) && ofChannel;
+    case CmdChannel: return second <= 0x0F && ofChannel;
+    case CmdRange: return second <= 0xFF && ofChannel;
     default: break;
     }
-    const int code = second >> 8;
-    return second == CodeWord(CmdStore, 0) || (code >= 1 && code < 32);
+    const int index = second >> 8;
+    return second == CodeWord(CmdStore, 0) || (index >= 1 && index < 32 && (second & 0xC0) == 0 && ofChannel);
 }
 
 // The leave of a block of the type, with the deadline of the longest of the drivers' leaves.
@@ -107,8 +109,12 @@ bool GiveBack(const TChanLink& link, const TOwedLeave& owed)
 } // namespace
 
 TOwedBlock::TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t outStart)
-    : link_(link), owed_(link.Owed ? link.Owed->OweLeave(owed) : owed), outStart_(outStart)
+    : link_(link), owed_(owed), outStart_(outStart)
 {
+    // The operation runs on the channel selected: its command words carry it.
+    WithSharedMemory(link_, [this](TMbSharedMemory& m) { owed_.Channel = m.Selection.Channel; });
+    if (link_.Owed)
+        owed_ = link_.Owed->OweLeave(owed_);
 }
 
 TChanLeave TOwedBlock::Leave()
@@ -137,7 +143,7 @@ TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs)
 {
     TOwedSight sight;
     if (owed.Type != kTypeKAN3) {
-        sight.Leave = outputs.size() >= 2 && PairOperationWords(outputs[0], outputs[1]);
+        sight.Leave = outputs.size() >= 2 && PairOperationWords(outputs[0], outputs[1], owed.Channel);
         return sight;
     }
     if (outputs.size() <= size_t(kKan3ServiceOffset))
@@ -147,8 +153,10 @@ TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs)
     const bool driven = std::find(owed.Driven.begin(), owed.Driven.end(), setPoint) != owed.Driven.end();
     sight.SetPoint = owed.SetPoint && driven && setPoint != *owed.SetPoint;
     // The scan word of channel 0 is also what a block switched off and on holds: there the
-    // set-point output tells whether the scan left it so.
-    sight.Leave = Kan3OperationWord(command, owed.Channel) && (command != 0 || driven || setPoint == owed.SetPoint);
+    // set-point output tells whether the scan left it so, where the record still knows it (a leave
+    // to a block in working mode does it no harm).
+    const bool scanLeft = driven || setPoint == owed.SetPoint || (!owed.SetPoint && owed.Driven.empty());
+    sight.Leave = Kan3OperationWord(command, owed.Channel) && (command != 0 || scanLeft);
     return sight;
 }
 

@@ -22,8 +22,9 @@ inline constexpr int kKan3ServiceOffset = 8;
 
 class TOwedBlock {
 public:
-    // Keeps the record with the line at once; an earlier record of the position keeps its
-    // set-point, still owed. outStart: the block's first output register, host order.
+    // Keeps the record with the line at once, for the channel selected; an earlier record of the
+    // position keeps its set-point, still owed. outStart: the block's first output register, host
+    // order.
     TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t outStart);
     TOwedBlock(const TOwedBlock&) = delete;
     TOwedBlock& operator=(const TOwedBlock&) = delete;

@@ -325,7 +325,7 @@ TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
     const TestSettingsRoot settings;
     ASSERT_TRUE(settings.IsValid());
     const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
-    owed->OweLeave(OwedLeave(5, 38, 0, 1234));
+    owed->OweLeave(OwedLeave(5, 38, 1234));
 
     for (const uint16_t read : {kServiceValue0881, uint16_t(0x1234)}) {
         host.lineShows = host.headers = 0;
