@@ -71,6 +71,8 @@ int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, c
     // The entry and the write end, when they time out, by the leave this driver ends with; the
     // block is owed it from the entry on.
     TOwedBlock owed(link, OwedLeave(slot, kTypeKAM3), 0);
+    if (!owed.Locked())
+        return kChanLockFailed;
     const TChanLeave leave = owed.Leave();
 
     TChanStep enter;
@@ -135,6 +137,8 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
     // Every step from the entry on ends, when it times out, by KAN-3's leave; the block is owed
     // it, and its output, from the entry on.
     TOwedBlock owed(link, OwedLeave(prm.Slot, kTypeKAN3, setPoint), outStart);
+    if (!owed.Locked())
+        return kChanLockFailed;
     const TChanLeave leave = owed.Leave();
 
     // Entry, through the handshake unless the block already allows it. Each deadline covers the

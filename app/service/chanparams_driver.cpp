@@ -86,6 +86,8 @@ int CfgChan(const TChanLink& link, TClbrLog& log, TChanServicePrm<TRecord> prm,
     // The entry and the write end, when they time out, by the leave this driver ends with; the
     // block is owed it from the entry on.
     TOwedBlock owed(link, OwedLeave(prm.Slot, kind == 0 ? kTypeKHT7 : kTypeKWT7), 0);
+    if (!owed.Locked())
+        return kChanLockFailed;
     const TChanLeave leave{kLeave, kLeft, StepDeadline(link, 6, 200), [&owed] { owed.Gone(); }};
     TChanStep enter = EnterStep(link, prm, paramSlot, dateSlot);
     enter.BlockLeave = leave;

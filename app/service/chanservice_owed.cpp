@@ -112,8 +112,8 @@ TOwedBlock::TOwedBlock(const TChanLink& link, const TOwedLeave& owed, uint16_t o
     : link_(link), owed_(owed), outStart_(outStart)
 {
     // The operation runs on the channel selected: its command words carry it.
-    WithSharedMemory(link_, [this](TMbSharedMemory& m) { owed_.Channel = m.Selection.Channel; });
-    if (link_.Owed)
+    locked_ = WithSharedMemory(link_, [this](TMbSharedMemory& m) { owed_.Channel = m.Selection.Channel; });
+    if (locked_ && link_.Owed)
         owed_ = link_.Owed->OweLeave(owed_);
 }
 

@@ -37,11 +37,15 @@ public:
     // at once, and its record stays for the next link.
     void Gone();
     bool Settled() const { return settled_; }
+    // False when the exchange record could not be locked to read the channel: nothing is kept,
+    // and the operation is not to begin.
+    bool Locked() const { return locked_; }
 
 private:
     const TChanLink& link_;
     TOwedLeave owed_;
     uint16_t outStart_;
+    bool locked_ = false;
     bool settled_ = false;
     bool told_ = false;
 };

@@ -78,6 +78,8 @@ int RunClbrDriver(const TChanLink& link, TChanSlots<N>& record, const TClbrKind&
     // Every step from the entry on ends, when it times out, by the leave this driver ends with;
     // the block is owed it from the entry on.
     TOwedBlock owed(link, OwedLeave(slot, kind.Type), 0);
+    if (!owed.Locked())
+        return kChanLockFailed;
     const TChanLeave leave{kLeaveClbr, kClbrLeft, StepDeadline(link, 9, 200), [&owed] { owed.Gone(); }};
 
     // Enter calibration mode; the block reports the date of its last calibration.
