@@ -5,6 +5,7 @@
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 #include "iocard/card_tables.h"
+#include "tests/netns/netns_addresses.h"
 #include "tests/sim/service_blocks.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
@@ -17,6 +18,13 @@ constexpr size_t kRequestsInFlight = 1;
 // A line that has answered this many requests in a row since it last failed has answered the
 // leave of a channel operation that timed out, if the program sent it.
 constexpr int kAnsweringLine = 20;
+
+// The workers' own boxes as they build them: each worker ends after its box (the TCP worker
+// names the address it was connected to, the walk's leading block).
+const QString kTcpWorkerFailure = QStringLiteral("Ошибка соединения с ведущим блоком %1. Возможно, режим ведущего "
+                                                 "блока не является рабочим.")
+                                      .arg(QLatin1String(netns::kLeadingBlock));
+const QString kComWorkerFailure = QStringLiteral("COMPORT error, terminate");
 
 QString Hex(uint16_t v)
 {
@@ -47,8 +55,8 @@ QString BlockName(uint16_t type)
 Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
 {
     using namespace service;
-    for (const QString* t :
-         {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
+    for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout,
+                             &MainTexts::SwitchFailure, &kTcpWorkerFailure, &kComWorkerFailure})
         if (text == *t) return Failure::Link;
     if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
     for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout})
