@@ -3,6 +3,7 @@
 #include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/service/chanservice_step.h"
+#include "app/service/setvalform.h"
 #include "common/ex_controls.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
@@ -42,6 +43,9 @@ constexpr int kBoxWaitMs = 1000, kFailureReadMs = 300, kRealBoxesPercent = 50, k
 // In this share of the channel visits the block of the channel no longer echoes its commands:
 // the operation times out on a line that answers.
 constexpr int kDeafBlockPercent = 15;
+// The line drops at this share of the closes of a channel operation's windows, so that the
+// operation's end (its leave, a KAN-3's set-point given back) meets it.
+constexpr int kDropAtChannelClosePercent = 10;
 // The walk's end (the line connected and given back) is done in this time.
 constexpr int kEndMoveLimitMs = 60000;
 // The line drops now and then while a window is walked; in the connection's own visit it fails
@@ -49,6 +53,9 @@ constexpr int kEndMoveLimitMs = 60000;
 constexpr int kDropPercent = 2, kConnectionFailingStartPercent = 35;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
+// KAN-3's set-point output O+7 in its channel grid; the write-value dialog goes there in this
+// share of its visits.
+constexpr int kKan3SetPointRow = 16, kKan3SetPointPercent = 33;
 enum Visit {
     kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
     kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kLeadingBlock, kVisitCount
@@ -119,7 +126,7 @@ void Walker::Tick()
     // The next tick is due before this one acts: when the event opens a modal window, the
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
-    NoteAskedWrite();
+    NoteWalkWrite();
     // A box freed without being hidden first.
     if (failureBoxUp_ && !failureBox_) BoxHidden(nullptr);
     QWidget* front = Front();
@@ -142,16 +149,32 @@ void Walker::Tick()
     else VisitTick();
 }
 
-void Walker::NoteAskedWrite()
+std::optional<std::pair<uint16_t, uint16_t>> Walker::WriteTarget()
 {
     TForm1& f = form();
-    if (!f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return;
+    if (!f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return std::nullopt;
     const std::pair<uint16_t, uint16_t> write{MbSharedMemory.WriteReg, WireToHost(MbSharedMemory.WriteValue)};
     f.MemorySemaphore->release();
-    if (write == askedWrite_) return;
-    askedWrite_ = write;
-    note(QStringLiteral("the write-value dialog asked for %1 in register %2").arg(write.second).arg(write.first));
-    program_.Block().Asked(write.first, write.second);
+    return write;
+}
+
+void Walker::WalkWriting()
+{
+    walkWriting_ = WriteTarget().value_or(std::pair<uint16_t, uint16_t>{0, 0});
+    program_.Block().WalkWriting();
+}
+
+void Walker::NoteWalkWrite()
+{
+    // The dialog's operation writes the value once the dialog has returned, and the worker
+    // sends it in its next cycle.
+    if (!walkWriting_ || form().FChannelOperation) return;
+    const std::pair<uint16_t, uint16_t> before = *std::exchange(walkWriting_, std::nullopt);
+    std::optional<std::pair<uint16_t, uint16_t>> asked = WriteTarget();
+    if (asked == before) asked.reset();
+    if (asked)
+        note(QStringLiteral("the write-value dialog asked for %1 in register %2").arg(asked->second).arg(asked->first));
+    program_.Block().WalkWritten(asked);
 }
 
 void Walker::MaybeDropLine(int percent)
@@ -213,6 +236,8 @@ void Walker::InWindow(QWidget* front)
             note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"') +
                  (acceptNext_ ? QStringLiteral(", to be accepted") : QString()));
             met_.push_back({front, acceptNext_ ? 0 : random_.Between(3, 60), 0, {}, {}, std::exchange(acceptNext_, false)});
+            if (auto* dialog = qobject_cast<service::TformSetVal*>(front))
+                QObject::connect(dialog, &QDialog::accepted, dialog, [this] { WalkWriting(); });
         }
         it = met_.end() - 1;
     }
@@ -224,8 +249,12 @@ void Walker::InWindow(QWidget* front)
         return;
     }
     if (!CloseDue(*it, Input::Name(front))) return;
-    if (box) AnswerBox(box);
-    else CloseWindow(front, std::exchange(it->accept, false));
+    if (box) {
+        AnswerBox(box);
+        return;
+    }
+    if (form().FChannelOperation) MaybeDropLine(kDropAtChannelClosePercent);
+    CloseWindow(front, std::exchange(it->accept, false));
 }
 
 bool Walker::CloseDue(Met& met, const QString& name)
@@ -572,7 +601,12 @@ void Walker::NextVisit()
         moves_ = Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan);
         break;
     }
-    case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
+    case kWriteValue:
+        // An output of KDV-3.1, or KAN-3's set-point output, which its calibration drives and
+        // gives back: a value the walk writes there is the user's from then on.
+        if (random_.Percent(kKan3SetPointPercent)) moves_ = Channel(kKan3, {kKan3SetPointRow}, TMainAction::SetValue);
+        else moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue);
+        break;
     case kRegisterMap: moves_ = {Trigger(form().Modbus1, QStringLiteral("register map"))}; break;
     case kClbrLog: moves_ = {Connected(), Run(TMainAction::Report)}; break;
     case kConfiguration: {

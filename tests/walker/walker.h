@@ -59,8 +59,12 @@ private:
     void BoxShown(QMessageBox* box);
     void BoxHidden(QMessageBox* box);
     void Finish();
-    // The write-value dialog's last write, as the program asked the worker for it.
-    void NoteAskedWrite();
+    // The walk confirmed the write-value dialog; once its operation is over, the write the
+    // program asked the worker for it is the walk's.
+    void WalkWriting();
+    void NoteWalkWrite();
+    // The register and value the worker is asked to write through its write-register target.
+    std::optional<std::pair<uint16_t, uint16_t>> WriteTarget();
     void DeafBlock(int position);
     void NextVisit();
     void VisitTick();
@@ -130,7 +134,9 @@ private:
     int deafBlock_ = -1;  // the position whose block does not echo in this visit
     QPointer<QMessageBox> failureBox_;  // a box shown for real that reports a failure
     bool failureBoxUp_ = false;
-    std::pair<uint16_t, uint16_t> askedWrite_{0, 0};
+    // The worker's write target as the walk confirmed the write-value dialog, until its
+    // operation is over.
+    std::optional<std::pair<uint16_t, uint16_t>> walkWriting_;
     std::vector<int> order_;
     QStringList givenUp_;
     std::map<QString, int> reached_;  // windows met, by class
