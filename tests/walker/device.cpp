@@ -98,6 +98,12 @@ void Device::Silence(int requests)
     if (requests > 0) answeredInRow_ = 0;
 }
 
+void Device::Unanswering(int position)
+{
+    std::lock_guard lock(mutex_);
+    unanswering_ = position;
+}
+
 void Device::LineFailed()
 {
     std::lock_guard lock(mutex_);
@@ -196,7 +202,7 @@ bool Device::OnRequest(const std::vector<uint8_t>& pdu)
     if (silent) --silence_;
     const bool carriedOut = !std::exchange(closing_, false);
     const bool write = pdu.size() >= 3 && pdu[0] == 16;
-    const bool answered = !silent;
+    const bool answered = !silent && !(write && unanswering_ >= 0 && OutputPosition(Word(pdu, 1)) == unanswering_);
     answeredInRow_ = answered ? answeredInRow_ + 1 : 0;
     if (write && pdu.size() == 8 && Word(pdu, 3) == 1 && OutputPosition(Word(pdu, 1)) >= 0)
         OutputWritten(Word(pdu, 1), Word(pdu, 6), answered, carriedOut);

@@ -52,6 +52,9 @@ public:
     // The line failed otherwise: the connection closes at the next request, which is not
     // carried out.
     void LineFailed();
+    // The block in this position carries out what is written to its outputs, but no answer
+    // comes (-1: they are answered again).
+    void Unanswering(int position);
 
     // A failure box came up, and went. position: the block of the channel operation.
     void BoxUp(const QString& text, Failure failure, int position);
@@ -63,6 +66,9 @@ public:
     // to write for it, when it asked for one; its write is the walk's also when it comes later
     // (the worker sends it in its next cycle, and again while unanswered).
     void WalkWritten(std::optional<std::pair<uint16_t, uint16_t>> asked);
+
+    // A block stands in this position of the line.
+    bool Holds(int position) const { return line_.type(position) != 0; }
 
     // The block at the end of the walk: what is not as it should be, one line each.
     QStringList EndCheck();
@@ -94,6 +100,7 @@ private:
     } watch_;
     int silence_ = 0;
     bool closing_ = false;  // the connection closes at the next request
+    int unanswering_ = -1;
     int answeredInRow_ = 0;  // requests the line has answered since it last failed
     uint16_t mode_ = 0, own0881_ = 0;
     std::map<uint16_t, uint16_t> startOutputs_;
