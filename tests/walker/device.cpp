@@ -5,6 +5,7 @@
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
 #include "iocard/card_tables.h"
+#include "tests/netns/netns_addresses.h"
 #include "tests/sim/service_blocks.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
@@ -17,6 +18,15 @@ constexpr size_t kRequestsInFlight = 1;
 // A line that has answered this many requests in a row since it last failed has answered the
 // leave of a channel operation that timed out, if the program sent it.
 constexpr int kAnsweringLine = 20;
+// KAN-3's set-point output, from its first output register.
+constexpr int kKan3SetPoint = 7;
+
+// The workers' own boxes as they build them: each worker ends after its box (the TCP worker
+// names the address it was connected to, the walk's leading block).
+const QString kTcpWorkerFailure = QStringLiteral("Ошибка соединения с ведущим блоком %1. Возможно, режим ведущего "
+                                                 "блока не является рабочим.")
+                                      .arg(QLatin1String(netns::kLeadingBlock));
+const QString kComWorkerFailure = QStringLiteral("COMPORT error, terminate");
 
 QString Hex(uint16_t v)
 {
@@ -47,8 +57,8 @@ QString BlockName(uint16_t type)
 Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
 {
     using namespace service;
-    for (const QString* t :
-         {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout, &MainTexts::SwitchFailure})
+    for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout,
+                             &MainTexts::SwitchFailure, &kTcpWorkerFailure, &kComWorkerFailure})
         if (text == *t) return Failure::Link;
     if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
     for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout})
@@ -77,6 +87,7 @@ void Device::TakeStart()
             const uint16_t reg = uint16_t(l.outStart + k);
             startOutputs_[reg] = line_.reg(reg);
         }
+        if (line_.type(p) == zelksim::kTypeKAN3) setPoints_[p] = {};
     }
 }
 
@@ -87,10 +98,17 @@ void Device::Silence(int requests)
     if (requests > 0) answeredInRow_ = 0;
 }
 
+void Device::Unanswering(int position)
+{
+    std::lock_guard lock(mutex_);
+    unanswering_ = position;
+}
+
 void Device::LineFailed()
 {
     std::lock_guard lock(mutex_);
     answeredInRow_ = 0;
+    closing_ = true;
 }
 
 void Device::BoxUp(const QString& text, Failure failure, int position)
@@ -114,21 +132,80 @@ void Device::BoxDown()
     watch_ = {};
 }
 
-void Device::Asked(uint16_t reg, uint16_t value)
+void Device::WalkWriting()
 {
     std::lock_guard lock(mutex_);
-    asked_[reg].insert(value);
+    walkWriting_ = true;
+    walkSeen_.reset();
+}
+
+void Device::WalkWritten(std::optional<std::pair<uint16_t, uint16_t>> asked)
+{
+    std::lock_guard lock(mutex_);
+    walkWriting_ = false;
+    // Once answered, the worker has moved on: no repetition of it comes.
+    if (walkSeen_ && walkSeenAnswered_) walkWrite_.reset();
+    else walkWrite_ = walkSeen_ ? walkSeen_ : asked;
+}
+
+void Device::OutputWritten(uint16_t reg, uint16_t value, bool answered, bool carriedOut)
+{
+    const std::pair<uint16_t, uint16_t> write{reg, value};
+    bool walk = walkWriting_;
+    if (walkWriting_) {
+        walkSeen_ = write;
+        walkSeenAnswered_ = answered;
+    } else if (walkWrite_ == write) {
+        walk = true;
+        if (answered) walkWrite_.reset();
+    }
+    if (walk) asked_[reg].insert(value);
+    for (auto& [position, setPoint] : setPoints_) {
+        if (reg != line_.layout(position).outStart + kKan3SetPoint) continue;
+        const uint16_t held = line_.reg(reg);
+        if (walk) {
+            if (carriedOut) setPoint = {{}, true};
+        } else if (InService(position)) {
+            // The calibration drives it: what it held before is owed until given back.
+            if (!setPoint.owed) setPoint.owed = held;
+            if (carriedOut) setPoint.walkWrote = false;
+        } else {
+            // The program's own write, through the target the write-value dialog writes through.
+            const uint16_t due = setPoint.owed.value_or(held);
+            if (value != due)
+                fault(QStringLiteral("the program wrote %1 on its own to position %2 (KAN-3), output O+%3 (register %4), "
+                                     "where %5")
+                          .arg(value)
+                          .arg(position)
+                          .arg(kKan3SetPoint)
+                          .arg(Hex(reg))
+                          .arg(setPoint.owed ? QStringLiteral("it owed %1, what the block held before a calibration drove it")
+                                                   .arg(due)
+                                             : QStringLiteral("nothing was owed: the block held %1%2")
+                                                   .arg(held)
+                                                   .arg(setPoint.walkWrote
+                                                            ? QStringLiteral(", which the walk wrote through the "
+                                                                             "write-value dialog")
+                                                            : QString())));
+            if (carriedOut && setPoint.owed) {
+                ++givenBack_;
+                setPoint = {};
+            }
+        }
+    }
 }
 
 bool Device::OnRequest(const std::vector<uint8_t>& pdu)
 {
     std::lock_guard lock(mutex_);
-    const bool answered = silence_ == 0;
-    if (answered) ++answeredInRow_;
-    else {
-        --silence_;
-        answeredInRow_ = 0;
-    }
+    const bool silent = silence_ > 0;
+    if (silent) --silence_;
+    const bool carriedOut = !std::exchange(closing_, false);
+    const bool write = pdu.size() >= 3 && pdu[0] == 16;
+    const bool answered = !silent && !(write && unanswering_ >= 0 && OutputPosition(Word(pdu, 1)) == unanswering_);
+    answeredInRow_ = answered ? answeredInRow_ + 1 : 0;
+    if (write && pdu.size() == 8 && Word(pdu, 3) == 1 && OutputPosition(Word(pdu, 1)) >= 0)
+        OutputWritten(Word(pdu, 1), Word(pdu, 6), answered, carriedOut);
     if (watch_.failure == Failure::None) return answered;
     ++requestsBehind_;
     const QString request = watch_.failure == Failure::Link ? Describe(pdu) : OperationRequest(pdu);
@@ -178,6 +255,15 @@ QString Device::Where(uint16_t reg) const
     return reg == 0 ? QStringLiteral("the heartbeat") : QStringLiteral("no position");
 }
 
+int Device::OutputPosition(uint16_t reg) const
+{
+    for (int p = 0; p < zelksim::kPositions; ++p) {
+        const zelksim::SlotLayout l = line_.layout(p);
+        if (reg >= l.outStart && reg < l.outStart + l.outCount) return p;
+    }
+    return -1;
+}
+
 bool Device::InService(int position) const
 {
     bool service = false;
@@ -210,6 +296,16 @@ QStringList Device::EndCheck()
             else if (dynamic_cast<zelksim::Kan3Block*>(&b)) leave = {{8, CmdLeave}};
         });
         const zelksim::SlotLayout l = line_.layout(p);
+        if (const auto setPoint = setPoints_.find(p); setPoint != setPoints_.end() && setPoint->second.owed) {
+            const uint16_t reg = uint16_t(l.outStart + kKan3SetPoint), v = line_.reg(reg);
+            if (v != *setPoint->second.owed)
+                wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3, which a calibration set; the %4 it "
+                                                "held before was never given back")
+                                     .arg(kKan3SetPoint)
+                                     .arg(Hex(reg))
+                                     .arg(v)
+                                     .arg(*setPoint->second.owed);
+        }
         for (int k = 0; k < l.outCount; ++k) {
             const uint16_t reg = uint16_t(l.outStart + k);
             const uint16_t v = line_.reg(reg);
@@ -238,12 +334,14 @@ QStringList Device::EndCheck()
 QString Device::Summary() const
 {
     std::lock_guard lock(mutex_);
-    return QStringLiteral("device: %1 failure boxes watched (%2 link, %3 channel), %4 requests behind them; at the end "
-                          "0x0880, 0x0881, %5 positions and %6 outputs checked")
+    return QStringLiteral("device: %1 failure boxes watched (%2 link, %3 channel), %4 requests behind them; %5 set-points "
+                          "the program gave back checked against what the block held; at the end 0x0880, 0x0881, %6 "
+                          "positions and %7 outputs checked")
         .arg(linkBoxes_ + channelBoxes_)
         .arg(linkBoxes_)
         .arg(channelBoxes_)
         .arg(requestsBehind_)
+        .arg(givenBack_)
         .arg(positionsChecked_)
         .arg(registersChecked_);
 }

@@ -344,6 +344,11 @@ void Input::TypeKey(QWidget* front, char ch)
     if (window) QTest::keyClick(window, ch);
 }
 
+void Input::Type(QWidget* front, const QString& text)
+{
+    for (const QChar ch : text) TypeKey(front, ch.toLatin1());
+}
+
 void Input::AnyKey(QWidget* front)
 {
     if (random_.Percent(40)) {

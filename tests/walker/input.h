@@ -30,6 +30,8 @@ public:
     // The left button pressed and released at a point of a widget.
     void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
     void Key(QWidget* front, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Characters typed one by one in the window of the widget in front.
+    void Type(QWidget* front, const QString& text);
     void Press(QWidget* widget, QPoint at);
     void Release(QWidget* widget, QPoint at);
     // Two clicks within the double-click time. The second goes where the window system puts

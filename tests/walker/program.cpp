@@ -183,8 +183,9 @@ int Program::ConnectDialog(TForm1& form)
 void Program::DropLine(int requests, bool closeConnection)
 {
     if (closeConnection) {
-        sim_.responder.closeNext();
+        // The walk reads the request the connection closes at as not carried out.
         device_.LineFailed();
+        sim_.responder.closeNext();
     } else {
         device_.Silence(requests);
     }

@@ -2,8 +2,8 @@
 # Walks the program's windows for as long as asked: JOBS walks at a time, each a new seed,
 # the transports in turn. Failures are kept with their whole output in OUT/; of a walk that
 # passed, its summary line, what it read of the block and the Qt warnings it met. At the end:
-# the walks, their events, visits (done, given up), the failure boxes watched and the windows
-# reached, with the times each was met.
+# the walks, their events, visits (done, given up), the closes inside an operation, the failure
+# boxes watched, the set-points given back and the windows reached, with the times each was met.
 # Usage: tests/walker/run.sh SECONDS [JOBS] [BUILD] [STEPS] [FIRST_SEED]
 #   BUILD: the build folder (default build-asan, the sanitizer build; target walker)
 set -uo pipefail
@@ -50,6 +50,9 @@ awk '
   /^seed / {
     ++passed
     events += $4
+    if (index($0, "closed inside a channel dialog")) ++inDialog
+    if (index($0, "closed inside the give-back")) ++inGiveBack
+    if (index($0, "set-point written by hand")) ++byHand
     for (i = 2; i <= NF; ++i) {
       if ($i == "s;") walked += $(i - 1)
       if ($i == "visits") { visits += $(i - 1); done += substr($(i + 1), 2) }
@@ -61,13 +64,15 @@ awk '
       for (j = 1; j <= n; ++j) if (split(windows[j], met, " x") == 2) reached[met[1]] += met[2]
     }
   }
-  /^  device: / { boxes += $2; link += substr($6, 2); channel += $8; behind += $10 }
+  /^  device: / { boxes += $2; link += substr($6, 2); channel += $8; behind += $10; givenBack += $14 }
   /^FAIL / { ++failed }
   END {
     printf "walks passed: %d, failed: %d, events: %d, walk time: %d s, visits: %d (%d done, %d given up)\n",
       passed, failed, events, walked, visits, done, givenUp
-    printf "failure boxes watched: %d (%d link, %d channel), %d requests behind them; the block checked at %d ends\n",
-      boxes, link, channel, behind, passed
+    printf "the main window closed inside a channel dialog at %d ends, inside the give-back at %d; a KAN-3 set-point written by hand after a cut calibration at %d\n",
+      inDialog, inGiveBack, byHand
+    printf "failure boxes watched: %d (%d link, %d channel), %d requests behind them; %d set-points given back checked; the block checked at %d ends\n",
+      boxes, link, channel, behind, givenBack, passed
     print "windows reached (times met):"
     for (w in reached) printf "  %6d %s\n", reached[w], w | "sort -k2"
   }' "$out/run-$first.log"

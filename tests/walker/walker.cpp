@@ -3,6 +3,7 @@
 #include "app/grid/ex_grid.h"
 #include "app/link/linkglobals.h"
 #include "app/service/chanservice_step.h"
+#include "app/service/setvalform.h"
 #include "common/ex_controls.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
@@ -42,6 +43,11 @@ constexpr int kBoxWaitMs = 1000, kFailureReadMs = 300, kRealBoxesPercent = 50, k
 // In this share of the channel visits the block of the channel no longer echoes its commands:
 // the operation times out on a line that answers.
 constexpr int kDeafBlockPercent = 15;
+// The line drops at this share of the closes of a channel operation's windows, so that the
+// operation's end (its leave, a KAN-3's set-point given back) meets it.
+constexpr int kDropAtChannelClosePercent = 10;
+// A line cut for good stays silent until the walk connects again.
+constexpr int kCutRequests = 1000000;
 // The walk's end (the line connected and given back) is done in this time.
 constexpr int kEndMoveLimitMs = 60000;
 // The line drops now and then while a window is walked; in the connection's own visit it fails
@@ -49,6 +55,9 @@ constexpr int kEndMoveLimitMs = 60000;
 constexpr int kDropPercent = 2, kConnectionFailingStartPercent = 35;
 // Positions in the simulated line.
 constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
+// KAN-3's set-point output O+7 in its channel grid; the write-value dialog goes there in this
+// share of its visits.
+constexpr int kKan3SetPointRow = 16, kKan3SetPointPercent = 33;
 enum Visit {
     kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
     kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kLeadingBlock, kVisitCount
@@ -86,6 +95,11 @@ private:
 Walker::Walker(Program& program, Random& random, int events, int seconds, int only)
     : program_(program), random_(random), input_(random), events_(events), seconds_(seconds), only_(only)
 {
+    // The seed's own, before the line's timing has a say in the choices: a visit walked again
+    // and again ends as usual.
+    const End ends[] = {End::InChannelDialog, End::InChannelDialog, End::InGiveBack, End::InGiveBack,
+                        End::SetPointByHand, End::Usual, End::Usual, End::Usual};
+    end_ = only_ >= 0 ? End::Usual : ends[random_.Below(int(std::size(ends)))];
 }
 
 bool Walker::Over() const
@@ -119,7 +133,7 @@ void Walker::Tick()
     // The next tick is due before this one acts: when the event opens a modal window, the
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
-    NoteAskedWrite();
+    NoteWalkWrite();
     // A box freed without being hidden first.
     if (failureBoxUp_ && !failureBox_) BoxHidden(nullptr);
     QWidget* front = Front();
@@ -142,16 +156,32 @@ void Walker::Tick()
     else VisitTick();
 }
 
-void Walker::NoteAskedWrite()
+std::optional<std::pair<uint16_t, uint16_t>> Walker::WriteTarget()
 {
     TForm1& f = form();
-    if (!f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return;
+    if (!f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return std::nullopt;
     const std::pair<uint16_t, uint16_t> write{MbSharedMemory.WriteReg, WireToHost(MbSharedMemory.WriteValue)};
     f.MemorySemaphore->release();
-    if (write == askedWrite_) return;
-    askedWrite_ = write;
-    note(QStringLiteral("the write-value dialog asked for %1 in register %2").arg(write.second).arg(write.first));
-    program_.Block().Asked(write.first, write.second);
+    return write;
+}
+
+void Walker::WalkWriting()
+{
+    walkWriting_ = WriteTarget().value_or(std::pair<uint16_t, uint16_t>{0, 0});
+    program_.Block().WalkWriting();
+}
+
+void Walker::NoteWalkWrite()
+{
+    // The dialog's operation writes the value once the dialog has returned, and the worker
+    // sends it in its next cycle.
+    if (!walkWriting_ || form().FChannelOperation) return;
+    const std::pair<uint16_t, uint16_t> before = *std::exchange(walkWriting_, std::nullopt);
+    std::optional<std::pair<uint16_t, uint16_t>> asked = WriteTarget();
+    if (asked == before) asked.reset();
+    if (asked)
+        note(QStringLiteral("the write-value dialog asked for %1 in register %2").arg(asked->second).arg(asked->first));
+    program_.Block().WalkWritten(asked);
 }
 
 void Walker::MaybeDropLine(int percent)
@@ -212,10 +242,14 @@ void Walker::InWindow(QWidget* front)
         } else {
             note(QStringLiteral("window: ") + Input::Name(front) + QStringLiteral(" \"") + front->windowTitle() + QLatin1Char('"') +
                  (acceptNext_ ? QStringLiteral(", to be accepted") : QString()));
-            met_.push_back({front, acceptNext_ ? 0 : random_.Between(3, 60), 0, {}, {}, std::exchange(acceptNext_, false)});
+            met_.push_back({front, acceptNext_ ? 0 : random_.Between(3, 60), 0, {}, {}, std::exchange(acceptNext_, false),
+                            std::exchange(typeNext_, {})});
+            if (auto* dialog = qobject_cast<service::TformSetVal*>(front))
+                QObject::connect(dialog, &QDialog::accepted, dialog, [this] { WalkWriting(); });
         }
         it = met_.end() - 1;
     }
+    ActInside(front, box != nullptr, *it);
     if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
     if (it->budget > 0 && !Over()) {
         --it->budget;
@@ -224,8 +258,43 @@ void Walker::InWindow(QWidget* front)
         return;
     }
     if (!CloseDue(*it, Input::Name(front))) return;
-    if (box) AnswerBox(box);
-    else CloseWindow(front, std::exchange(it->accept, false));
+    if (it->untilLinkLost && LinkAnswers()) return;
+    if (box) {
+        AnswerBox(box);
+        return;
+    }
+    if (!it->typed.isEmpty()) {
+        input_.Type(front, std::exchange(it->typed, {}));
+        return;
+    }
+    if (form().FChannelOperation) MaybeDropLine(kDropAtChannelClosePercent);
+    CloseWindow(front, std::exchange(it->accept, false));
+}
+
+void Walker::ActInside(QWidget* front, bool box, Met& met)
+{
+    // A channel dialog is a window of its own while a channel operation is on the stack.
+    const bool channelDialog = !box && form().FChannelOperation;
+    switch (inside_) {
+    case Inside::Nothing: return;
+    case Inside::CutLine:
+        if (!channelDialog) return;
+        event(QStringLiteral("line: cut for good while %1 is up").arg(Input::Name(front)));
+        program_.DropLine(kCutRequests, program_.Link() == Transport::Tcp);
+        // Left only once the program has seen its link fail: the block stays in its service mode.
+        met.budget = 0;
+        met.untilLinkLost = true;
+        break;
+    case Inside::CloseInChannelDialog:
+    case Inside::CloseInGiveBack:
+        // The give-back's box, or the one that tells what could not be given back.
+        if (inside_ == Inside::CloseInChannelDialog ? !channelDialog : !box) return;
+        event(QStringLiteral("close the main window, as its title bar does, while %1 is up").arg(Input::Name(front)));
+        closedInside_ = true;
+        form().close();
+        break;
+    }
+    inside_ = Inside::Nothing;
 }
 
 bool Walker::CloseDue(Met& met, const QString& name)
@@ -242,9 +311,11 @@ bool Walker::CloseDue(Met& met, const QString& name)
 void Walker::CloseWindow(QWidget* front, bool accept)
 {
     if (accept) {
+        // The write-value dialog's OK writes.
+        static const QStringList kAcceptTexts{QStringLiteral("OK"), QStringLiteral("Записать")};
         for (QWidget* w : Input::Controls(front, false)) {
             auto* button = qobject_cast<QAbstractButton*>(w);
-            if (button && button->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+            if (button && kAcceptTexts.contains(button->text().remove(QLatin1Char('&')))) {
                 input_.Click(button, Centre(button));
                 return;
             }
@@ -311,6 +382,8 @@ void Walker::Finish()
         QApplication::quit();
         return;
     }
+    // Asked inside an operation, the close is the program's to carry out from then on.
+    if (closedInside_) move_ = moves_.size();
     if (move_ < moves_.size()) {
         static QElapsedTimer moveClock;
         if (tries_++ == 0) moveClock.start();
@@ -337,8 +410,76 @@ std::vector<Walker::Move> Walker::EndMoves()
     // the walk's links left in the block (a position left in service mode, a value owed); then
     // "Стоп", or the close on the running link, which leaves service mode itself.
     std::vector<Move> moves{NoConfiguration(), Disconnected(), Connected(), LineAnswers()};
-    if (random_.Percent(50)) moves.push_back(Disconnected());
+    // A configuration the walk wrote to the leading block may have left the line without its
+    // channels: the walk then ends as usual.
+    for (int position : {kKdv31, kKht7, kKan3, kKam3, kKwt7})
+        if (!program_.Block().Holds(position)) end_ = End::Usual;
+    const auto append = [&moves](std::vector<Move> more) { moves.insert(moves.end(), more.begin(), more.end()); };
+    switch (end_) {
+    case End::Usual:
+        if (random_.Percent(50)) moves.push_back(Disconnected());
+        break;
+    case End::InChannelDialog: {
+        // The close while a channel dialog is up: held until the operation has ended.
+        std::vector<Move> channel = ChannelVisit(random_.Below(kWriteValue + 1), 0);
+        channel.insert(channel.end() - 1, Arm(Inside::CloseInChannelDialog));
+        append(std::move(channel));
+        break;
+    }
+    case End::InGiveBack: {
+        // The next link gives the cut calibration's block its leave; the block does not answer
+        // it, the leave times out, and the close comes while the give-back's box is up: held
+        // until the give-back has ended.
+        const std::pair<int, int> calibrations[] = {{kKht7Clbr, kKht7}, {kKwt7Clbr, kKwt7}, {kKam3Clbr, kKam3}};
+        const auto [visit, position] = calibrations[random_.Below(3)];
+        append(CutCalibration(visit));
+        append({Disconnected(), WritesUnanswered(position), Arm(Inside::CloseInGiveBack), Connected(), WritesUnanswered(-1),
+                Arm(Inside::Nothing)});
+        break;
+    }
+    case End::SetPointByHand: {
+        // KAN-3's leave goes unanswered at the next link, which cannot give the set-point back;
+        // the user sets the output by hand, and the link after must leave that value alone.
+        const QString value = QString::number(random_.Between(1000, 9999));
+        append(CutCalibration(kKan3Clbr));
+        append({Disconnected(), WritesUnanswered(kKan3), Connected(), WritesUnanswered(-1), SelectPosition(kKan3),
+                SelectRow(kKan3SetPointRow), Run(TMainAction::SetValue, false, true, value), Disconnected(), Connected(),
+                LineAnswers()});
+        break;
+    }
+    }
     return moves;
+}
+
+std::vector<Walker::Move> Walker::CutCalibration(int visit)
+{
+    std::vector<Move> moves = ChannelVisit(visit, 0);
+    moves.insert(moves.end() - 1, Arm(Inside::CutLine));
+    // No dialog, no cut: the entry failed.
+    moves.push_back(Arm(Inside::Nothing));
+    return moves;
+}
+
+Walker::Move Walker::Arm(Inside inside)
+{
+    static const QString kWhat[] = {QStringLiteral("nothing more inside"), QStringLiteral("the line cut in the dialog"),
+                                    QStringLiteral("the main window closed in the dialog"),
+                                    QStringLiteral("the main window closed in the give-back")};
+    return {kWhat[int(inside)], [this, inside] {
+                inside_ = inside;
+                // The give-back's box comes up in a loop of its own, which the close can come in.
+                if (inside == Inside::CloseInGiveBack) program_.ShowBoxes(true);
+                return true;
+            }};
+}
+
+Walker::Move Walker::WritesUnanswered(int position)
+{
+    return {QStringLiteral("the writes of position %1 unanswered").arg(position), [this, position] {
+                if (position >= 0) note(QStringLiteral("device: the block in position %1 no longer answers writes").arg(position));
+                program_.Block().Unanswering(position);
+                return true;
+            }};
 }
 
 void Walker::DeafBlock(int position)
@@ -418,15 +559,19 @@ Walker::Move Walker::Connected(int failingStartPercent)
             }};
 }
 
+bool Walker::LinkAnswers()
+{
+    TForm1& f = form();
+    if (!(TcpLinkOpen || ComLinkOpen) || !f.MemorySemaphore || f.MemorySemaphore->wait() != platform::WaitResult::Signaled)
+        return false;
+    const bool answers = !service::LinkUnhealthy(MbSharedMemory);
+    f.MemorySemaphore->release();
+    return answers;
+}
+
 Walker::Move Walker::LineAnswers()
 {
-    return {QStringLiteral("the line answers"), [this] {
-                TForm1& f = form();
-                if (f.MemorySemaphore->wait() != platform::WaitResult::Signaled) return false;
-                const bool answers = !service::LinkUnhealthy(MbSharedMemory);
-                f.MemorySemaphore->release();
-                return answers;
-            }};
+    return {QStringLiteral("the line answers"), [this] { return LinkAnswers(); }};
 }
 
 Walker::Move Walker::Disconnected()
@@ -469,15 +614,17 @@ Walker::Move Walker::SelectRow(int row)
             }};
 }
 
-Walker::Move Walker::Run(TMainAction action, bool optional, bool accept)
+Walker::Move Walker::Run(TMainAction action, bool optional, bool accept, const QString& typed)
 {
     return {QStringLiteral("command %1%2").arg(int(action)).arg(accept ? QStringLiteral(", its dialog accepted") : QString()),
-            [this, action, accept] {
+            [this, action, accept, typed] {
                 form().ActionList1Update();
                 if (!form().Action(action)->isEnabled()) return false;
                 acceptNext_ = accept;
+                typeNext_ = typed;
                 ClickAction(form().Action(action));
                 acceptNext_ = false;
+                typeNext_.clear();
                 return true;
             },
             optional};
@@ -542,11 +689,27 @@ Walker::Move Walker::ServiceKeys()
             }};
 }
 
-std::vector<Walker::Move> Walker::Channel(int position, std::vector<int> rows, TMainAction action)
+std::vector<Walker::Move> Walker::Channel(int position, std::vector<int> rows, TMainAction action, int deafPercent)
 {
-    if (action != TMainAction::SetValue && random_.Percent(kDeafBlockPercent)) DeafBlock(position);
+    if (action != TMainAction::SetValue && random_.Percent(deafPercent)) DeafBlock(position);
     return {NoConfiguration(), Connected(), SelectPosition(position),
             SelectRow(rows[size_t(random_.Below(int(rows.size())))]), Run(action)};
+}
+
+std::vector<Walker::Move> Walker::ChannelVisit(int visit, int deafPercent)
+{
+    switch (visit) {
+    case kKht7Clbr: return Channel(kKht7, {1, 2}, TMainAction::ClbrChan, deafPercent);
+    case kKwt7Clbr: return Channel(kKwt7, {1, 2}, TMainAction::ClbrChan, deafPercent);
+    case kKam3Clbr: return Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan, deafPercent);
+    case kKan3Clbr: return Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan, deafPercent);
+    case kChanParams: return Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan, deafPercent);
+    default:
+        // An output of KDV-3.1, or KAN-3's set-point output, which its calibration drives and
+        // gives back: a value the walk writes there is the user's from then on.
+        if (random_.Percent(kKan3SetPointPercent)) return Channel(kKan3, {kKan3SetPointRow}, TMainAction::SetValue, 0);
+        return Channel(kKdv31, {3, 4}, TMainAction::SetValue, 0);
+    }
 }
 
 void Walker::NextVisit()
@@ -564,15 +727,12 @@ void Walker::NextVisit()
     program_.ShowBoxes(realBoxes);
     DeafBlock(-1);
     switch (visit) {
-    case kKht7Clbr: moves_ = Channel(kKht7, {1, 2}, TMainAction::ClbrChan); break;
-    case kKwt7Clbr: moves_ = Channel(kKwt7, {1, 2}, TMainAction::ClbrChan); break;
-    case kKam3Clbr: moves_ = Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan); break;
-    case kKan3Clbr: moves_ = Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan); break;
-    case kChanParams: {
-        moves_ = Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan);
-        break;
-    }
-    case kWriteValue: moves_ = Channel(kKdv31, {3, 4}, TMainAction::SetValue); break;
+    case kKht7Clbr:
+    case kKwt7Clbr:
+    case kKam3Clbr:
+    case kKan3Clbr:
+    case kChanParams:
+    case kWriteValue: moves_ = ChannelVisit(visit, kDeafBlockPercent); break;
     case kRegisterMap: moves_ = {Trigger(form().Modbus1, QStringLiteral("register map"))}; break;
     case kClbrLog: moves_ = {Connected(), Run(TMainAction::Report)}; break;
     case kConfiguration: {
@@ -653,12 +813,18 @@ QString Walker::Summary() const
 {
     QStringList reached;
     for (const auto& [name, count] : reached_) reached << QStringLiteral("%1 x%2").arg(name).arg(count);
-    return QStringLiteral("%1 events, %2 visits (%3 done, %4 given up%5), %6 s; reached: %7")
+    QString end = QStringLiteral("ended as a user ends the work");
+    if (end_ == End::SetPointByHand) end += QStringLiteral(", a KAN-3 set-point written by hand after a cut calibration");
+    if (end_ == End::InChannelDialog || end_ == End::InGiveBack)
+        end = QStringLiteral("the main window %1 inside %2")
+                  .arg(closedInside_ ? QStringLiteral("closed") : QStringLiteral("not closed (nothing came up)"),
+                       end_ == End::InChannelDialog ? QStringLiteral("a channel dialog") : QStringLiteral("the give-back"));
+    return QStringLiteral("%1 events, %2 visits (%3 done, %4 given up%5), %6, %7 s; reached: %8")
         .arg(eventsPlayed())
         .arg(visits_)
         .arg(visitsDone_)
         .arg(visitsGivenUp_)
-        .arg(givenUp_.isEmpty() ? QString() : QStringLiteral(": ") + givenUp_.join(QStringLiteral(", ")))
+        .arg(givenUp_.isEmpty() ? QString() : QStringLiteral(": ") + givenUp_.join(QStringLiteral(", ")), end)
         .arg(clock_.elapsed() / 1000.0, 0, 'f', 1)
         .arg(reached.join(QStringLiteral("; ")));
 }

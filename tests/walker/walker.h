@@ -4,7 +4,9 @@
 // main window, the command's tool-bar button clicked), a seeded random run of input events in
 // each window that comes up, and the window closed. In some visits the message boxes come up
 // for real and are answered through the window system. It goes on until the events asked for
-// have been played, then closes every window and the main window.
+// have been played, then closes every window and the main window, as the seed chooses: once the
+// line has been given back, or inside a channel dialog or the give-back of what a cut
+// calibration owed.
 #include "tests/walker/input.h"
 #include "tests/walker/program.h"
 #include "tests/walker/random.h"
@@ -31,7 +33,8 @@ public:
     Walker(Program& program, Random& random, int events, int seconds, int only = -1);
     // Starts the walk; QApplication::exec() then runs it and returns once the main window closed.
     // The walk ends as a user ends the work: the line given back, the configuration left, the
-    // line connected, "Стоп" or not, and the main window closed.
+    // line connected, "Стоп" or not, and the main window closed; or, as its seed chooses, with
+    // the close inside a channel dialog or inside the give-back of a cut calibration (End).
     void Start();
     QString Summary() const;
     // No visit of the walk came to its end: it walked nothing it set out to walk.
@@ -47,6 +50,8 @@ private:
     // The next dialog met is left with its OK button, without events of its own: the move
     // that opens it wants what the dialog sets.
     bool acceptNext_ = false;
+    // Typed into that dialog before its OK.
+    QString typeNext_;
 
     void Tick();
     QWidget* Front() const;
@@ -59,8 +64,14 @@ private:
     void BoxShown(QMessageBox* box);
     void BoxHidden(QMessageBox* box);
     void Finish();
-    // The write-value dialog's last write, as the program asked the worker for it.
-    void NoteAskedWrite();
+    // The walk confirmed the write-value dialog; once its operation is over, the write the
+    // program asked the worker for it is the walk's.
+    void WalkWriting();
+    void NoteWalkWrite();
+    // The register and value the worker is asked to write through its write-register target.
+    std::optional<std::pair<uint16_t, uint16_t>> WriteTarget();
+    // The link is open and answers.
+    bool LinkAnswers();
     void DeafBlock(int position);
     void NextVisit();
     void VisitTick();
@@ -74,7 +85,7 @@ private:
     Move Connected(int failingStartPercent = kFailingStartPercent);
     Move SelectPosition(int position);
     Move SelectRow(int row);
-    Move Run(TMainAction action, bool optional = false, bool accept = false);
+    Move Run(TMainAction action, bool optional = false, bool accept = false, const QString& typed = {});
     Move Trigger(QAction* action, const QString& what);
     Move NewConfiguration();
     Move BlockItem(const QString& name);
@@ -82,8 +93,27 @@ private:
     Move ServiceKeys();
     Move Disconnected();
     Move LineAnswers();
-    std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action);
+    std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action, int deafPercent);
+    // The moves of a channel visit (a calibration, the parameters, the write-value dialog).
+    std::vector<Move> ChannelVisit(int visit, int deafPercent);
     std::vector<Move> EndMoves();
+    // How the walk ends: as a user ends the work (the line given back, the main window closed),
+    // or with the main window closed, as its title bar closes it, inside an operation: while a
+    // channel dialog is up, or while the program gives back what a calibration cut by a lost
+    // line owed its block, whose leave goes unanswered, so that the give-back's box is up; or,
+    // after a KAN-3 calibration cut so and a give-back its block did not answer, with a value
+    // the walk writes to the set-point output through the write-value dialog, which the next
+    // link may no longer give back over.
+    enum class End { Usual, InChannelDialog, InGiveBack, SetPointByHand };
+    // What the walk does in the next window it meets inside an operation.
+    enum class Inside { Nothing, CutLine, CloseInChannelDialog, CloseInGiveBack };
+    Move Arm(Inside inside);
+    // A calibration visit whose line is cut for good while its dialog is up: the dialog is left
+    // once the program has seen its link fail, and the block stays in calibration mode.
+    std::vector<Move> CutCalibration(int visit);
+    // The block in this position carries out what is written to it but does not answer (-1:
+    // all answer again).
+    Move WritesUnanswered(int position);
 
     TForm1& form() { return program_.Form(); }
     QTreeWidgetItem* Node(int position);
@@ -110,11 +140,16 @@ private:
         QElapsedTimer closing;
         std::optional<qint64> lastAttempt;
         bool accept = false;  // left with its OK button at the first attempt
+        QString typed = {};   // typed before that
+        bool untilLinkLost = false;  // closed only once the link has failed (its line was cut)
     };
     std::vector<Met> met_;
     // Whether a window met is due for another attempt to close it; one still open after the
     // limit is a fault.
     bool CloseDue(Met& met, const QString& name);
+    // What the walk does inside the window in front when its end asks for it: the line cut for
+    // good in a channel dialog, or the main window closed as by its title bar.
+    void ActInside(QWidget* front, bool box, Met& met);
     // The main window, asked to close at the end of the walk.
     Met mainWindow_{};
     std::vector<Move> moves_;
@@ -130,7 +165,12 @@ private:
     int deafBlock_ = -1;  // the position whose block does not echo in this visit
     QPointer<QMessageBox> failureBox_;  // a box shown for real that reports a failure
     bool failureBoxUp_ = false;
-    std::pair<uint16_t, uint16_t> askedWrite_{0, 0};
+    // The worker's write target as the walk confirmed the write-value dialog, until its
+    // operation is over.
+    std::optional<std::pair<uint16_t, uint16_t>> walkWriting_;
+    End end_ = End::Usual;
+    Inside inside_ = Inside::Nothing;
+    bool closedInside_ = false;  // the main window was asked to close inside an operation
     std::vector<int> order_;
     QStringList givenUp_;
     std::map<QString, int> reached_;  // windows met, by class
