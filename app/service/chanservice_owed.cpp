@@ -69,7 +69,8 @@ void BackToIdle(const TChanLink& link)
     });
 }
 
-// One position's record given back, or not: the position's own line for what it could not.
+// One position's record given back, or dropped where the block no longer needs it; false when the
+// block could not be read or given its due (the record stays).
 bool GiveBack(const TChanLink& link, const TOwedLeave& owed)
 {
     bool same = false;
