@@ -286,7 +286,10 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
         f.CheckHeartbeat(n);
         s = 16;
         break;
+    // Answers that only move the sequence on are checked all the same: a refused one is a failed
+    // exchange like any other.
     case 32:
+        f.CheckWrite0881(n);
         s = 34;
         break;
     case 34:
@@ -322,6 +325,7 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
             s = s0 == 52 ? 54 : 52;
         break;
     case 94:
+        f.CheckWrite(In.WriteReg, 1, n);
         TakeTarget(s);
         break;
     case 240:

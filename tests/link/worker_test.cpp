@@ -133,10 +133,19 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
     });
     for (int k = 0; k < l.outCount; ++k)
         line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
-    // Every answer carries two registers more than asked for.
+    // Answers of two registers more than asked for answer no request of the worker's: refused,
+    // they leave the image as it was.
     responder.oversizedNext(1000);
     select(5);
     setTarget(48);
+    ASSERT_TRUE(waitUntil([&] {
+        return state() == 48 && shared([](TMbSharedMemory& m) { return m.ErrorCount > 3; });
+    }));
+    shared([&](TMbSharedMemory& m) {
+        for (int k = 0; k < l.inCount; ++k)
+            EXPECT_EQ(m.Regs[l.inStart + k], 0) << k;
+    });
+    responder.oversizedNext(0);
     ASSERT_TRUE(waitUntil([&] {
         return shared([&](TMbSharedMemory& m) {
             return WireToHost(m.Regs[l.inStart + 7]) == 1000 + 0x0107 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
