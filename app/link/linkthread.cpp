@@ -166,18 +166,19 @@ bool TLinkThread::Cycle()
         if (MbSharedMemory.ErrorCount < kErrorCountLimit)
             ++MbSharedMemory.ErrorCount;
         Semaphore->release();
-        return true;
+    } else {
+        const int32_t s = AnswerStep(In.S0, n);
+        if (Func->SemaphoreFailed() || LockFailed || !Lock())
+            return false;
+        // The new state goes back unless the record holds it already; a 34 there (the leave
+        // sequence under way) is kept, and the leave states and 169 are always written.
+        const int32_t r = MbSharedMemory.State;
+        if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
+            MbSharedMemory.State = s;
+        Semaphore->release();
     }
-
-    const int32_t s = AnswerStep(In.S0, n);
-    if (Func->SemaphoreFailed() || LockFailed || !Lock())
-        return false;
-    // The new state goes back unless the record holds it already; a 34 there (the leave
-    // sequence under way) is kept, and the leave states and 169 are always written.
-    const int32_t r = MbSharedMemory.State;
-    if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
-        MbSharedMemory.State = s;
-    Semaphore->release();
+    if (!Terminated())
+        ExchangeJudged(Func->Answered());
     return true;
 }
 
