@@ -47,6 +47,7 @@ void MbFunc::Init(uint8_t* tx, uint8_t* rx, int tcp, uint8_t addr,
     Tcp = tcp;
     Addr = addr;
     Semaphore = std::move(semaphore);
+    AnswerTaken = true;
 }
 
 bool MbFunc::IsSlotFault(uint8_t status)
@@ -56,6 +57,7 @@ bool MbFunc::IsSlotFault(uint8_t status)
 
 int MbFunc::Frame(int pduLength)
 {
+    AfterFailure = !AnswerTaken;
     AnswerTaken = false;
     if (Tcp) {
         Tx[0] = static_cast<uint8_t>(TransId);
@@ -169,7 +171,11 @@ bool MbFunc::Finish(bool ok, const uint8_t* pdu, int length, void* dest, size_t 
         Copied = std::min(static_cast<size_t>(RequestCount) * 2, destBytes);
         if (Copied)
             std::memcpy(dest, pdu + 2, Copied);
-        MbSharedMemory.ErrorCount = 0;
+        // Over RTU the first good answer after a failed exchange may be the failed request's own,
+        // come late: on a line whose answers all come late, one in two would pass so, and the link
+        // would look sound. The failures are cleared by a second good answer in a row.
+        if (Tcp || !AfterFailure)
+            MbSharedMemory.ErrorCount = 0;
         MbSharedMemory.ExceptionReply = 0;
     } else {
         if (MbSharedMemory.ErrorCount < kErrorCountLimit)

@@ -70,7 +70,8 @@ public:
 
     // Bytes the last successful read copied.
     size_t CopiedBytes() const { return Copied; }
-    // The answer to the last request built has passed its check.
+    // The answer to the last request built has passed its check. Over RTU a good answer right
+    // after a failed exchange leaves ErrorCount as it was (see Finish).
     bool Answered() const { return AnswerTaken; }
     // A wait for MemorySemaphore failed (the box is queued); the worker must end.
     bool SemaphoreFailed() const { return LockFailed; }
@@ -94,6 +95,7 @@ private:
     uint8_t RequestFunction = 0;
     uint16_t RequestCount = 0;   // registers asked for by the last read
     size_t Copied = 0;
-    bool AnswerTaken = false;
+    bool AnswerTaken = true;    // no request is waiting for its answer, or the last one has it
+    bool AfterFailure = false;  // the request before the last one failed
     bool LockFailed = false;
 };

@@ -214,6 +214,38 @@ TEST_F(MbFuncTest, AnswerChecksKeepTheErrorCounters)
     }
 }
 
+// Over RTU the first good answer after a failed exchange may be the failed request's own, come
+// late: the failures are cleared only by the second good answer in a row. A TCP answer carries its
+// request's transaction id and clears them at once.
+TEST_F(MbFuncTest, AfterAFailedExchangeOverRtuTheSecondGoodAnswerClearsTheFailures)
+{
+    // How the exchange before fails: an answer refused by its check, or none at all (the worker
+    // counts a missing answer itself, without a check).
+    const std::vector<std::pair<const char*, bool>> failures = {{"refused", true}, {"missing", false}};
+    for (const bool tcp : {false, true}) {
+        for (const auto& [name, refused] : failures) {
+            SCOPED_TRACE(testing::Message() << (tcp ? "tcp " : "rtu ") << name);
+            init(tcp);
+            MbSharedMemory = {};
+            MbSharedMemory.ErrorCount = 2;
+            uint16_t word = 0;
+            func.ReqRead0881();
+            if (refused) {
+                EXPECT_FALSE(func.CheckRead(&word, sizeof word, answer({3, 4, 0, 1, 0, 2})));
+            }
+            const int32_t failed = MbSharedMemory.ErrorCount;
+            func.ReqRead0881();
+            EXPECT_TRUE(func.CheckRead(&word, sizeof word, answer({3, 2, 0, 7})));
+            EXPECT_TRUE(func.Answered());
+            EXPECT_EQ(WireToHost(word), 7);
+            EXPECT_EQ(MbSharedMemory.ErrorCount, tcp ? 0 : failed);
+            func.ReqRead0881();
+            EXPECT_TRUE(func.CheckRead(&word, sizeof word, answer({3, 2, 0, 8})));
+            EXPECT_EQ(MbSharedMemory.ErrorCount, 0);
+        }
+    }
+}
+
 TEST_F(MbFuncTest, TcpExceptionMarkComesFromTheFunctionCodeNotTheTransactionId)
 {
     init(true);

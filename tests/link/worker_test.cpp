@@ -331,9 +331,11 @@ using RtuWorkerTest = WorkerFixture;
 
 // Over RTU an answer does not say which request it answers, and the block polled here asks its two
 // register blocks alike (14 inputs, 14 outputs). Its answers all come after the worker's wait for
-// them, within the quiet the worker then gives the line. None of them is ever taken for another
-// request's: no register of the image shows another's value, and the failures count on to a lost
-// link. Once the answers come in time again, the image holds the block's values.
+// them: within the quiet the worker then gives the line, or after it, in the wait of the next
+// exchange (which repeats the failed request, and may take the late answer for its own). None of
+// them is ever taken for another request's: no register of the image shows another's value, and
+// the failures count on to a lost link. Once the answers come in time again, the image holds the
+// block's values.
 TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
 {
     constexpr int kKrs35 = 7;
@@ -377,12 +379,19 @@ TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
             return true;
         });
     };
+    // Every answer takes nine time units (its wait is four, and the quiet after a failure four), and
+    // so comes in the wait of the next exchange. That one passes; the answer to its own request then
+    // comes after the one after, another request, has failed, four units before the longer quiet
+    // the worker then gives the line ends: the simulator may run that much late. At 19200 baud's
+    // time unit, so that four units are long beside what a loaded machine delays it.
+    const auto nineUnits = [&] { responder.delayNext(1000000, 9 * rtuTimeUnit); };
     const struct {
         const char* name;
         int32_t timeUnit;
         std::function<void()> slow;
     } cases[] = {
         {"within the quiet after the failure", kRtuTimeUnit, afterTheFailure},
+        {"in the next exchange's wait", kDefaultTmMb[8], nineUnits},
     };
     uint16_t values = 0xA100;
     for (const auto& c : cases) {
