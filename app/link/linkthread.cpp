@@ -166,18 +166,19 @@ bool TLinkThread::Cycle()
         if (MbSharedMemory.ErrorCount < kErrorCountLimit)
             ++MbSharedMemory.ErrorCount;
         Semaphore->release();
-        return true;
+    } else {
+        const int32_t s = AnswerStep(In.S0, n);
+        if (Func->SemaphoreFailed() || LockFailed || !Lock())
+            return false;
+        // The new state goes back unless the record holds it already; a 34 there (the leave
+        // sequence under way) is kept, and the leave states and 169 are always written.
+        const int32_t r = MbSharedMemory.State;
+        if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
+            MbSharedMemory.State = s;
+        Semaphore->release();
     }
-
-    const int32_t s = AnswerStep(In.S0, n);
-    if (Func->SemaphoreFailed() || LockFailed || !Lock())
-        return false;
-    // The new state goes back unless the record holds it already; a 34 there (the leave
-    // sequence under way) is kept, and the leave states and 169 are always written.
-    const int32_t r = MbSharedMemory.State;
-    if ((s != r && r != 34) || s == 34 || s == 36 || s == 38 || s == 40 || s == 169)
-        MbSharedMemory.State = s;
-    Semaphore->release();
+    if (!Terminated())
+        ExchangeJudged(Func->Answered());
     return true;
 }
 
@@ -298,7 +299,10 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
         f.CheckHeartbeat(n);
         s = 16;
         break;
+    // Answers that only move the sequence on are checked all the same: a refused one is a failed
+    // exchange like any other.
     case 32:
+        f.CheckWrite0881(n);
         s = 34;
         break;
     case 34:
@@ -334,6 +338,7 @@ int32_t TLinkThread::AnswerStep(int32_t s0, int n)
             s = s0 == 52 ? 54 : 52;
         break;
     case 94:
+        f.CheckWrite(In.WriteReg, 1, n);
         TakeTarget(s);
         break;
     case 240:

@@ -56,6 +56,10 @@ protected:
     virtual int Transact(int length) = 0;
     // Reports a transport failure (queued message) and releases the transport.
     virtual void TransportFailed() = 0;
+    // Called after each exchange with whether its answer passed its check, before the next
+    // request: a transport whose answers do not say which request they answer lets the line
+    // fall quiet after a failed one.
+    virtual void ExchangeJudged(bool /*answered*/) {}
     // Called as the last step of Execute.
     virtual void ExecuteEnded() {}
 

@@ -47,6 +47,7 @@ void MbFunc::Init(uint8_t* tx, uint8_t* rx, int tcp, uint8_t addr,
     Tcp = tcp;
     Addr = addr;
     Semaphore = std::move(semaphore);
+    AnswerTaken = true;
 }
 
 bool MbFunc::IsSlotFault(uint8_t status)
@@ -56,6 +57,8 @@ bool MbFunc::IsSlotFault(uint8_t status)
 
 int MbFunc::Frame(int pduLength)
 {
+    AfterFailure = !AnswerTaken;
+    AnswerTaken = false;
     if (Tcp) {
         Tx[0] = static_cast<uint8_t>(TransId);
         Tx[1] = static_cast<uint8_t>(TransId >> 8);
@@ -81,6 +84,7 @@ int MbFunc::BuildRead(uint16_t start, uint16_t count)
     pdu[0] = kFnRead;
     PutBe16(pdu + 1, start);
     PutBe16(pdu + 3, count);
+    RequestFunction = kFnRead;
     RequestCount = count;
     return Frame(5);
 }
@@ -93,6 +97,7 @@ int MbFunc::BuildWrite(uint16_t start, uint16_t count, const void* data)
     PutBe16(pdu + 3, count);
     pdu[5] = static_cast<uint8_t>(count * 2);
     std::memcpy(pdu + 6, data, static_cast<size_t>(count) * 2);
+    RequestFunction = kFnWrite;
     RequestCount = 0;
     return Frame(6 + count * 2);
 }
@@ -140,23 +145,44 @@ bool MbFunc::Lock()
     return false;
 }
 
-bool MbFunc::Finish(bool ok, bool wellFramed, const uint8_t* data, size_t bytes, void* dest, size_t destBytes)
+// The PDU of a well-framed answer from the leading block (over RTU: from its address), null for
+// any other; length is the PDU's.
+const uint8_t* MbFunc::AnswerPdu(int n, int& length) const
+{
+    if (!WellFramed(n))
+        return nullptr;
+    if (Tcp) {
+        length = n - kTcpHeader;
+        return Rx + kTcpHeader;
+    }
+    if (Rx[0] != Addr)
+        return nullptr;
+    length = n - 3;
+    return Rx + 1;
+}
+
+bool MbFunc::Finish(bool ok, const uint8_t* pdu, int length, void* dest, size_t destBytes)
 {
     if (!Lock())
         return false;
+    AnswerTaken = ok;
     if (ok) {
-        // The answer's byte count is the block's word; never copy more than was asked
-        // for or than the destination holds.
-        Copied = std::min({bytes, static_cast<size_t>(RequestCount) * 2, destBytes});
+        // A read answer carries exactly the registers asked for; the destination may hold fewer.
+        Copied = std::min(static_cast<size_t>(RequestCount) * 2, destBytes);
         if (Copied)
-            std::memcpy(dest, data, Copied);
-        MbSharedMemory.ErrorCount = 0;
+            std::memcpy(dest, pdu + 2, Copied);
+        // Over RTU the first good answer after a failed exchange may be the failed request's own,
+        // come late: on a line whose answers all come late, one in two would pass so, and the link
+        // would look sound. The failures are cleared by a second good answer in a row.
+        if (Tcp || !AfterFailure)
+            MbSharedMemory.ErrorCount = 0;
         MbSharedMemory.ExceptionReply = 0;
     } else {
         if (MbSharedMemory.ErrorCount < kErrorCountLimit)
             ++MbSharedMemory.ErrorCount;
-        const int fnAt = Tcp ? kTcpHeader : 1;
-        if (wellFramed && (Rx[fnAt] & 0x80))
+        // Only the block's refusal of this request is an exception answer: its function code with
+        // bit 7 set, and the exception code.
+        if (pdu && length == 2 && pdu[0] == (RequestFunction | 0x80))
             MbSharedMemory.ExceptionReply = 1;
     }
     Semaphore->release();
@@ -166,38 +192,19 @@ bool MbFunc::Finish(bool ok, bool wellFramed, const uint8_t* data, size_t bytes,
 bool MbFunc::CheckRead(void* dest, size_t destBytes, int n)
 {
     Copied = 0;
-    const bool framed = WellFramed(n);
-    bool ok = false;
-    const uint8_t* data = nullptr;
-    size_t bytes = 0;
-    if (framed) {
-        if (Tcp)
-            ok = n >= 9 && Rx[7] == kFnRead && Rx[8] + 9 == n;
-        else
-            ok = Rx[0] == Addr && Rx[1] == kFnRead && Rx[2] + 5 == n;
-        if (ok) {
-            data = Rx + (Tcp ? 9 : 3);
-            bytes = Rx[Tcp ? 8 : 2];
-        }
-    }
-    // A TCP answer of only the header has no function code to judge.
-    const bool exceptionVisible = framed && n > (Tcp ? kTcpHeader : 1);
-    return Finish(ok, exceptionVisible, data, bytes, dest, destBytes);
+    int length = 0;
+    const uint8_t* pdu = AnswerPdu(n, length);
+    // An answer of another count belongs to another request, whatever its registers say.
+    const bool ok = pdu && length >= 2 && pdu[0] == kFnRead && pdu[1] == 2 * RequestCount && pdu[1] + 2 == length;
+    return Finish(ok, pdu, length, dest, destBytes);
 }
 
 bool MbFunc::CheckWrite(uint16_t start, uint16_t count, int n)
 {
-    const bool framed = WellFramed(n);
-    bool ok = false;
-    if (framed) {
-        if (Tcp)
-            ok = n == 12 && Rx[7] == kFnWrite && GetBe16(Rx + 8) == start && GetBe16(Rx + 10) == count;
-        else
-            ok = n == 8 && Rx[0] == Addr && Rx[1] == kFnWrite && GetBe16(Rx + 2) == start
-                 && GetBe16(Rx + 4) == count;
-    }
-    const bool exceptionVisible = framed && n > (Tcp ? kTcpHeader : 1);
-    return Finish(ok, exceptionVisible, nullptr, 0, nullptr, 0);
+    int length = 0;
+    const uint8_t* pdu = AnswerPdu(n, length);
+    const bool ok = pdu && length == 5 && pdu[0] == kFnWrite && GetBe16(pdu + 1) == start && GetBe16(pdu + 3) == count;
+    return Finish(ok, pdu, length, nullptr, 0);
 }
 
 bool MbFunc::CheckLineStatus(int n)
@@ -220,7 +227,5 @@ bool MbFunc::CheckSlotState(int n)
 bool MbFunc::CheckModeEcho(uint16_t expected, int n)
 {
     uint16_t word = 0;
-    if (!CheckRead(&word, sizeof word, n))
-        return false;
-    return Copied == sizeof word && WireToHost(word) == expected;
+    return CheckRead(&word, sizeof word, n) && WireToHost(word) == expected;
 }

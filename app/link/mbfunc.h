@@ -52,9 +52,12 @@ public:
     int ReqHeartbeat() { return BuildRead(0, 0); }
 
     // Checkers of an answer of n bytes in Rx, always against the last request. A missing or
-    // short answer (n below kMinAnswer, a transport's failure included) fails its check.
-    // A good read copies at most the requested count of registers and never more than
-    // destBytes (a destination may be null with destBytes 0).
+    // short answer (n below kMinAnswer, a transport's failure included) fails its check, and so
+    // does one that answers another request: over RTU an answer does not say which request it
+    // answers, so it must come from the leading block's address with the request's function
+    // and carry exactly the registers asked for (a read) or echo the register and count
+    // written (a write). A good read copies never more than destBytes (a destination may be
+    // null with destBytes 0).
     bool CheckRead(void* dest, size_t destBytes, int n);
     bool CheckWrite(uint16_t start, uint16_t count, int n);
     bool CheckLineStatus(int n);
@@ -69,6 +72,9 @@ public:
 
     // Bytes the last successful read copied.
     size_t CopiedBytes() const { return Copied; }
+    // The answer to the last request built has passed its check. Over RTU a good answer right
+    // after a failed exchange leaves ErrorCount as it was (see Finish).
+    bool Answered() const { return AnswerTaken; }
     // A wait for MemorySemaphore failed (the box is queued); the worker must end.
     bool SemaphoreFailed() const { return LockFailed; }
 
@@ -82,12 +88,16 @@ public:
 private:
     int Frame(int pduLength);
     bool WellFramed(int n) const;
-    bool Finish(bool ok, bool wellFramed, const uint8_t* data, size_t bytes, void* dest, size_t destBytes);
+    const uint8_t* AnswerPdu(int n, int& length) const;
+    bool Finish(bool ok, const uint8_t* pdu, int length, void* dest, size_t destBytes);
     bool CheckModeEcho(uint16_t expected, int n);
     bool Lock();
 
     uint16_t SentTransId = 0;    // transaction id of the last TCP request
+    uint8_t RequestFunction = 0;
     uint16_t RequestCount = 0;   // registers asked for by the last read
     size_t Copied = 0;
+    bool AnswerTaken = true;    // no request is waiting for its answer, or the last one has it
+    bool AfterFailure = false;  // the request before the last one failed
     bool LockFailed = false;
 };

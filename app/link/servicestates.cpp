@@ -306,6 +306,7 @@ void TLinkThread::ServiceAnswer(int32_t s0, int n, int32_t& s)
             s = 132;
         break;
     case 132:
+        f.CheckHeartbeat(n);
         Sleep(kShortPause);
         TakeTarget(s);
         break;
@@ -341,6 +342,7 @@ void TLinkThread::ServiceAnswer(int32_t s0, int n, int32_t& s)
         }
         break;
     case 144:
+        f.CheckHeartbeat(n);
         if (!TakeTarget(s))
             Sleep(kShortPause);
         break;

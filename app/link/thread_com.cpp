@@ -27,3 +27,8 @@ void Tthread_com::TransportFailed()
 {
     PostLinkMessage("COMPORT error, terminate", LinkIcon::Error);
 }
+
+void Tthread_com::ExchangeJudged(bool answered)
+{
+    Transport.Judged(answered, StopFlag());
+}

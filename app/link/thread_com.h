@@ -16,6 +16,7 @@ public:
 private:
     int Transact(int length) override;
     void TransportFailed() override;
+    void ExchangeJudged(bool answered) override;
 
     uint8_t TxBuf[kBufferSize] = {};
     uint8_t RxBuf[kBufferSize] = {};

@@ -168,6 +168,32 @@ TEST_F(MbFuncTest, AnswerChecksKeepTheErrorCounters)
          checkService, false, 4, 1, 0, 0},
         {"mode echo 7", true, modeEcho, {3, 2, 0, 7}, 0, none, checkService, true, 4, 0, 0, 0},
         {"rtu wrong byte count", false, read2, good2, 0, badCount, checkRead, false, 0, 0, 1, 0},
+        // Well-framed answers to another request: over RTU nothing else tells them apart.
+        {"rtu read answer of more registers than asked", false, read2, {3, 8, 0, 1, 0, 2, 0, 3, 0, 4}, 0, none,
+         checkRead, false, 0, 0, 1, 0},
+        {"tcp read answer of fewer registers than asked", true, read2, {3, 2, 0, 1}, 0, none, checkRead, false,
+         0, 0, 1, 0},
+        {"rtu heartbeat answered with a register", false, heartbeat, {3, 2, 0, 1}, 0, none, heartbeatCheck, false,
+         0, 0, 1, 0},
+        {"rtu read answer of another function", false, read2, {4, 4, 0, 1, 0, 2}, 0, none, checkRead, false, 0, 0,
+         1, 0},
+        {"rtu write echo to a read", false, read2, {16, 0, 0x20, 0, 2}, 0, none, checkRead, false, 0, 0, 1, 0},
+        {"rtu read answer to a write", false, write0881, {3, 2, 0, 50}, 0, none, checkWrite0881, false, 0, 0, 1, 0},
+        {"rtu write echo of another count", false, write0881, {16, 0x08, 0x81, 0, 2}, 0, none, checkWrite0881,
+         false, 0, 0, 1, 0},
+        {"tcp write echo of another register", true, write0881, {16, 0x08, 0x80, 0, 1}, 0, none, checkWrite0881,
+         false, 0, 0, 1, 0},
+        // An exception answer to another request is no refusal of this one.
+        {"rtu exception answer of another function", false, read2, {0x90, 2}, 0, none, checkRead, false, 0, 0, 1,
+         0},
+        {"tcp exception answer of another function", true, write0881, {0x83, 2}, 0, none, checkWrite0881, false,
+         0, 0, 1, 0},
+        {"rtu exception answer from another address", false, read2, {0x83, 2}, 0, [&](Bytes& a) {
+             a[0] = 2;
+             recrc(a);
+         }, checkRead, false, 0, 0, 1, 0},
+        {"rtu exception answer to a write", false, write0881, {0x90, 4}, 0, none, checkWrite0881, false, 0, 0, 1,
+         1},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +209,40 @@ TEST_F(MbFuncTest, AnswerChecksKeepTheErrorCounters)
         EXPECT_EQ(c.check(func, n), c.passes);
         EXPECT_EQ(MbSharedMemory.ErrorCount, c.errorsAfter);
         EXPECT_EQ(MbSharedMemory.ExceptionReply, c.exceptionAfter);
+        // A good exchange, whatever the answer says.
+        EXPECT_EQ(func.Answered(), c.errorsAfter == 0);
+    }
+}
+
+// Over RTU the first good answer after a failed exchange may be the failed request's own, come
+// late: the failures are cleared only by the second good answer in a row. A TCP answer carries its
+// request's transaction id and clears them at once.
+TEST_F(MbFuncTest, AfterAFailedExchangeOverRtuTheSecondGoodAnswerClearsTheFailures)
+{
+    // How the exchange before fails: an answer refused by its check, or none at all (the worker
+    // counts a missing answer itself, without a check).
+    const std::vector<std::pair<const char*, bool>> failures = {{"refused", true}, {"missing", false}};
+    for (const bool tcp : {false, true}) {
+        for (const auto& [name, refused] : failures) {
+            SCOPED_TRACE(testing::Message() << (tcp ? "tcp " : "rtu ") << name);
+            init(tcp);
+            MbSharedMemory = {};
+            MbSharedMemory.ErrorCount = 2;
+            uint16_t word = 0;
+            func.ReqRead0881();
+            if (refused) {
+                EXPECT_FALSE(func.CheckRead(&word, sizeof word, answer({3, 4, 0, 1, 0, 2})));
+            }
+            const int32_t failed = MbSharedMemory.ErrorCount;
+            func.ReqRead0881();
+            EXPECT_TRUE(func.CheckRead(&word, sizeof word, answer({3, 2, 0, 7})));
+            EXPECT_TRUE(func.Answered());
+            EXPECT_EQ(WireToHost(word), 7);
+            EXPECT_EQ(MbSharedMemory.ErrorCount, tcp ? 0 : failed);
+            func.ReqRead0881();
+            EXPECT_TRUE(func.CheckRead(&word, sizeof word, answer({3, 2, 0, 8})));
+            EXPECT_EQ(MbSharedMemory.ErrorCount, 0);
+        }
     }
 }
 
@@ -233,22 +293,22 @@ TEST_F(MbFuncTest, TransactionIdFFFFIsAcceptedWhenJustSent)
     EXPECT_EQ(func.TransId, 0);
 }
 
-TEST_F(MbFuncTest, CopiesAreBoundedByTheRequestAndTheDestination)
+TEST_F(MbFuncTest, ARefusedReadCopiesNothingAndAGoodOneNoMoreThanTheDestinationHolds)
 {
     init(false);
-    uint16_t dest[4] = {0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE};
+    uint16_t dest[2] = {0xEEEE, 0xEEEE};
     // The block answers four registers to a read of two.
     func.BuildRead(0x10, 2);
-    ASSERT_TRUE(func.CheckRead(dest, sizeof dest, answer({3, 8, 0, 1, 0, 2, 0, 3, 0, 4})));
-    EXPECT_EQ(WireToHost(dest[0]), 1);
-    EXPECT_EQ(WireToHost(dest[1]), 2);
-    EXPECT_EQ(dest[2], 0xEEEE);
-    EXPECT_EQ(func.CopiedBytes(), 4u);
+    EXPECT_FALSE(func.CheckRead(dest, sizeof dest, answer({3, 8, 0, 1, 0, 2, 0, 3, 0, 4})));
+    EXPECT_EQ(dest[0], 0xEEEE);
+    EXPECT_EQ(dest[1], 0xEEEE);
+    EXPECT_EQ(func.CopiedBytes(), 0u);
     // A destination with room for one register gets one.
     func.BuildRead(0x10, 2);
-    ASSERT_TRUE(func.CheckRead(dest + 2, sizeof(uint16_t), answer({3, 4, 0, 9, 0, 9})));
-    EXPECT_EQ(WireToHost(dest[2]), 9);
-    EXPECT_EQ(dest[3], 0xEEEE);
+    ASSERT_TRUE(func.CheckRead(dest, sizeof(uint16_t), answer({3, 4, 0, 9, 0, 8})));
+    EXPECT_EQ(WireToHost(dest[0]), 9);
+    EXPECT_EQ(dest[1], 0xEEEE);
+    EXPECT_EQ(func.CopiedBytes(), 2u);
 }
 
 TEST_F(MbFuncTest, SlotStateSetsTheFaultFlagsFromTheSwappedBytes)

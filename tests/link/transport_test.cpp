@@ -9,6 +9,11 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -94,6 +99,107 @@ TEST_F(ComTransportTest, AWriteToAClosedPortFails)
 {
     port.close();
     EXPECT_LT(transactUnanswered(func.ReqHeartbeat()), 0);
+}
+
+// A block whose answers the test deals out: one reply of the script per request, in order (an empty
+// reply: no answer).
+class ScriptedBlock : public zelksim::RtuFrames {
+public:
+    void script(std::vector<zelksim::Reply> replies)
+    {
+        std::lock_guard lock(mutex_);
+        replies_ = std::move(replies);
+    }
+    int rtuRequestLength(const uint8_t* buf, size_t have) const override
+    {
+        return zelksim::modbusRequestLength(buf, have);
+    }
+    zelksim::Reply answerRtu(const uint8_t*, size_t) override
+    {
+        std::lock_guard lock(mutex_);
+        if (replies_.empty())
+            return {};
+        zelksim::Reply reply = std::move(replies_.front());
+        replies_.erase(replies_.begin());
+        return reply;
+    }
+    zelksim::Trace& trace() override { return trace_; }
+
+private:
+    std::mutex mutex_;
+    std::vector<zelksim::Reply> replies_;
+    zelksim::Trace trace_;
+};
+
+// An answer that comes after the quiet the transport gives the line after a failure reaches the next
+// exchange, which repeats the failed request and passes with it; the answer to that repetition is
+// then still on its way. When the next request, another one asking alike, fails as well, the line is
+// given the longer quiet: that answer comes within it, and is not taken for the request after.
+class ComTransportQuietTest : public ExchangeObjectsFixture {
+protected:
+    // Long enough that a loaded machine cannot move an answer from one quiet span into another.
+    static constexpr int kTimeUnit = 100;
+
+    void SetUp() override
+    {
+        ExchangeObjectsFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(pty.start(&error)) << error;
+        ASSERT_TRUE(port.open(pty.devicePath()));
+        ASSERT_TRUE(port.configure(38400, 1));
+        func.Init(tx, rx, 0, 1, semaphore);
+    }
+
+    // A read of one register and its value, or -1 when nothing passed.
+    int read(uint16_t start)
+    {
+        uint16_t value = 0;
+        const int n = transport.Transact(tx, func.BuildRead(start, 1), rx, stop);
+        return n > 0 && func.CheckRead(&value, sizeof value, n) ? WireToHost(value) : -1;
+    }
+    // The answer to a read of one register, sent once hold returns (when there is one).
+    static zelksim::Reply answer(uint16_t value, std::function<void()> hold = {})
+    {
+        zelksim::Reply reply;
+        reply.bytes = zelksim::rtuAnswer(1, {3, 2, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+        reply.hold = std::move(hold);
+        return reply;
+    }
+
+    ScriptedBlock block;
+    zelksim::PtyServer pty{block};
+    platform::SerialPort port;
+    ComTransport transport{port, kTimeUnit};
+    std::atomic<bool> stop{false};
+    MbFunc func;
+    uint8_t tx[300] = {};
+    uint8_t rx[300] = {};
+};
+
+TEST_F(ComTransportQuietTest, AfterAnAnswerThatMayBeAFailedRequestsTheQuietIsLonger)
+{
+    constexpr uint16_t kA = 0x0881, kB = 0x0885;
+    // The answer to the repetition of A leaves six time units after B has failed: after the quiet
+    // of four units, within the one of eight.
+    std::promise<void> bFailed;
+    const std::shared_future<void> failed = bFailed.get_future().share();
+    block.script({
+        {},                     // A: no answer in time
+        answer(1),              // A again: A's first answer, late
+        answer(2, [failed] {    // B: no answer; A's second one, late
+            failed.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(6 * kTimeUnit));
+        }),
+        answer(3),              // B again
+    });
+    EXPECT_EQ(read(kA), -1);
+    transport.Judged(func.Answered(), stop);
+    EXPECT_EQ(read(kA), 1);
+    transport.Judged(func.Answered(), stop);
+    EXPECT_EQ(read(kB), -1);
+    bFailed.set_value();
+    transport.Judged(func.Answered(), stop);
+    EXPECT_EQ(read(kB), 3);
 }
 
 constexpr int kSilenceReplyTimeout = 200;

@@ -72,7 +72,7 @@ protected:
         if (GetParam() == Link::Rtu) {
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
-            com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, sleep, owed);
+            com = std::make_unique<Tthread_com>(1, rtuTimeUnit, sleep, owed);
             worker = com.get();
         } else {
             tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", replyTimeout, tcp.port(), sleep, owed);
@@ -177,6 +177,8 @@ protected:
     // healthy link never does.
     static constexpr int32_t kSilencedReplyTimeout = 100;
     int32_t replyTimeout = Tthread_tcp::kReplyTimeout;
+    // The time unit of the next RTU worker started: another speed's, where a test needs one.
+    int32_t rtuTimeUnit = kRtuTimeUnit;
     // Pauses the worker has made: at least one per cycle.
     std::atomic<int> pauses{0};
     // What the next worker started owes its line's blocks (none unless a test sets it).

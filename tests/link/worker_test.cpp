@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -140,10 +142,19 @@ TEST_P(WorkerTest, BlockPollingFillsTheImageForTheSelection)
     });
     for (int k = 0; k < l.outCount; ++k)
         line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(0x0100 + k));
-    // Every answer carries two registers more than asked for.
+    // Answers of two registers more than asked for answer no request of the worker's: refused,
+    // they leave the image as it was.
     responder.oversizedNext(1000);
     select(5);
     setTarget(48);
+    ASSERT_TRUE(waitUntil([&] {
+        return state() == 48 && shared([](TMbSharedMemory& m) { return m.ErrorCount > 3; });
+    }));
+    shared([&](TMbSharedMemory& m) {
+        for (int k = 0; k < l.inCount; ++k)
+            EXPECT_EQ(m.Regs[l.inStart + k], 0) << k;
+    });
+    responder.oversizedNext(0);
     ASSERT_TRUE(waitUntil([&] {
         return shared([&](TMbSharedMemory& m) {
             return WireToHost(m.Regs[l.inStart + 7]) == 1000 + 0x0107 && WireToHost(m.Regs[l.outStart + 8]) == 0x0108;
@@ -318,6 +329,108 @@ TEST_P(WorkerTest, AFailedWaitEndsTheWorkerWithOneMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WorkerTest, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
+
+} // namespace
+
+namespace {
+
+using RtuWorkerTest = WorkerFixture;
+
+// Over RTU an answer does not say which request it answers, and the block polled here asks its two
+// register blocks alike (14 inputs, 14 outputs). Its answers all come after the worker's wait for
+// them: within the quiet the worker then gives the line, or after it, in the wait of the next
+// exchange (which repeats the failed request, and may take the late answer for its own). None of
+// them is ever taken for another request's: no register of the image shows another's value, and
+// the failures count on to a lost link. Once the answers come in time again, the image holds the
+// block's values.
+TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
+{
+    constexpr int kKrs35 = 7;
+    const zelksim::SlotLayout l = line.layout(kKrs35);
+    ASSERT_EQ(l.inCount, l.outCount);
+    const auto fill = [&](uint16_t in) {
+        for (int k = 0; k < l.inCount; ++k) {
+            line.setReg(static_cast<uint16_t>(l.inStart + k), static_cast<uint16_t>(in + k));
+            line.setReg(static_cast<uint16_t>(l.outStart + k), static_cast<uint16_t>(in + 0x1000 + k));
+        }
+    };
+    // The image holds these values of the block, and the line's status as first read.
+    TMbSharedMemory read{};
+    const auto holds = [&](uint16_t in) {
+        return shared([&](TMbSharedMemory& m) {
+            for (int k = 0; k < l.inCount; ++k) {
+                if (WireToHost(m.Regs[l.inStart + k]) != in + k || WireToHost(m.Regs[l.outStart + k]) != in + 0x1000 + k)
+                    return false;
+            }
+            return std::memcmp(m.SlotState, read.SlotState, sizeof m.SlotState) == 0
+                   && std::memcmp(&m.LineStatus, &read.LineStatus, sizeof m.LineStatus) == 0;
+        });
+    };
+    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
+    const auto late = std::make_shared<std::atomic<bool>>(false);
+    const auto stop = qScopeGuard([&] {
+        late->store(false);
+        responder.onRequest({});
+        responder.delayNext(0, 0);
+    });
+
+    // Each answer leaves after its exchange has been counted as failed, so however loaded the
+    // machine, and then a third of a time unit later: after the worker's pause before its next
+    // request.
+    const auto afterTheFailure = [&] {
+        late->store(true);
+        responder.onRequest([this, late, failures](const Pdu&) {
+            const int32_t before = failures();
+            if (waitUntil([&] { return !late->load() || failures() > before; }) && late->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(rtuTimeUnit / 3));
+            return true;
+        });
+    };
+    // Every answer takes nine time units (its wait is four, and the quiet after a failure four), and
+    // so comes in the wait of the next exchange. That one passes; the answer to its own request then
+    // comes after the one after, another request, has failed, four units before the longer quiet
+    // the worker then gives the line ends: the simulator may run that much late. At 19200 baud's
+    // time unit, so that four units are long beside what a loaded machine delays it.
+    const auto nineUnits = [&] { responder.delayNext(1000000, 9 * rtuTimeUnit); };
+    const struct {
+        const char* name;
+        int32_t timeUnit;
+        std::function<void()> slow;
+    } cases[] = {
+        {"within the quiet after the failure", kRtuTimeUnit, afterTheFailure},
+        {"in the next exchange's wait", kDefaultTmMb[8], nineUnits},
+    };
+    uint16_t values = 0xA100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtuTimeUnit = c.timeUnit;
+        shared([](TMbSharedMemory& m) { m = {}; });
+        ASSERT_NO_FATAL_FAILURE(enterService());
+        fill(values);
+        select(kKrs35);
+        setTarget(48);
+        read = shared([](TMbSharedMemory& m) { return m; });
+        ASSERT_TRUE(waitUntil([&] { return holds(values) && failures() == 0; }));
+
+        c.slow();
+        bool kept = true;
+        EXPECT_TRUE(waitUntil([&] {
+            kept = kept && holds(values);
+            return !kept || failures() >= 16;
+        })) << "the failures do not count on";
+        EXPECT_TRUE(kept) << "a register shows another's value";
+
+        late->store(false);
+        responder.onRequest({});
+        responder.delayNext(0, 0);
+        values = static_cast<uint16_t>(values + 0x2000);
+        fill(values);
+        EXPECT_TRUE(waitUntil([&] { return holds(values) && failures() == 0; }));
+        stopWorker();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RtuWorkerTest, ::testing::Values(Link::Rtu), linkName);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <pthread.h>
 
 namespace {
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
         return 2;
     }
     zelksim::Responder responder(line, options.rtuAddress);
+    if (options.lateMs)
+        responder.delayNext(std::numeric_limits<int>::max(), options.lateMs);
     zelksim::Loader loader(line);
     zelksim::LoaderTcpServer loaderTcp(loader);
     if (options.trace) {

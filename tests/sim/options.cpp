@@ -4,11 +4,15 @@
 
 #include <charconv>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace zelksim {
 
 namespace {
+
+// A minute: the longest a held answer waits (Responder::holdNext) as well.
+constexpr unsigned long kMaxLateMs = 60000;
 
 template <typename T>
 bool parseNumber(std::string_view text, T* value)
@@ -112,7 +116,7 @@ bool parseEndpoint(std::string_view text, std::string* address, uint16_t* port)
 const char* usageText()
 {
     return "usage: zelksim [--tcp [ADDR:PORT]] [--rtu] [--addr N] [--loader [PORT]] [--line T0,T1,...]\n"
-           "               [--analog P[.C]:KEY=V[,KEY=V...]]... [--trace] [--help]\n"
+           "               [--analog P[.C]:KEY=V[,KEY=V...]]... [--late MS] [--trace] [--help]\n"
            "  --tcp ADDR:PORT  Modbus TCP server (default 127.0.0.1:502; 0.0.0.0 serves every\n"
            "                   address of the machine; port 0 picks a free port)\n"
            "  --rtu            Modbus RTU on a pseudo-terminal; its path is the first output line\n"
@@ -124,6 +128,7 @@ const char* usageText()
            "                   the block in position P; KEY is value, gain, offset, noise (the\n"
            "                   reading varies by up to this much) or ramp (units per second added\n"
            "                   to the value, starting again every minute)\n"
+           "  --late MS        every answer leaves MS ms late, as through a slow modem or gateway\n"
            "  --trace          every frame received, sent or dropped and every connection closed,\n"
            "                   with the time, on standard error\n"
            "  --help           this text\n";
@@ -170,6 +175,13 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
                 *error = "--analog wants P[.C]:KEY=V[,KEY=V...] with KEY value, gain, offset, noise or ramp";
                 return false;
             }
+        } else if (arg == "--late") {
+            unsigned long v = 0;
+            if (!hasValue || !parseCount(argv[++i], kMaxLateMs, &v)) {
+                *error = "--late wants 0 to " + std::to_string(kMaxLateMs) + " ms";
+                return false;
+            }
+            o->lateMs = static_cast<int>(v);
         } else if (arg == "--trace") {
             o->trace = true;
         } else {

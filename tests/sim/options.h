@@ -28,6 +28,7 @@ struct Options {
     uint16_t loaderPort = kLoaderPort;
     LineTypes types = Line::defaultTypes();
     std::vector<AnalogSetting> analog;
+    int lateMs = 0;  // every answer this much late
     bool trace = false;
 };
 

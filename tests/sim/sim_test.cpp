@@ -214,7 +214,7 @@ TEST(SimOptions, ParsesTheCommandLine)
 {
     std::vector<std::string> args = {"zelksim", "--tcp", "0.0.0.0:1502", "--rtu", "--addr", "7", "--line",
                                      "4,34,0,40", "--loader", "0", "--analog", "1.2:value=-5,ramp=0.5",
-                                     "--analog", "3:noise=2", "--trace"};
+                                     "--analog", "3:noise=2", "--late", "150", "--trace"};
     zelksim::Options o;
     std::string error;
     ASSERT_TRUE(zelksim::parseOptions(int(args.size()), argvOf(args).data(), &o, &error)) << error;
@@ -223,6 +223,7 @@ TEST(SimOptions, ParsesTheCommandLine)
     EXPECT_EQ(o.tcpPort, 1502);
     EXPECT_EQ(o.rtuAddress, 7);
     EXPECT_EQ(o.loaderPort, 0);
+    EXPECT_EQ(o.lateMs, 150);
     EXPECT_EQ(o.types, (zelksim::LineTypes{4, 34, 0, 40}));
     ASSERT_EQ(o.analog.size(), 3u);
     EXPECT_EQ(o.analog[0].position, 1);
@@ -247,7 +248,7 @@ TEST(SimOptions, ParsesTheCommandLine)
     const std::vector<std::vector<std::string>> bad = {
         {"--addr", "300"},        {"--addr", "0"},         {"--tcp", "1502"},           {"--line", "4,x"},
         {"--loader", "70000"},    {"--analog", "1:size=2"}, {"--analog", "16:gain=2"},   {"--analog", "1.16:gain=2"},
-        {"--analog", "1:gain"},   {"--frobnicate"},
+        {"--analog", "1:gain"},   {"--late", "70000"},     {"--late"},                  {"--frobnicate"},
     };
     for (std::vector<std::string> b : bad) {
         b.insert(b.begin(), "zelksim");
