@@ -7,6 +7,10 @@
 #include "tests/service/clbr_worker_fixture.h"
 #include "tests/qt_printers.h"
 
+#include <QScopeGuard>
+
+#include <atomic>
+
 namespace {
 
 using namespace service;
@@ -28,48 +32,86 @@ protected:
         EXPECT_TRUE(dialogShown);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     }
+
+    // A KHT-7 calibration whose dialog writes coefficients, then one that reads them back and
+    // is stopped: what the first wrote, the second reads.
+    void Kht7WriteAndReadBack()
+    {
+        TChanLink driver = Driver();
+        int logs = 0;
+        const auto log = [&](const TKHT7ChanRecord&, const _TKHT7prm&) { ++logs; };
+        const int written = ClbrChanKHT7(
+            driver, Prm<_TKHT7prm>(kKht7),
+            [](const _TKHT7prm& prm) {
+                for (int e = 0; e < 12; ++e) {
+                    prm.Data->SetSingle(e, 1.0f + 0.01f * float(e));
+                    prm.Data->SetSingle(12 + e, -0.5f * float(e));
+                }
+                prm.Data->SetWord(49, 0x5A226000);
+                return true;
+            },
+            log);
+        ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
+        EXPECT_EQ(logs, 1);
+        TKHT7ChanRecord readBack;
+        const int read = ClbrChanKHT7(
+            driver, Prm<_TKHT7prm>(kKht7),
+            [&](const _TKHT7prm& prm) {
+                readBack = *prm.Data;
+                return false;
+            },
+            log);
+        EXPECT_EQ(read, kChanStopped);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        for (int e = 0; e < 12; ++e) {
+            EXPECT_EQ(readBack.Single(e), 1.0f + 0.01f * float(e)) << e;
+            EXPECT_EQ(readBack.Single(12 + e), -0.5f * float(e)) << e;
+        }
+        EXPECT_EQ(readBack.Word(49), 0x5A226000u);
+        EXPECT_EQ(logs, 1);
+        // Left, or in the status poll that state takes in turn.
+        const int32_t left = state();
+        EXPECT_TRUE(left == kClbrLeft || left == 240) << left;
+    }
+};
+
+class ClbrLinkRtu : public ClbrLink {
+protected:
+    // Fewer than the failures that lose the link.
+    static constexpr int kLateAnswers = 3;
 };
 
 TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
 {
     enterService();
     select(kKht7, 1);
-    TChanLink driver = Driver();
-    int logs = 0;
-    const auto log = [&](const TKHT7ChanRecord&, const _TKHT7prm&) { ++logs; };
-    const int written = ClbrChanKHT7(
-        driver, Prm<_TKHT7prm>(kKht7),
-        [](const _TKHT7prm& prm) {
-            for (int e = 0; e < 12; ++e) {
-                prm.Data->SetSingle(e, 1.0f + 0.01f * float(e));
-                prm.Data->SetSingle(12 + e, -0.5f * float(e));
-            }
-            prm.Data->SetWord(49, 0x5A226000);
-            return true;
-        },
-        log);
-    ASSERT_EQ(written, kChanDone) << errors.join('|').toStdString();
-    EXPECT_EQ(logs, 1);
-    TKHT7ChanRecord readBack;
-    const int read = ClbrChanKHT7(
-        driver, Prm<_TKHT7prm>(kKht7),
-        [&](const _TKHT7prm& prm) {
-            readBack = *prm.Data;
-            return false;
-        },
-        log);
-    EXPECT_EQ(read, kChanStopped);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-    for (int e = 0; e < 12; ++e) {
-        EXPECT_EQ(readBack.Single(e), 1.0f + 0.01f * float(e)) << e;
-        EXPECT_EQ(readBack.Single(12 + e), -0.5f * float(e)) << e;
-    }
-    EXPECT_EQ(readBack.Word(49), 0x5A226000u);
-    EXPECT_EQ(logs, 1);
-    // Left, or in the status poll that state takes in turn.
-    const int32_t left = state();
-    EXPECT_TRUE(left == kClbrLeft || left == 240) << left;
+    Kht7WriteAndReadBack();
 }
+
+// Over RTU an answer does not say which request it answers. A few answers that come past the
+// worker's wait for them, as a starved simulator's or a slow modem's do, are as many failed
+// exchanges: the answers after them are each taken for their own request, so the calibration under
+// way goes through. Were a late answer taken for the next request's, the answers after it would
+// come an exchange late, other registers' values taken for the coefficients and the link lost.
+TEST_P(ClbrLinkRtu, Kht7CalibrationThroughAFewAnswersPastTheReplyWait)
+{
+    enterService();
+    select(kKht7, 1);
+    // From the first write on, the calibration's own, three answers come a time unit past their wait.
+    std::atomic<int> late{0};
+    responder.onRequest([&](const std::vector<uint8_t>& pdu) {
+        if ((late > 0 || pdu[0] == 0x06 || pdu[0] == 0x10) && late < kLateAnswers) {
+            ++late;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * timeUnit()));
+        }
+        return true;
+    });
+    const auto stop = qScopeGuard([&] { responder.onRequest({}); });
+    Kht7WriteAndReadBack();
+    EXPECT_EQ(late, kLateAnswers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, ClbrLinkRtu, ::testing::Values(Link::Rtu), linkName);
 
 TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
 {
