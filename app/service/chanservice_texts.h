@@ -23,6 +23,9 @@ inline const QString kParamEnterTimeout =
 inline const QString kWriteTimeout = QStringLiteral("Таймаут записи коэффициентов в блок.");
 inline const QString kLeaveTimeout =
     QStringLiteral("Таймаут выхода из режима калибровки блока. Возможно, режим блока не является рабочим.");
+// The write-value action: the worker did not take the write, or had no answer to it, in time.
+inline const QString kValueNotConfirmed =
+    QStringLiteral("Блок не подтвердил запись значения. Возможно, значение не записано.");
 
 // What a link could not give back to a block: a KAN-3 output its value at the end of a
 // calibration, and, at the start of a link, what earlier links left owed (one line a position).

@@ -22,24 +22,29 @@ QString ChannelName(const TChanParams& chan)
     return platform::fromCp1251(QByteArrayView(chan.Name, qsizetype(strnlen(chan.Name, sizeof chan.Name))));
 }
 
-// After the fixed wait, until the worker has been seen in the write state: at a slow speed one
-// polling cycle can outlast the wait, and restoring the target before the worker took it would
-// lose the write. Bounded, so that a worker that never gets there does not hold the window.
-bool WaitForWriteState(const TChanLink& link)
+// Looks at the worker's state every kCheckMs until it is in the write state (inWrite) or has left
+// it, for at most 16t after the fixed wait. False: a wait for the semaphore failed.
+bool AwaitWriteState(const TChanLink& link, bool inWrite, bool& reached)
 {
     const TDriverPoll polling;
-    link.Sleep(kSetValueWait);
     const int64_t limit = TimeUnitSpan(link.TimeUnit, kCheckTimeUnits, kSetValueWait);
     for (int64_t checked = 0;; checked += kCheckMs) {
-        bool written = false;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { written = m.State == kMbWriteRegister; }))
+        bool in = false;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { in = m.State == kMbWriteRegister; }))
             return false;
-        if (written || checked >= limit)
+        reached = in == inWrite;
+        if (reached || checked >= limit)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kCheckMs));
     }
 }
 
+// At a slow speed one polling cycle can outlast the fixed wait, and restoring the target before
+// the worker took it would lose the write. Once the target is restored, the worker takes it on an
+// answer to the write; until then the write may still be on its way, and a leave asked meanwhile
+// (a close that waited for this dialog) would put it aside unsent. Both waits are bounded, so
+// that a worker that never gets there does not hold the window; the user then hears that the
+// block has not confirmed the value.
 void WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value)
 {
     int32_t previous = 0;
@@ -49,9 +54,17 @@ void WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value)
         previous = m.State;
         m.Target = kMbWriteRegister;
     });
-    if (!requested || !WaitForWriteState(link) ||
-        !WithSharedMemory(link, [&](TMbSharedMemory& m) { m.Target = previous; }))
+    if (requested)
+        link.Sleep(kSetValueWait);
+    bool taken = false, answered = false;
+    if (!requested || !AwaitWriteState(link, true, taken) ||
+        !WithSharedMemory(link, [&](TMbSharedMemory& m) { m.Target = previous; }) ||
+        (taken && !AwaitWriteState(link, false, answered))) {
         link.ShowError(chantext::kSemaphoreTimeout);
+        return;
+    }
+    if (!answered)
+        link.ShowError(chantext::kValueNotConfirmed);
 }
 
 } // namespace

@@ -33,7 +33,8 @@ struct TSetValueInput {
 constexpr int kSetValueWait = 400;
 
 // Uses the host's timer only. The previous target comes back once the wait is over and the
-// worker has been seen in 94, which means the write goes out in its next cycle at the latest.
+// worker has been seen in 94, which means the write goes out in its next cycle at the latest; the
+// action ends once the worker has left 94 on the write's answer.
 void SetValueExecute(TChanFrameHost& host, const TChanLink& link, const TSetValueInput& input,
                      const TSetValDialog& dialog);
 

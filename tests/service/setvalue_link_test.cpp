@@ -1,14 +1,17 @@
 // The write-value action against a running worker and the simulated KDV-31 block: only the
 // channel's register is written, always with the same value and the other bits intact; an
 // unchanged value sends nothing; at 1200 baud, where one polling cycle outlasts the fixed
-// wait, the write still reaches the block.
+// wait, the write still reaches the block; the action ends once the write has been answered.
 #include "app/service/setvalue.h"
 #include "app/service/setvalform_rules.h"
 #include "iocard/card_tables.h"
 #include "tests/link/worker_fixture.h"
 #include "tests/service/chanlink_recorder.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <atomic>
 #include <array>
 
 using namespace service;
@@ -117,6 +120,32 @@ TEST_P(SetValueLinkTest, WritesOneBitOfAKdv31Output)
 {
     enterService();
     writeOneBitAndNothingForTheSameValue();
+}
+
+// The write's first answer comes only once the worker has counted its exchange as failed, as on a
+// loaded line: the action ends only once a write has been answered, and the block holds the value
+// by then, so that a leave asked right after it (a close that waited for the dialog) cannot put
+// the write aside unsent.
+TEST_P(SetValueLinkTest, TheActionEndsOnceTheWriteIsAnswered)
+{
+    replyTimeout = kSilencedReplyTimeout;
+    enterService();
+    ASSERT_NO_FATAL_FAILURE(watch(3));
+    const auto failures = [this] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }); };
+    std::atomic<bool> first{true};
+    responder.onRequest([&](const Pdu& pdu) {
+        if ((pdu[0] == 16 || pdu[0] == 6) && first.exchange(false)) {
+            const int32_t before = failures();
+            waitUntil([&] { return failures() > before; });
+        }
+        return true;
+    });
+    const auto stop = qScopeGuard([&] { responder.onRequest({}); });
+    setValue(true);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(line.reg(outStart()), kOutputs & ~0x0008);
+    EXPECT_NE(state(), kMbWriteRegister);
+    EXPECT_TRUE(recorder.errors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetValueLinkTest, ::testing::Values(Link::Rtu, Link::Tcp), linkName);

@@ -1,11 +1,13 @@
-// The write-value action without a worker: which channels it edits, what it hands the
-// dialog, what it asks of the worker, and that the previous target comes back only once the
-// worker has taken the write.
+// The write-value action beside a worker played by the test: which channels it edits, what it
+// hands the dialog, what it asks of the worker, that the previous target comes back only once
+// the worker has taken the write, and that a write not answered in time is said.
+#include "app/service/chanservice_texts.h"
 #include "app/service/setvalue.h"
 #include "tests/service/chanlink_recorder.h"
 #include "tests/service/reader_lock.h"
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,12 +38,37 @@ protected:
         card.ChanCount = int32_t(chans.size());
         card.Chans = chans.data();
         chanLink = link(0);
-        // The fixed wait: the worker takes the write meanwhile, unless the test plays a slow one.
-        chanLink.Sleep = [this](int ms) {
-            recorder.sleeps.push_back(ms);
-            if (workerTakesWrite)
-                MbSharedMemory.State = MbSharedMemory.Target;
-        };
+    }
+
+    // Runs action beside a worker that looks at the record after each of the action's looks: it
+    // takes the write at the takenAfter-th look since the action asked for it, and, where its write
+    // is answered, the restored target at its next look. The target it found when it took the
+    // write (-1: it never did).
+    int32_t WithWorker(int takenAfter, bool answered, const std::function<void()>& action)
+    {
+        ReaderLock looks(semaphore);
+        chanLink.Semaphore = &looks;
+        int32_t targetWhenTaken = -1;
+        std::thread worker([&] {
+            for (int sinceAsked = 0; looks.AwaitLook(); looks.TurnTaken()) {
+                if (semaphore->wait() != platform::WaitResult::Signaled)
+                    continue;
+                TMbSharedMemory& m = MbSharedMemory;
+                if (m.State == kMbWriteRegister) {
+                    if (answered && m.Target != kMbWriteRegister)
+                        m.State = m.Target;
+                } else if ((sinceAsked > 0 || m.Target == kMbWriteRegister) && ++sinceAsked == takenAfter) {
+                    targetWhenTaken = m.Target;
+                    m.State = kMbWriteRegister;
+                }
+                semaphore->release();
+            }
+        });
+        action();
+        looks.Stop();
+        worker.join();
+        chanLink.Semaphore = semaphore.get();
+        return targetWhenTaken;
     }
 
     TSetValueInput input(int32_t row, uint16_t outStart = 500)
@@ -69,7 +96,6 @@ protected:
     TCardParams* cardList[1] = {&card};
     std::span<TCardParams* const> cards{cardList};
     TChanLink chanLink;
-    bool workerTakesWrite = true;
 };
 
 TEST_F(SetValueTest, OnlyOutputChannelsOfAKnownBlockOutsidePositionZero)
@@ -118,13 +144,15 @@ TEST_F(SetValueTest, WritesTheNewValueAndRestoresTheTarget)
         QString caption;
         uint16_t mask = 0;
         int32_t valType = 0;
-        SetValueExecute(host, chanLink, input(c.row), [&](uint16_t current, const QString& cap, uint16_t m, int32_t vt) {
-            EXPECT_EQ(current, c.current);
-            EXPECT_EQ(host.calls, std::vector<std::string>{"stop timer"}) << "the timer is stopped for the dialog";
-            caption = cap;
-            mask = m;
-            valType = vt;
-            return c.answer;
+        WithWorker(1, true, [&] {
+            SetValueExecute(host, chanLink, input(c.row), [&](uint16_t current, const QString& cap, uint16_t m, int32_t vt) {
+                EXPECT_EQ(current, c.current);
+                EXPECT_EQ(host.calls, std::vector<std::string>{"stop timer"}) << "the timer is stopped for the dialog";
+                caption = cap;
+                mask = m;
+                valType = vt;
+                return c.answer;
+            });
         });
         EXPECT_EQ(caption.toStdString(), "Блок 3, Строка " + std::to_string(c.row) + " - " + chans[size_t(c.row)].Name);
         EXPECT_EQ(mask, uint16_t(chans[size_t(c.row)].BitMask));  // a copy: the record is packed
@@ -147,31 +175,38 @@ TEST_F(SetValueTest, ASlowWorkerTakesTheWriteBeforeTheTargetComesBack)
 {
     // One polling cycle of this worker outlasts the fixed wait: it takes the target that is then
     // active only once the action has looked at the record a few times since asking for 94.
-    constexpr int kLooksBeforeTaken = 3;
-    workerTakesWrite = false;
     chanLink.TimeUnit = 300;
     MbSharedMemory.State = MbSharedMemory.Target = 54;
-    ReaderLock looks(semaphore);
-    chanLink.Semaphore = &looks;
-    int32_t targetWhenTaken = -1;  // read once the worker has stopped
-    std::thread worker([&] {
-        for (int sinceAsked = 0; looks.AwaitLook(); looks.TurnTaken()) {
-            if (semaphore->wait() != platform::WaitResult::Signaled)
-                continue;
-            if (sinceAsked > 0 || MbSharedMemory.Target == 94)
-                ++sinceAsked;
-            if (sinceAsked == kLooksBeforeTaken) {
-                targetWhenTaken = MbSharedMemory.Target;
-                MbSharedMemory.State = 94;
-            }
-            semaphore->release();
-        }
+    const int32_t targetWhenTaken = WithWorker(3, true, [&] {
+        SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
     });
-    SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
-    looks.Stop();
-    worker.join();
     EXPECT_EQ(targetWhenTaken, 94);
     EXPECT_EQ(MbSharedMemory.Target, 54);
+    EXPECT_TRUE(recorder.errors.empty());
+}
+
+// A worker that does not take the write in time, or has no answer to it: the target comes back
+// all the same, and the user hears that the block has not confirmed the value.
+TEST_F(SetValueTest, AWriteTheBlockDoesNotConfirmIsSaid)
+{
+    const struct {
+        const char* name;
+        int takenAfter;
+        bool answered;
+    } cases[] = {
+        {"never taken", 1000, true},
+        {"taken, never answered", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        MbSharedMemory.State = MbSharedMemory.Target = 54;
+        WithWorker(c.takenAfter, c.answered, [&] {
+            SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
+        });
+        EXPECT_EQ(MbSharedMemory.Target, 54);
+        EXPECT_EQ(recorder.errors, std::vector<std::string>{chantext::kValueNotConfirmed.toStdString()});
+    }
 }
 
 TEST_F(SetValueTest, WithoutEffect)
