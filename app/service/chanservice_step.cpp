@@ -133,16 +133,20 @@ void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state, boo
 // Waits until the worker has left the state the previous step ended in. The position-status
 // poll it inserts there is no leaving: it resumes that state, the new target not yet taken, and
 // the step would take the resumed state for the end of what it asked.
+// The checks are 200, or as many as the step's own deadline has room for where that is longer: one
+// cycle of the worker, with the position-status poll it may put first, can outlast 200 checks on a
+// slow line or a loaded machine, and the step would end in a time-out on a line that works.
 int LeaveState(const TChanLink& link, const TChanStep& step)
 {
-    for (int check = 1;; ++check) {
+    const int64_t checks = std::max<int64_t>(kLeaveChecks, step.Deadline / kLeavePollMs);
+    for (int64_t check = 1;; ++check) {
         RealSleep(kLeavePollMs);
         int32_t state = 0;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
             return kChanLockFailed;
         if (state != step.LeaveState && state != kStatusPoll)
             return kChanDone;
-        if (check > kLeaveChecks)
+        if (check > checks)
             return kStepTimedOut;
     }
 }

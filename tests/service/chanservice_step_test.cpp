@@ -168,7 +168,7 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
             m.State = c.stateAfterRequest;
         };
         step.LeaveState = 169;
-        step.Deadline = 100000;
+        step.Deadline = 1000;  // no more than the 200 checks
         step.Awaited = 165;
         step.Expected = {163, 164};
         step.StatusText = QStringLiteral("Выбор канала");
@@ -181,6 +181,39 @@ TEST_F(ChanStepTest, AStateTheWorkerMustLeaveFirst)
             EXPECT_EQ(MbSharedMemory.Target, 48);
         }
     }
+}
+
+// One cycle of a slow worker outlasts 200 checks of the state before: where the step's deadline
+// has room for more checks, the step waits for them and goes on.
+TEST_F(ChanStepTest, ASlowWorkerLeavesTheStateBeforeWithinTheDeadline)
+{
+    MbSharedMemory = {};
+    TChanStep step;
+    step.Request = [](TMbSharedMemory& m) {
+        m.Target = 163;
+        m.State = 169;
+    };
+    step.LeaveState = 169;
+    step.Deadline = 2000;  // room for 400 checks
+    step.Awaited = 165;
+    step.Expected = {163, 164};
+    // The worker moves at the step's looks: the request is the first, the checks follow.
+    ReaderLock looks(semaphore);
+    TChanLink l = link();
+    l.Semaphore = &looks;
+    std::thread worker([&] {
+        for (int look = 1; looks.AwaitLook(); ++look, looks.TurnTaken()) {
+            if (semaphore->wait() != platform::WaitResult::Signaled)
+                continue;
+            if (look == 300)
+                MbSharedMemory.State = 165;
+            semaphore->release();
+        }
+    });
+    EXPECT_EQ(RunChanStep(l, step), kChanDone);
+    looks.Stop();
+    worker.join();
+    EXPECT_TRUE(recorder.errors.empty());
 }
 
 // A time-out once the block may have been sent an entry command: the block's leave is forced on
