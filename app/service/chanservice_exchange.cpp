@@ -1,5 +1,9 @@
 #include "app/service/chanservice_exchange.h"
 
+#include "app/link/linkglobals.h"
+#include "app/link/thread_com.h"
+#include "app/link/thread_tcp.h"
+
 #include <chrono>
 #include <thread>
 
@@ -12,6 +16,12 @@ constexpr int kStateCheckMs = 5;
 
 } // namespace
 
+bool WorkerTookTarget(const TMbSharedMemory& memory)
+{
+    const TLinkThread* worker = TcpThread ? static_cast<const TLinkThread*>(TcpThread) : ComThread;
+    return worker && worker->TakenTarget() == memory.Target;
+}
+
 TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
 {
     for (int check = 0; check <= kStateChecks; ++check) {
@@ -20,7 +30,7 @@ TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
         TExchangeLock lock(exchange);
         if (!lock.Locked())
             return TStateWait::LockFailed;
-        if (exchange.Memory->State != state)
+        if (exchange.Memory->State != state || WorkerTookTarget(*exchange.Memory))
             return TStateWait::Done;
     }
     return TStateWait::TimedOut;

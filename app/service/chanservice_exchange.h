@@ -74,8 +74,14 @@ inline uint32_t InputPair(const uint16_t* inRegs, int k)
     return (uint32_t(WireToHost(inRegs[k])) << 16) | WireToHost(inRegs[k + 1]);
 }
 
+// Under the record's lock: the running worker has taken the record's Target (it keeps the last
+// target it took). A worker that takes a new target and comes back to the state it left, all
+// between two looks at the record, shows nothing else of having left it.
+bool WorkerTookTarget(const TMbSharedMemory& memory);
+
 enum class TStateWait { Done, TimedOut, LockFailed };
-// Checks State under the lock every 5 ms, at most 200 times, until it is no longer state.
+// Checks State under the lock every 5 ms, at most 200 times, until it is no longer state or the
+// worker has taken the record's Target.
 TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state);
 
 // Sleeps of the polls.

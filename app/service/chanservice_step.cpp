@@ -4,6 +4,7 @@
 #include "app/link/targetwait.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
+#include "app/service/chanservice_exchange.h"
 #include "app/service/chanservice_texts.h"
 #include "app/service/driver_poll.h"
 #include "platform/named_objects.h"
@@ -65,13 +66,6 @@ void SetWorkerTarget(int32_t target)
         ComThread->SetActiveTarget(target);
 }
 
-// Under MbMutex: the running worker has taken the target of the record.
-bool WorkerTookTarget()
-{
-    const TLinkThread* worker = TcpThread ? static_cast<const TLinkThread*>(TcpThread) : ComThread;
-    return worker && worker->TakenTarget() == MbSharedMemory.Target;
-}
-
 // The leave goes to a worker that may be stuck repeating a step that takes no target, so it is
 // forced the way the return to block polling is. Neither its own time-out nor a link that fails
 // meanwhile is reported: the step's time-out has been, and the link control sees a lost link.
@@ -80,7 +74,7 @@ int ForceBlockLeave(const TChanLink& link, const TChanLeave& leave, bool entry)
     const TDriverPoll polling;
     if (link.Mutex->wait() != platform::WaitResult::Signaled)
         return kChanDone;
-    const bool sent = !entry || WorkerTookTarget();
+    const bool sent = !entry || WorkerTookTarget(MbSharedMemory);
     if (sent)
         SetWorkerTarget(leave.Target);
     link.Mutex->release();
@@ -130,11 +124,12 @@ void ShowStatus(const TChanLink& link, const TChanStep& step, int32_t state, boo
     link.ShowStatus(expected ? step.StatusText : UnknownStateText(state));
 }
 
-// Waits until the worker has left the state the previous step ended in. The position-status
-// poll it inserts there is no leaving: it resumes that state, the new target not yet taken, and
-// the step would take the resumed state for the end of what it asked.
-// The checks are 200, or as many as the step's own deadline has room for where that is longer: one
-// cycle of the worker, with the position-status poll it may put first, can outlast 200 checks on a
+// Waits until the worker has left the state the previous step ended in, or has taken the step's
+// target (the next read or write may have brought it back to that state between two looks). The
+// position-status poll it inserts there is no leaving: it resumes that state, the new target not
+// yet taken, and the step would take the resumed state for the end of what it asked. The checks
+// are 200, or as many as the step's own deadline has room for where that is longer: one cycle
+// of the worker, with the position-status poll it may put first, can outlast 200 checks on a
 // slow line or a loaded machine, and the step would end in a time-out on a line that works.
 int LeaveState(const TChanLink& link, const TChanStep& step)
 {
@@ -142,9 +137,13 @@ int LeaveState(const TChanLink& link, const TChanStep& step)
     for (int64_t check = 1;; ++check) {
         RealSleep(kLeavePollMs);
         int32_t state = 0;
-        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { state = m.State; }))
+        bool took = false;
+        if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
+                state = m.State;
+                took = WorkerTookTarget(m);
+            }))
             return kChanLockFailed;
-        if (state != step.LeaveState && state != kStatusPoll)
+        if ((state != step.LeaveState && state != kStatusPoll) || took)
             return kChanDone;
         if (check > checks)
             return kStepTimedOut;

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -112,6 +114,54 @@ TEST_P(ClbrLinkRtu, Kht7CalibrationThroughAFewAnswersPastTheReplyWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, ClbrLinkRtu, ::testing::Values(Link::Rtu), linkName);
+
+// The record's semaphore as a starved user-interface thread holds it: each look at the record ends
+// a while after it has let go of it.
+class SlowLooks final : public platform::NamedSemaphore {
+public:
+    SlowLooks(platform::NamedSemaphore& semaphore, int ms) : semaphore_(semaphore), ms_(ms) {}
+    platform::WaitResult wait(uint32_t timeoutMs) override { return semaphore_.wait(timeoutMs); }
+    bool release() override
+    {
+        const bool released = semaphore_.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
+        return released;
+    }
+
+private:
+    platform::NamedSemaphore& semaphore_;
+    int ms_;
+};
+
+// Between two looks of the driver the worker reads the next conversion whole and comes back to
+// the state it ended the one before in: the driver sees that it has taken the next read's target,
+// and goes on.
+TEST_P(ClbrLink, Kht7ConversionsReadBetweenTwoLooksOfTheDriver)
+{
+    enterService();
+    select(kKht7, 1);
+    // The running worker, as the window keeps it.
+    ComThread = com.get();
+    TcpThread = tcpWorker.get();
+    const auto forget = qScopeGuard([] {
+        ComThread = nullptr;
+        TcpThread = nullptr;
+    });
+    SlowLooks looks(*semaphore, 150);
+    TChanLink driver = Driver();
+    driver.Semaphore = &looks;
+    bool dialogShown = false;
+    const int result = ClbrChanKHT7(
+        driver, Prm<_TKHT7prm>(kKht7),
+        [&](const _TKHT7prm&) {
+            dialogShown = true;
+            return false;
+        },
+        {});
+    EXPECT_EQ(result, kChanStopped);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
 
 TEST_P(ClbrLink, Kwt7WrittenCoefficientsReadBack)
 {
