@@ -201,14 +201,9 @@ TEST_F(ChanStepTest, ASlowWorkerLeavesTheStateBeforeWithinTheDeadline)
     ReaderLock looks(semaphore);
     TChanLink l = link();
     l.Semaphore = &looks;
-    std::thread worker([&] {
-        for (int look = 1; looks.AwaitLook(); ++look, looks.TurnTaken()) {
-            if (semaphore->wait() != platform::WaitResult::Signaled)
-                continue;
-            if (look == 300)
-                MbSharedMemory.State = 165;
-            semaphore->release();
-        }
+    std::thread worker = looks.TurnEachLook([](int look) {
+        if (look == 300)
+            MbSharedMemory.State = 165;
     });
     EXPECT_EQ(RunChanStep(l, step), kChanDone);
     looks.Stop();
@@ -330,20 +325,15 @@ TEST_F(ChanStepTest, TheStatusPollDoesNotLeaveTheStateBefore)
     ReaderLock looks(semaphore);
     TChanLink l = link();
     l.Semaphore = &looks;
-    std::thread worker([&] {
-        for (int look = 1; looks.AwaitLook(); ++look, looks.TurnTaken()) {
-            if (semaphore->wait() != platform::WaitResult::Signaled)
-                continue;
-            if (look == 2) {
-                MbSharedMemory.State = 112;
-                phase = Resumed;
-            } else if (look == 4) {
-                MbSharedMemory.State = 96;
-                phase = Writing;
-            } else if (look == 6) {
-                MbSharedMemory.State = 112;
-            }
-            semaphore->release();
+    std::thread worker = looks.TurnEachLook([&](int look) {
+        if (look == 2) {
+            MbSharedMemory.State = 112;
+            phase = Resumed;
+        } else if (look == 4) {
+            MbSharedMemory.State = 96;
+            phase = Writing;
+        } else if (look == 6) {
+            MbSharedMemory.State = 112;
         }
     });
     EXPECT_EQ(RunChanStep(l, step), kChanDone);

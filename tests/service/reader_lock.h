@@ -6,8 +6,10 @@
 // needs no hook of its own to let the worker know it has looked.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/named_objects.h"
@@ -44,6 +46,19 @@ public:
         std::lock_guard lock(turns_);
         ++taken_;
         changed_.notify_all();
+    }
+    // A thread that runs turn under the semaphore after each look (the first is 1), until Stop;
+    // the caller joins it.
+    std::thread TurnEachLook(std::function<void(int look)> turn)
+    {
+        return std::thread([this, turn = std::move(turn)] {
+            for (int look = 1; AwaitLook(); ++look, TurnTaken()) {
+                if (semaphore_->wait() != platform::WaitResult::Signaled)
+                    continue;
+                turn(look);
+                semaphore_->release();
+            }
+        });
     }
     // From now on the reader goes on without waiting for turns.
     void Stop()

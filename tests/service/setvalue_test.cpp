@@ -49,19 +49,15 @@ protected:
         ReaderLock looks(semaphore);
         chanLink.Semaphore = &looks;
         int32_t targetWhenTaken = -1;
-        std::thread worker([&] {
-            for (int sinceAsked = 0; looks.AwaitLook(); looks.TurnTaken()) {
-                if (semaphore->wait() != platform::WaitResult::Signaled)
-                    continue;
-                TMbSharedMemory& m = MbSharedMemory;
-                if (m.State == kMbWriteRegister) {
-                    if (answered && m.Target != kMbWriteRegister)
-                        m.State = m.Target;
-                } else if ((sinceAsked > 0 || m.Target == kMbWriteRegister) && ++sinceAsked == takenAfter) {
-                    targetWhenTaken = m.Target;
-                    m.State = kMbWriteRegister;
-                }
-                semaphore->release();
+        int sinceAsked = 0;
+        std::thread worker = looks.TurnEachLook([&](int) {
+            TMbSharedMemory& m = MbSharedMemory;
+            if (m.State == kMbWriteRegister) {
+                if (answered && m.Target != kMbWriteRegister)
+                    m.State = m.Target;
+            } else if ((sinceAsked > 0 || m.Target == kMbWriteRegister) && ++sinceAsked == takenAfter) {
+                targetWhenTaken = m.Target;
+                m.State = kMbWriteRegister;
             }
         });
         action();
