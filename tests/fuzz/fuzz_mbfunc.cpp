@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.Init(tx.data(), nullptr, tcp ? 100 : 0, in.byte(), semaphore());
     f.TransId = in.word();
 
+    // Over RTU a good answer right after a failed exchange may be the failed request's own, come
+    // late: it leaves the failures as they were, and the next good answer clears them.
+    bool answeredBefore = true;
     for (int round = 0; round < 16 && !in.empty(); ++round) {
         const int kind = in.below(7);
         uint16_t start = 0, count = 0;
@@ -129,12 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::check(f.CopiedBytes() <= room, "a read copies no more than its destination holds");
         fuzz::check(!f.SemaphoreFailed(), "the semaphore is always there");
         if (ok)
-            fuzz::check(MbSharedMemory.ErrorCount == 0, "a good answer clears the error counter");
+            fuzz::check(MbSharedMemory.ErrorCount == 0 ||
+                            (!tcp && !answeredBefore && MbSharedMemory.ErrorCount == errorsBefore),
+                        "a good answer clears the error counter, over RTU unless the exchange before failed");
         else
             fuzz::check(MbSharedMemory.ErrorCount == std::min(errorsBefore + 1, kErrorCountLimit) || kind == 3,
                         "a bad answer counts once");
         fuzz::check(MbSharedMemory.ErrorCount >= 0 && MbSharedMemory.ErrorCount <= kErrorCountLimit,
                     "the error counter stays within its limit");
+        answeredBefore = f.Answered();
         if (in.flag())
             MbSharedMemory.ErrorCount = kErrorCountLimit - 1;
     }
