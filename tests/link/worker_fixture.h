@@ -61,8 +61,9 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::max(1, ms / kSleepDivisor) : 0));
     }
 
-    // Starts a worker the way the main window does, from State 0 and Target 0 unless set.
-    // Its pauses are shortened and counted.
+    // Starts a worker the way the main window does, from State 0 and Target 0 unless set, and
+    // keeps it where the window keeps the running worker (ComThread, TcpThread): the channel
+    // operations look there for the target it has taken. Its pauses are shortened and counted.
     void startWorker()
     {
         const TLinkThread::SleepFunction sleep = [this](int ms) {
@@ -73,17 +74,29 @@ protected:
             ASSERT_TRUE(ComHandle.open(pty.devicePath()));
             ASSERT_TRUE(ComHandle.configure(38400, 1));
             com = std::make_unique<Tthread_com>(1, rtuTimeUnit, sleep, owed);
-            worker = com.get();
+            worker = ComThread = com.get();
         } else {
             tcpWorker = std::make_unique<Tthread_tcp>("127.0.0.1", replyTimeout, tcp.port(), sleep, owed);
             ASSERT_TRUE(tcpWorker->Connect());
             tcpWorker->Resume();
-            worker = tcpWorker.get();
+            worker = TcpThread = tcpWorker.get();
         }
+    }
+
+    // The same over the pseudo-terminal, the worker pausing as long as it asks.
+    void startWorkerWithRealPauses()
+    {
+        ASSERT_TRUE(ComHandle.open(pty.devicePath()));
+        ASSERT_TRUE(ComHandle.configure(38400, 1));
+        com = std::make_unique<Tthread_com>(1, kRtuTimeUnit,
+                                            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        worker = ComThread = com.get();
     }
 
     void stopWorker()
     {
+        ComThread = nullptr;
+        TcpThread = nullptr;
         if (com) {
             com->Terminate();
             com.reset();

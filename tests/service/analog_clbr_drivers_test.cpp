@@ -51,32 +51,19 @@ protected:
         link.ShowError = [this](const QString& t) { errors.push_back(t.toStdString()); };
         link.Sleep = [](int) {};
     }
-    void TearDown() override
-    {
-        ComThread = nullptr;
-        TcpThread = nullptr;
-        WorkerFixture::TearDown();
-    }
     void enter(int position)
     {
         startWorker();
         selectRunning(position);
     }
-    // Over the pseudo-terminal, the worker pausing as long as it asks.
     void enterWithRealPauses(int position)
     {
-        ASSERT_TRUE(ComHandle.open(pty.devicePath()));
-        ASSERT_TRUE(ComHandle.configure(38400, 1));
-        com = std::make_unique<Tthread_com>(1, kRtuTimeUnit,
-                                            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-        worker = com.get();
+        startWorkerWithRealPauses();
         selectRunning(position);
     }
     void selectRunning(int position)
     {
         ASSERT_TRUE(waitForState(16));
-        ComThread = com.get();
-        TcpThread = tcpWorker.get();
         select(position, kChannel);
     }
     void setSource(int position, const zelksim::AnalogSource& source)

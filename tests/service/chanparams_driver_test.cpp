@@ -29,17 +29,9 @@ protected:
         log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
         link = recorder.link(semaphore.get(), mutex.get(), timeUnit());
     }
-    void TearDown() override
-    {
-        ComThread = nullptr;
-        TcpThread = nullptr;
-        WorkerFixture::TearDown();
-    }
     void enter(int position)
     {
         enterService();
-        ComThread = com.get();
-        TcpThread = tcpWorker.get();
         select(position, kRow);
     }
 

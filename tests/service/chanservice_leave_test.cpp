@@ -41,12 +41,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         log = std::make_unique<TClbrLog>(dir.path() + QLatin1Char('/'));
     }
-    void TearDown() override
-    {
-        ComThread = nullptr;
-        TcpThread = nullptr;
-        ClbrWorkerFixture::TearDown();
-    }
 
     // The echo of every pair withheld, or KAN-3's handshake refused.
     void silence(int position, bool on)
@@ -84,8 +78,6 @@ protected:
 TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
 {
     enterService();
-    ComThread = com.get();
-    TcpThread = tcpWorker.get();
     const TestSettingsRoot settings;
     ASSERT_TRUE(settings.IsValid());
     TChanLink driver = Driver();
@@ -181,8 +173,6 @@ TEST_P(ChanLeaveTest, AnOperationEndedEarlyLeavesTheBlockInWorkingMode)
 TEST_P(ChanLeaveTest, TheTimeOutsBoxComesOnceTheBlockIsLeft)
 {
     enterService();
-    ComThread = com.get();
-    TcpThread = tcpWorker.get();
     platform::setMessageBoxHook({});
     TChanLink driver = Driver();
     driver.ShowError = [](const QString& text) {

@@ -388,24 +388,11 @@ TEST_F(ChanStepTest, TheWorkerNotYetAtTheRequestShowsTheStep)
 class ChanStepWorkerTest : public WorkerFixture {
 protected:
     static constexpr int kKht7 = 2;  // position in the default line
-
-    void TearDown() override
-    {
-        ComThread = nullptr;
-        TcpThread = nullptr;
-        WorkerFixture::TearDown();
-    }
-    void publishWorker()
-    {
-        ComThread = com.get();
-        TcpThread = tcpWorker.get();
-    }
 };
 
 TEST_P(ChanStepWorkerTest, ParameterModeThenATimeOutSendsTheWorkerBackToBlockPolling)
 {
     enterService();
-    publishWorker();
     select(kKht7, 1);
     ChanLinkRecorder r;
     const TChanLink link = r.link(semaphore.get(), mutex.get(), timeUnit());

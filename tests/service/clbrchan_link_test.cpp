@@ -140,13 +140,6 @@ TEST_P(ClbrLink, Kht7ConversionsReadBetweenTwoLooksOfTheDriver)
 {
     enterService();
     select(kKht7, 1);
-    // The running worker, as the window keeps it.
-    ComThread = com.get();
-    TcpThread = tcpWorker.get();
-    const auto forget = qScopeGuard([] {
-        ComThread = nullptr;
-        TcpThread = nullptr;
-    });
     SlowLooks looks(*semaphore, 150);
     TChanLink driver = Driver();
     driver.Semaphore = &looks;
@@ -215,15 +208,7 @@ class ClbrLinkRealPauses : public ClbrLink {};
 
 TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
 {
-    ASSERT_TRUE(ComHandle.open(pty.devicePath()));
-    ASSERT_TRUE(ComHandle.configure(38400, 1));
-    com = std::make_unique<Tthread_com>(1, kRtuTimeUnit, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-    worker = com.get();
-    // The forced return to block polling reaches the running worker as the window's does.
-    ComThread = com.get();
-    struct Forget {
-        ~Forget() { ComThread = nullptr; }
-    } forget;
+    startWorkerWithRealPauses();
     ASSERT_TRUE(waitForState(16));
     select(kKwt7, 0);
     TChanLink driver = Driver();
