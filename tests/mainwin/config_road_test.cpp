@@ -142,7 +142,9 @@ protected:
         OnModal("Uploader", [user](QWidget& dialog) { user(static_cast<TUploader&>(dialog)); });
     }
     // Starts the upload on the panel the upload dialog shows and closes the dialog once the
-    // upload has ended.
+    // upload has ended. An upload that does not end is stopped, and one that failed said what
+    // the panel showed, so that the dialog closes either way: left open, it would keep the window
+    // in its modal loop until the test is killed, with nothing told.
     void UploadOnTheShownPanel(TUploader& dialog)
     {
         const int before = sim_.loader.completed();
@@ -151,8 +153,17 @@ protected:
             if (w->isVisible()) panel = w;
         ASSERT_NE(panel, nullptr);
         panel->findChild<QPushButton*>("btStart")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sim_.loader.completed() > before && dialog.Button1->isEnabled(); },
-                                    kLinkWaitMs));
+        const bool ended = QTest::qWaitFor([&] { return sim_.loader.completed() > before && dialog.Button1->isEnabled(); },
+                                           kLinkWaitMs);
+        if (!ended) {
+            auto* stop = panel->findChild<QPushButton*>("btStop");
+            ADD_FAILURE() << "the upload did not end: " << sim_.loader.completed() - before << " completed, "
+                          << (stop->isEnabled() ? "still running" : "stopped") << ", the panel showing \""
+                          << panel->findChild<QLabel*>("L_State")->text().toStdString() << "\"";
+            if (stop->isEnabled())
+                stop->click();
+            (void)QTest::qWaitFor([&] { return dialog.Button1->isEnabled(); }, kLinkWaitMs);
+        }
         dialog.Button1->click();
     }
 
