@@ -341,7 +341,7 @@ using RtuWorkerTest = WorkerFixture;
 // them: within the quiet the worker then gives the line, or after it, in the wait of the next
 // exchange (which repeats the failed request, and may take the late answer for its own). None of
 // them is ever taken for another request's: no register of the image shows another's value, and
-// the failures count on to a lost link. Once the answers come in time again, the image holds the
+// the failures count on. Once the answers come in time again, the image holds the
 // block's values.
 TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
 {
@@ -386,19 +386,25 @@ TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
             return true;
         });
     };
-    // Every answer takes nine time units (its wait is four, and the quiet after a failure four), and
-    // so comes in the wait of the next exchange. That one passes; the answer to its own request then
-    // comes after the one after, another request, has failed, four units before the longer quiet
-    // the worker then gives the line ends: the simulator may run that much late. At 19200 baud's
-    // time unit, so that four units are long beside what a loaded machine delays it.
-    const auto nineUnits = [&] { responder.delayNext(1000000, 9 * rtuTimeUnit); };
+    // Every answer takes ten time units (its wait is four, the quiet after a failure four, and the
+    // silence that ends a frame one), and so comes in the wait of the next exchange, which repeats
+    // the failed request and passes. The answer to that one then comes after the one after,
+    // another request, has failed: within the longer quiet the worker then gives the line, three
+    // units before its end, where the shorter quiet would have let it reach the next request. The
+    // simulator may run three units late, and the worker five, before an answer lands where
+    // another request takes it: no master can tell such an answer from its own. So the time unit
+    // is 1200 baud's, long beside what a loaded machine delays either, and the failures are
+    // followed until the drivers take the link for unhealthy (more than three) rather than on to
+    // a lost link, which at two such answers a failure would take over a minute.
+    const auto tenUnits = [&] { responder.delayNext(1000000, 10 * rtuTimeUnit); };
     const struct {
         const char* name;
         int32_t timeUnit;
         std::function<void()> slow;
+        int32_t countedOn;  // failures that show them counting on
     } cases[] = {
-        {"within the quiet after the failure", kRtuTimeUnit, afterTheFailure},
-        {"in the next exchange's wait", kDefaultTmMb[8], nineUnits},
+        {"within the quiet after the failure", kRtuTimeUnit, afterTheFailure, kErrorCountLost},
+        {"in the next exchange's wait", kDefaultTmMb[3], tenUnits, 4},
     };
     uint16_t values = 0xA100;
     for (const auto& c : cases) {
@@ -416,7 +422,7 @@ TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
         bool kept = true;
         EXPECT_TRUE(waitUntil([&] {
             kept = kept && holds(values);
-            return !kept || failures() >= 16;
+            return !kept || failures() >= c.countedOn;
         })) << "the failures do not count on";
         EXPECT_TRUE(kept) << "a register shows another's value";
 
