@@ -138,7 +138,7 @@ private:
 class ComTransportQuietTest : public ExchangeObjectsFixture {
 protected:
     // Long enough that a loaded machine cannot move an answer from one quiet span into another.
-    static constexpr int kTimeUnit = 100;
+    static constexpr int kTimeUnit = 200;
 
     void SetUp() override
     {
