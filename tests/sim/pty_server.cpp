@@ -1,5 +1,7 @@
 #include "tests/sim/pty_server.h"
 
+#include "tests/sim/device_thread.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +46,10 @@ bool PtyServer::start(std::string* error)
     ::tcgetattr(slave_, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(slave_, TCSANOW, &t);
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        RunAsADevice();
+        loop();
+    });
     return true;
 }
 

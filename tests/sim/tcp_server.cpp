@@ -1,5 +1,7 @@
 #include "tests/sim/tcp_server.h"
 
+#include "tests/sim/device_thread.h"
+
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -120,7 +122,10 @@ void TcpServer::acceptLoop()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         ++accepted_;
         std::lock_guard lock(clientsMutex_);
-        clientThreads_.emplace_back([this, fd, name] { serve(fd, name); });
+        clientThreads_.emplace_back([this, fd, name] {
+            RunAsADevice();
+            serve(fd, name);
+        });
     }
 }
 
