@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QList>
 #include <QTest>
@@ -20,10 +21,24 @@
 constexpr int kDialogWaitMs = 30000;
 #define EXPECT_SOON(condition, ms) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, ms)) << #condition
 
-// The script runs inside the dialog's own event loop, so after exec() has shown it.
+// The script runs inside the dialog's own event loop, once a modal dialog is up. An action may
+// turn the event loop before its dialog comes, as a channel operation does while it reads the
+// block first; a script run then would find no dialog. Until one is up it looks every 5 ms, and
+// fails the case when none comes.
+inline void runOnceModal(std::function<void()> script, int delayMs, QDeadlineTimer limit)
+{
+    QTimer::singleShot(delayMs, [script = std::move(script), limit] {
+        if (QApplication::activeModalWidget())
+            script();
+        else if (limit.hasExpired())
+            ADD_FAILURE() << "no dialog came up";
+        else
+            runOnceModal(script, 5, limit);
+    });
+}
 inline void whenShown(std::function<void()> script)
 {
-    QTimer::singleShot(0, std::move(script));
+    runOnceModal(std::move(script), 0, QDeadlineTimer(kDialogWaitMs));
 }
 
 // Runs the script on the next dialog of the kind that is shown, looking again shortly until one is.

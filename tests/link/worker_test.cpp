@@ -379,10 +379,12 @@ TEST_P(RtuWorkerTest, AnswersPastTheReplyWaitNeverFillAnotherRequestsRegisters)
     // request.
     const auto afterTheFailure = [&] {
         late->store(true);
-        responder.onRequest([this, late, failures](const Pdu&) {
+        // The time unit is taken along: a hook still running when the case ends must not read the
+        // next case's.
+        responder.onRequest([this, late, failures, third = rtuTimeUnit / 3](const Pdu&) {
             const int32_t before = failures();
             if (waitUntil([&] { return !late->load() || failures() > before; }) && late->load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(rtuTimeUnit / 3));
+                std::this_thread::sleep_for(std::chrono::milliseconds(third));
             return true;
         });
     };
