@@ -123,7 +123,8 @@ protected:
     bool CalibrationOpens()
     {
         const auto opened = std::make_shared<bool>(false);
-        whenShown([opened] {
+        // Looked at once, at the first turn of the event loop after the click: no dialog may come.
+        QTimer::singleShot(0, [opened] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 *opened = true;
                 dialog->reject();
