@@ -79,8 +79,10 @@ protected:
 
 class ClbrLinkRtu : public ClbrLink {
 protected:
-    // Fewer than the failures that lose the link.
-    static constexpr int kLateAnswers = 3;
+    // Fewer than the failures a driver takes for an unhealthy link (more than three), with one to
+    // spare for an exchange a loaded machine fails: over RTU the first good answer after them does
+    // not clear them yet.
+    static constexpr int kLateAnswers = 2;
 };
 
 TEST_P(ClbrLink, Kht7WrittenCoefficientsReadBack)
@@ -99,7 +101,7 @@ TEST_P(ClbrLinkRtu, Kht7CalibrationThroughAFewAnswersPastTheReplyWait)
 {
     enterService();
     select(kKht7, 1);
-    // From the first write on, the calibration's own, three answers come a time unit past their wait.
+    // From the first write on, the calibration's own, two answers come a time unit past their wait.
     std::atomic<int> late{0};
     responder.onRequest([&](const std::vector<uint8_t>& pdu) {
         if ((late > 0 || pdu[0] == 0x06 || pdu[0] == 0x10) && late < kLateAnswers) {
