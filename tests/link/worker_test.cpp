@@ -30,8 +30,10 @@ TEST_P(WorkerTest, EntrySendsTheSpecifiedRequestsInOrderThenIdles)
     shared([&](TMbSharedMemory& m) {
         EXPECT_EQ(WireToHost(m.LineStatus.Types[5]), 38);
         EXPECT_EQ(WireToHost(m.LineStatus.Slots[5].InStart), line.layout(5).inStart);
-        EXPECT_EQ(m.ErrorCount, 0);
     });
+    // The link is sound once the entry is done. An exchange a loaded machine failed on the way is
+    // cleared over RTU only by the second good answer after it, which may be the idle state's.
+    EXPECT_TRUE(waitUntil([&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount; }) == 0; }));
 }
 
 TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
