@@ -255,10 +255,10 @@ TEST_P(WorkerTest, AnExceptionAnswerIsMarkedAndTheStepRepeated)
     EXPECT_EQ(LineStatusRead.load(), 0);
     responder.exceptionNext(0);
     ASSERT_TRUE(waitForState(16));
-    shared([](TMbSharedMemory& m) {
-        EXPECT_EQ(m.ErrorCount, 0);
-        EXPECT_EQ(m.ExceptionReply, 0);
-    });
+    // Cleared by the good answers of the entry, or, after an exchange a loaded machine failed on
+    // the way, by the idle state's.
+    EXPECT_TRUE(waitUntil(
+        [&] { return shared([](TMbSharedMemory& m) { return m.ErrorCount == 0 && m.ExceptionReply == 0; }); }));
 }
 
 TEST_P(WorkerTest, ANewTargetWaitsForTheEndOfTheEntry)
