@@ -20,6 +20,12 @@ constexpr uint8_t CmdStore = 0xC3;   // store the word just sent
 constexpr uint8_t CmdSwitch = 0xC4;  // KAN-3: between the two coefficient blocks
 constexpr uint8_t CmdFinish = 0xC5;  // KAN-3: after the second coefficient block
 
+// Type codes of the block kinds with a service side.
+constexpr uint16_t kTypeKAM3 = 34;
+constexpr uint16_t kTypeKAN3 = 38;
+constexpr uint16_t kTypeKWT7 = 40;
+constexpr uint16_t kTypeKHT7 = 42;
+
 constexpr uint16_t CodeWord(uint8_t code, int channel)
 {
     return static_cast<uint16_t>((code << 8) | (channel & 0xFF));

@@ -234,10 +234,11 @@ int TLinkThread::BuildRequest(int32_t s)
     case 16:
     case 20:
     case 40: return f.ReqHeartbeat();
-    // Written back exactly as read (a leave before the read starts at 36, see Cycle): the saved
-    // word is in wire order, the builder takes host order.
+    // Written back exactly as read (a leave before the read starts at 36, see Cycle), or as the
+    // records the user moved to this line since say: the saved word is in wire order, the builder
+    // takes host order.
     case 32:
-    case 34: return f.ReqWrite0881(WireToHost(*SavedReg0881));
+    case 34: return f.ReqWrite0881(Owed ? Owed->Leave0881() : WireToHost(*SavedReg0881));
     case 36: return f.ReqWorkingMode();
     case 38: return f.ReqModeEcho();
     case 48:

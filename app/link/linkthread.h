@@ -72,7 +72,8 @@ protected:
     std::shared_ptr<platform::NamedMutex> Mutex;
     int32_t CycleCount = 0;
     // 0x0881 as the leave writes it back (wire order): as this link read it from the block, or
-    // what an earlier link left owed; none before the read.
+    // what an earlier link left owed; none before the read. Where the link keeps records, they
+    // say what the leave writes back.
     std::optional<uint16_t> SavedReg0881;
     std::atomic<int32_t> ActiveTarget{0};
     int32_t ResumeState = 0;
@@ -111,6 +112,8 @@ private:
     bool DoubleEcho(int n);
     bool CopyBufferToRegs();
     bool Kan3ServiceFlag();
+    // KAN-3 scanning: what its inputs show is kept with the operation's record.
+    void KeepScanView();
     uint16_t PayloadWord(int index) const;  // wire order
     int Pair(uint16_t first, uint16_t second);
     int PayloadPair(uint16_t second);

@@ -136,6 +136,19 @@ bool TLinkThread::Kan3ServiceFlag()
     return (value & 0x8000) != 0;
 }
 
+void TLinkThread::KeepScanView()
+{
+    // Kept before the first set-point goes out: a scan cut later is told by the inputs, where the
+    // scan word of channel 0 cannot be told from what a block in working mode holds.
+    if (!Owed || In.InStart + kKan3Service >= kMbRegCount || !Lock())
+        return;
+    TScanView view{};
+    for (size_t k = 0; k < view.size(); ++k)
+        view[k] = WireToHost(MbSharedMemory.Regs[In.InStart + 1 + k]);
+    Semaphore->release();
+    Owed->Scanned(In.Slot, view);
+}
+
 void TLinkThread::ServiceAnswer(int32_t s0, int n, int32_t& s)
 {
     MbFunc& f = *Func;
@@ -316,7 +329,10 @@ void TLinkThread::ServiceAnswer(int32_t s0, int n, int32_t& s)
             s = 135;
         break;
     case 135:
-        if (ReadIntoRegs(In.InStart, n) && !TakeTarget(s))
+        if (!ReadIntoRegs(In.InStart, n))
+            break;
+        KeepScanView();
+        if (!TakeTarget(s))
             s = 136;
         break;
     case 136:

@@ -255,6 +255,11 @@ bool TLinkControl::FollowState(const Snapshot& s, QString& text)
 
 void TLinkControl::SessionComesUp()
 {
+    // The configuration is the list of the line's modules, which every cabinet built to one
+    // drawing shares: only the user can tell that another line's records are this block's.
+    if (FOwed)
+        for (const TOwedElsewhere& other : FOwed->SameConfiguration())
+            if (Host.Ask(MainTexts::SameConfigurationFound(other))) FOwed->MoveHere(other.Line);
     // Failures at an I/O position are that block's: they never count against the leading
     // block's entry, which is over once the give-back has run.
     if (FOwed && !FOwed->Leaves().empty()) Host.GiveOwedBack();

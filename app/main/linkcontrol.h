@@ -21,6 +21,8 @@ public:
     virtual ~TLinkControlHost() = default;
     // A message box with the application title and the error icon.
     virtual void ShowError(const QString& text) = 0;
+    // A question with the application title, Yes and No, No preselected; true for Yes.
+    virtual bool Ask(const QString& text) = 0;
     // Status panel 0 (the current step).
     virtual QString StatusText() const = 0;
     virtual void SetStatusText(const QString& text) = 0;
@@ -118,8 +120,9 @@ private:
     // After a step that ended the link: the window closes too when a close is waiting;
     // markClosing (the leave has ended or timed out) marks the close as the tick's own.
     void CloseIfRequested(bool markClosing);
-    // The first time in service mode: what earlier links on the line left owed to its blocks is
-    // given back first, then the session comes up, whatever could not be given back.
+    // The first time in service mode: records kept for another line whose leading block reported
+    // the same configuration move here on the user's word, what earlier links on the line left owed
+    // to its blocks is given back, then the session comes up, whatever could not be given back.
     void SessionComesUp();
     // The leave has ended: unless the block's own 0x0881 was written back, the user is told.
     void TellOwn0881Unknown();

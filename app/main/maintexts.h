@@ -44,9 +44,8 @@ inline const QString SwitchFailure = QStringLiteral(
 inline const QString ServiceValueLeft = QStringLiteral(
     "Ведущий блок возвращен в рабочий режим, но в регистре 0x0881 осталось служебное значение 50: "
     "собственное значение этого регистра программе неизвестно.");
-// The entry found 0x0881 holding the service value and nothing owed to this block on this line
-// or on a port to the same configuration: said as the link comes up, with what is kept for other
-// ports, where it may be this block's.
+// The entry found 0x0881 holding the service value and nothing owed to this block on this line:
+// said as the link comes up, with what is kept for other lines, where it may be this block's.
 inline QString ServiceValueFound(const std::vector<TOwedElsewhere>& elsewhere)
 {
     QString text = QStringLiteral(
@@ -57,9 +56,9 @@ inline QString ServiceValueFound(const std::vector<TOwedElsewhere>& elsewhere)
     for (const TOwedElsewhere& kept : elsewhere) {
         QStringList what;
         if (kept.Reg0881) what << QStringLiteral("регистр 0x0881 ведущего блока");
-        if (!kept.Slots.empty()) {
+        if (!kept.Leaves.empty()) {
             QStringList positions;
-            for (const int slot : kept.Slots) positions << QString::number(slot);
+            for (const TOwedLeave& leave : kept.Leaves) positions << QString::number(leave.Slot);
             what << QStringLiteral("позиции ") + positions.join(QStringLiteral(", "));
         }
         text += QStringLiteral("\n%1: %2").arg(kept.Line, what.join(QStringLiteral("; ")));
@@ -67,6 +66,26 @@ inline QString ServiceValueFound(const std::vector<TOwedElsewhere>& elsewhere)
     return text + QStringLiteral(
                       "\nЕсли это тот же ведущий блок, подключитесь к нему так же, как тогда, и программа вернет "
                       "ему эти значения.");
+}
+// The entry found the configuration another line's records were made on: whether that line reaches
+// the same leading block, with what is kept for it.
+inline QString SameConfigurationFound(const TOwedElsewhere& other)
+{
+    QStringList kept;
+    if (other.Reg0881)
+        kept << QStringLiteral("собственное значение регистра 0x0881 ведущего блока: 0x%1")
+                    .arg(QString::number(*other.Reg0881, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    for (const TOwedLeave& leave : other.Leaves)
+        kept << LinkTexts::OwedPosition(leave.Slot, leave.Type, leave.SetPoint);
+    return QStringLiteral("Ведущий блок этого подключения сообщает ту же конфигурацию линейки, что и ведущий блок "
+                          "подключения %1. Такую же конфигурацию сообщает любой шкаф, собранный по тем же "
+                          "чертежам.\nДля подключения %1 программа хранит незавершенное при потере связи:\n")
+               .arg(other.Line)
+           + kept.join(QStringLiteral(";\n"))
+           + QStringLiteral(".\nЭто тот же ведущий блок? Если да, программа перенесет эти записи на это подключение "
+                            "и вернет блокам только то, что они еще показывают. Если нет, записи останутся за "
+                            "подключением %1.")
+                 .arg(other.Line);
 }
 inline const QString& LinkLost = LinkTexts::LinkLost;
 inline const QString& SemaphoreTimeout = LinkTexts::SemaphoreTimeout;

@@ -281,6 +281,7 @@ void TForm1::FormCreate()
     FLog = std::make_unique<service::TClbrLog>(service::TClbrLog::DefaultReportDir(), &QDateTime::currentDateTime,
                                                [this](const QString& fileName) { service::ShowClbrLog(*this, fileName); });
     qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::ApplicationQuits);
     setAcceptDrops(true);
     ScheduleActionUpdate();
 }

@@ -106,11 +106,7 @@ public:
         FLink->StopLink();
         ScheduleActionUpdate();
     }
-    void LinkControlTimerTimer()
-    {
-        FLink->Tick();
-        ScheduleActionUpdate();
-    }
+    void LinkControlTimerTimer();
     // Closes the configuration or the watched line, asking first as the mode needs; a running
     // link leaves service mode and is waited for. False when the user declined, or when the
     // window closed while the link was left.
@@ -259,9 +255,13 @@ private:
 
     // tform1_close.cpp
     bool FormClose();
+    // The application ends (a session's end): the window closes as a user closes it, the block
+    // leaving service mode first.
+    void ApplicationQuits();
 
     // tform1_link.cpp: what the link control changes on the window.
     void ShowError(const QString& text) override;
+    bool Ask(const QString& text) override;
     QString StatusText() const override;
     void SetStatusText(const QString& text) override;
     void RepaintStatusBar() override;
@@ -352,10 +352,12 @@ public:
     std::array<_TCardGridVal, 16> FCardGridVal;
     int32_t FHighlightTime = 0;
     bool FChannelBusy = false;
-    // A channel operation is on the stack, its dialogs included; a close asked meanwhile is held
-    // until it has ended.
+    // A channel operation is on the stack, its dialogs included.
     bool FChannelOperation = false;
-    bool FCloseAfterOperation = false;
+    // The link's ticks and the channel operations on the stack (TCloseHold), and whether a close
+    // was asked meanwhile: it is held until the last of them has returned.
+    int FCloseHolds = 0;
+    bool FCloseHeld = false;
     QString FChanCaption;
     // The drivers of the channel operations per block kind; the calibrations are set where
     // their dialogs are built.

@@ -4,6 +4,7 @@
 #include "app/main/tform1.h"
 
 #include "app/grid/ex_grid.h"
+#include "app/main/close_hold.h"
 #include "app/main/line_model.h"
 #include "app/main/maintexts.h"
 #include "common/ex_controls.h"
@@ -51,22 +52,17 @@ private:
 namespace {
 
 // A channel operation holds the exchange record's objects, the plug-ins and the worker on the
-// window's thread while its dialogs run loops of their own: a close asked meanwhile is held
-// until the operation has ended, and then goes its usual way (the block leaves service mode
-// first), once the operation's frame is off the stack.
+// window's thread while its dialogs run loops of their own.
 class TChannelOperation {
 public:
-    explicit TChannelOperation(TForm1& form) : F(form) { F.FChannelOperation = true; }
-    ~TChannelOperation()
-    {
-        F.FChannelOperation = false;
-        if (std::exchange(F.FCloseAfterOperation, false)) QTimer::singleShot(0, &F, [form = &F] { form->close(); });
-    }
+    explicit TChannelOperation(TForm1& form) : F(form), Hold(form) { F.FChannelOperation = true; }
+    ~TChannelOperation() { F.FChannelOperation = false; }
     TChannelOperation(const TChannelOperation&) = delete;
     TChannelOperation& operator=(const TChannelOperation&) = delete;
 
 private:
     TForm1& F;
+    const TCloseHold Hold;
 };
 
 } // namespace
@@ -167,10 +163,9 @@ service::TChanLink TForm1::ChanLink()
 
 void TForm1::GiveOwedBack()
 {
-    // The link control's tick runs this with the timer stopped, as the channel operations run; a
-    // close asked meanwhile (its box runs a loop of its own) waits for it like one.
+    // The link control's tick runs this with the timer stopped, as the channel operations run.
     const TChannelOperation operation(*this);
-    service::GiveOwedBack(ChanLink());
+    service::GiveOwedBack(ChanLink(), [this](const QString& text) { return Ask(text); });
 }
 
 void TForm1::ShowLine(bool lost)

@@ -3,11 +3,26 @@
 #include "app/main/tform1.h"
 
 #include "app/link/mbsharedmemory.h"
+#include "app/main/close_hold.h"
 #include "platform/message_box.h"
 #include "platform/named_objects.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
+
+#include <utility>
+
+TCloseHold::TCloseHold(TForm1& form) : F(form)
+{
+    ++F.FCloseHolds;
+}
+
+TCloseHold::~TCloseHold()
+{
+    if (--F.FCloseHolds == 0 && std::exchange(F.FCloseHeld, false))
+        QTimer::singleShot(0, &F, [form = &F] { form->close(); });
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
@@ -19,10 +34,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::FormClose()
 {
-    // A channel operation on the stack uses the exchange record's objects, the plug-ins and the
-    // worker: the close is held until it has ended, and then asked again (tform1_chanservice.cpp).
-    if (FChannelOperation) {
-        FCloseAfterOperation = true;
+    if (FCloseHolds > 0) {
+        FCloseHeld = true;
         return false;
     }
     // Unsaved changes first: Cancel, a failed save or a write that did not happen keep the window.
@@ -41,4 +54,20 @@ bool TForm1::FormClose()
     MemorySemaphore.reset();
     MbMutex.reset();
     return true;
+}
+
+void TForm1::ApplicationQuits()
+{
+    // The application's own loop has ended: the loops the close needs run here, until the window
+    // has closed or the user has kept it (a configuration's Cancel).
+    if (!isVisible() || close()) return;
+    while (isVisible() && (FCloseHeld || FLink->LinkEnding() || FLink->CloseState() != 0))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TForm1::LinkControlTimerTimer()
+{
+    const TCloseHold hold(*this);
+    FLink->Tick();
+    ScheduleActionUpdate();
 }

@@ -40,6 +40,13 @@ void TForm1::ShowError(const QString& text)
     platform::messageBox(this, QApplication::applicationName(), text, platform::MsgIcon::Error);
 }
 
+bool TForm1::Ask(const QString& text)
+{
+    return platform::messageBox(this, QApplication::applicationName(), text, platform::MsgIcon::Question,
+                                platform::MsgButtons::YesNo, platform::IdNo)
+           == platform::IdYes;
+}
+
 QString TForm1::StatusText() const { return StatPanels[0]->text(); }
 
 void TForm1::SetStatusText(const QString& text) { StatPanels[0]->setText(text); }

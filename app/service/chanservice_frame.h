@@ -3,6 +3,7 @@
 // parameters: it takes the channel out of live polling, hands it to the driver of its block
 // kind, turns the driver's result into a message or the end of the link, and gives the
 // channel back to live polling.
+#include "app/link/cardcommands.h"
 #include "app/link/mbsharedmemory.h"
 #include "app/service/chanservice.h"
 #include "app/service/chanservice_step.h"
@@ -13,10 +14,10 @@
 
 namespace service {
 
-constexpr uint16_t kTypeKAM3 = 34;
-constexpr uint16_t kTypeKAN3 = 38;
-constexpr uint16_t kTypeKWT7 = 40;
-constexpr uint16_t kTypeKHT7 = 42;
+using ::kTypeKAM3;
+using ::kTypeKAN3;
+using ::kTypeKWT7;
+using ::kTypeKHT7;
 
 // What the frames need of the main window.
 class TChanFrameHost {

@@ -61,23 +61,26 @@ TChanLeave BlockLeave(const TChanLink& link, uint16_t type, std::function<void()
 void BackToIdle(const TChanLink& link)
 {
     ForceWorkerTarget(link, kIdleTarget);
-    WithSharedMemory(link, [](TMbSharedMemory& m) {
-        if (m.ErrorCount < kErrorCountLost) {
-            m.ErrorCount = 0;
-            m.ExceptionReply = 0;
-        }
-    });
+    ForgetPositionFailures(link);
 }
+
+// What a give-back tells the user besides what it could not give back.
+struct TGiveBackNotes {
+    QStringList NotGiven;
+    QStringList Guessed;
+};
 
 // One position's record given back, or dropped where the block no longer needs it; false when the
 // block could not be read or given its due (the record stays).
-bool GiveBack(const TChanLink& link, const TOwedLeave& owed)
+bool GiveBack(const TChanLink& link, const TOwedLeave& owed, const TOwedQuestion& ask, TGiveBackNotes& notes)
 {
     bool same = false;
-    uint16_t outStart = 0, outCount = 0;
+    uint16_t inStart = 0, inCount = 0, outStart = 0, outCount = 0;
     if (!WithSharedMemory(link, [&](TMbSharedMemory& m) {
             const TMbSlotRegs& regs = m.LineStatus.Slots[owed.Slot];
             same = WireToHost(m.LineStatus.Types[owed.Slot]) == owed.Type;
+            inStart = WireToHost(regs.InStart);
+            inCount = WireToHost(regs.InCount);
             outStart = WireToHost(regs.OutStart);
             outCount = WireToHost(regs.OutCount);
             if (same)
@@ -90,19 +93,27 @@ bool GiveBack(const TChanLink& link, const TOwedLeave& owed)
         link.Owed->Settle(owed.Slot);
         return true;
     }
-    std::vector<uint16_t> outputs;
+    std::vector<uint16_t> inputs, outputs;
+    const auto area = [](const TMbSharedMemory& m, uint32_t start, uint32_t count, std::vector<uint16_t>& words) {
+        for (uint32_t k = start; k < std::min<uint32_t>(start + count, kMbRegCount); ++k)
+            words.push_back(WireToHost(m.Regs[k]));
+    };
     if (ReadBlockAreas(link, chantext::kRestoreStatus, {}, [&](const TMbSharedMemory& m) {
-            for (uint32_t k = outStart; k < std::min<uint32_t>(outStart + outCount, kMbRegCount); ++k)
-                outputs.push_back(WireToHost(m.Regs[k]));
+            area(m, inStart, inCount, inputs);
+            area(m, outStart, outCount, outputs);
         }) != kChanDone)
         return false;
 
-    const TOwedSight sight = StillOwed(owed, outputs);
+    const TOwedSight sight = StillOwed(owed, outputs, inputs);
     if (sight.Leave && RunChanStep(link, LeaveStep(BlockLeave(link, owed.Type, {}))) != kChanDone)
         return false;
-    if (sight.SetPoint
-        && WriteOneRegister(link, uint16_t(outStart + kKan3SetPointOffset), *owed.SetPoint) != kChanDone)
+    const bool setPoint =
+        sight.SetPoint
+        || (sight.Ask && ask(chantext::SetPointQuestion(owed.Slot, outputs[kKan3SetPointOffset], *owed.SetPoint)));
+    if (setPoint && WriteOneRegister(link, uint16_t(outStart + kKan3SetPointOffset), *owed.SetPoint) != kChanDone)
         return false;
+    if (sight.Guessed)
+        notes.Guessed.push_back(chantext::LeaveGuessed(owed.Slot, owed.Channel));
     link.Owed->Settle(owed.Slot);
     return true;
 }
@@ -140,7 +151,7 @@ void TOwedBlock::Gone()
         link_.Owed->Settle(owed_.Slot);
 }
 
-TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs)
+TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs, std::span<const uint16_t> inputs)
 {
     TOwedSight sight;
     if (owed.Type != kTypeKAN3) {
@@ -151,13 +162,22 @@ TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs)
         return sight;
     const uint16_t command = outputs[kKan3ServiceOffset];
     const uint16_t setPoint = outputs[kKan3SetPointOffset];
-    const bool driven = std::find(owed.Driven.begin(), owed.Driven.end(), setPoint) != owed.Driven.end();
-    sight.SetPoint = owed.SetPoint && driven && setPoint != *owed.SetPoint;
-    // The scan word of channel 0 is also what a block switched off and on holds: there the
-    // set-point output tells whether the scan left it so, where the record still knows it (a leave
-    // to a block in working mode does it no harm).
-    const bool scanLeft = driven || setPoint == owed.SetPoint || (!owed.SetPoint && owed.Driven.empty());
-    sight.Leave = Kan3OperationWord(command, owed.Channel) && (command != 0 || scanLeft);
+    bool shows = false;
+    if (command != 0) {
+        shows = Kan3OperationWord(command, owed.Channel);
+    } else if ((owed.Channel & 0x0F) == 0) {
+        // The scan word of channel 0 is also what a block switched off and on holds. Scanning, the
+        // block shows the channel's coefficients in its inputs, as they were when the scan began.
+        if (owed.Scan && inputs.size() > owed.Scan->size())
+            shows = std::equal(owed.Scan->begin(), owed.Scan->end(), inputs.begin() + 1);
+        else
+            sight.Guessed = true;
+    }
+    const bool driven = owed.SetPoint && setPoint != *owed.SetPoint
+                        && std::find(owed.Driven.begin(), owed.Driven.end(), setPoint) != owed.Driven.end();
+    sight.Leave = shows || sight.Guessed;
+    sight.SetPoint = driven && shows;
+    sight.Ask = driven && !shows;
     return sight;
 }
 
@@ -166,6 +186,11 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     // A failing link is reported by whatever sees it next.
     TChanLink link = channelLink;
     link.ShowError = {};
+    const auto failed = [&link](int result) {
+        if (result != kChanLockFailed)
+            BackToIdle(link);
+        return result == kChanLockFailed ? result : kChanStopped;
+    };
     // The worker writes the register every cycle while the target stays; seen in 94, it has
     // taken it, and the write goes out in its next cycle, which takes the idle target once
     // answered.
@@ -180,7 +205,7 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     write.Awaited = kMbWriteRegister;
     write.StatusText = chantext::kRestoreStatus;
     if (const int result = RunChanStep(link, write); result != kChanDone)
-        return result;
+        return failed(result);
 
     TChanStep idle;
     idle.Request = [](TMbSharedMemory& m) { m.Target = kIdleTarget; };
@@ -190,39 +215,35 @@ int WriteOneRegister(const TChanLink& channelLink, uint16_t reg, uint16_t value)
     idle.Expected = {kMbWriteRegister};
     idle.StatusText = chantext::kRestoreStatus;
     if (const int result = RunChanStep(link, idle); result != kChanDone)
-        return result;
+        return failed(result);
 
     // The worker takes the next target on any answer to the write, a refusal too: the block is
     // read to see that it holds the value.
     bool held = false;
-    if (const int result = ReadBlockAreas(link, chantext::kRestoreStatus, {},
-                                          [&](const TMbSharedMemory& m) {
-                                              held = reg < kMbRegCount && WireToHost(m.Regs[reg]) == value;
-                                          });
-        result != kChanDone)
-        return result;
-    return held ? kChanDone : kChanStopped;
+    if (const int result = BlockHolds(link, reg, value, 0xFFFF, chantext::kRestoreStatus, held); result != kChanDone)
+        return failed(result);
+    return held ? kChanDone : failed(kChanStopped);
 }
 
-void GiveOwedBack(const TChanLink& channelLink)
+void GiveOwedBack(const TChanLink& channelLink, const TOwedQuestion& ask)
 {
     if (!channelLink.Owed)
         return;
     // One box at the end says what could not be given back; the steps say nothing themselves.
     TChanLink link = channelLink;
     link.ShowError = {};
-    QStringList notGiven;
+    TGiveBackNotes notes;
     for (const TOwedLeave& owed : link.Owed->Leaves()) {
-        if (GiveBack(link, owed))
+        if (GiveBack(link, owed, ask, notes))
             continue;
-        notGiven.push_back(chantext::OwedPosition(owed.Slot, owed.Type, owed.SetPoint));
+        notes.NotGiven.push_back(chantext::OwedPosition(owed.Slot, owed.Type, owed.SetPoint));
         BackToIdle(link);
     }
     // The window selects what it shows from here on.
     WithSharedMemory(link, [](TMbSharedMemory& m) { m.Selection = {}; });
     ForceWorkerTarget(link, kIdleTarget);
-    if (!notGiven.isEmpty() && channelLink.ShowError)
-        channelLink.ShowError(chantext::OwedNotGiven(notGiven));
+    if ((!notes.NotGiven.isEmpty() || !notes.Guessed.isEmpty()) && channelLink.ShowError)
+        channelLink.ShowError(chantext::OwedReport(notes.NotGiven, notes.Guessed));
 }
 
 } // namespace service

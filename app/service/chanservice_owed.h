@@ -9,6 +9,7 @@
 #include "app/service/chanservice_step.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace service {
@@ -51,30 +52,43 @@ private:
 };
 
 // What the block at a position still shows of the operation a record was kept for, by its output
-// area (host order) as read now.
+// area and its input area (host order) as read now.
 struct TOwedSight {
-    // Its command outputs hold a word of the operation other than its leave: the block may still
-    // be in the operation's service state, and takes the leave.
+    // The block may still be in the operation's service state, and takes the leave.
     bool Leave = false;
-    // KAN-3: the set-point output holds a set-point the operation wrote, not what it held before:
-    // it is given that value back.
+    // KAN-3: the set-point output holds a set-point the operation wrote, and the block shows the
+    // operation still: it is given its value back.
     bool SetPoint = false;
+    // KAN-3: nothing the block shows tells whether the scan of its first channel is still on. The
+    // leave goes all the same (what every finished calibration leaves in the service output), and
+    // the user is told.
+    bool Guessed = false;
+    // KAN-3: the set-point output holds a set-point the operation wrote, but the block does not
+    // show the operation: anyone may have written that value since (the 4 mA code is one), so it
+    // is given its value only on the user's word.
+    bool Ask = false;
     bool operator==(const TOwedSight&) const = default;
 };
-TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs);
+TOwedSight StillOwed(const TOwedLeave& owed, std::span<const uint16_t> outputs, std::span<const uint16_t> inputs);
 
 // Writes one register of the selected block's outputs through the worker (target 94), without a
 // message of its own: kChanDone once the block has been read holding the value. The worker is
-// left polling the block.
+// left polling the block; when the write fails, it idles, and the failures it met are the
+// position's.
 int WriteOneRegister(const TChanLink& link, uint16_t reg, uint16_t value);
+
+// A question to the user; true for Yes. Its default is No.
+using TOwedQuestion = std::function<bool(const QString&)>;
 
 // What channel operations of earlier links on the link's line left owed to its blocks is given
 // back, each block selected in turn and read first: its leave and a KAN-3 output its value, each
-// only while the block still shows what the operation left there. A record the block no longer
-// needs (another kind of block stands there, or the block shows nothing of the operation any
-// more) goes without a write. What could not be given back is said in one box, and its record
-// stays for a later link. At the end nothing is selected and the worker idles, whatever step a
-// position left it repeating.
-void GiveOwedBack(const TChanLink& link);
+// only while the block still shows what the operation left there (an output that holds a value
+// the operation drove while the block does not show the operation is given its value only when
+// the user says so). A record the block no longer needs (another kind of block stands there, or
+// the block shows nothing of the operation any more) goes without a write. What could not be
+// given back, and a leave sent where nothing told, is said in one box; what could not be given
+// back stays for a later link. At the end nothing is selected and the worker idles, whatever step
+// a position left it repeating.
+void GiveOwedBack(const TChanLink& link, const TOwedQuestion& ask);
 
 } // namespace service

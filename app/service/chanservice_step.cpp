@@ -1,6 +1,7 @@
 #include "app/service/chanservice_step.h"
 
 #include "app/link/linkglobals.h"
+#include "app/link/mbfunc.h"
 #include "app/link/targetwait.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
@@ -263,6 +264,25 @@ int ReadBlockAreas(const TChanLink& link, const QString& statusText, const QStri
     read.TimeoutText = timeoutText;
     read.Done = done;
     return RunChanStep(link, read);
+}
+
+void ForgetPositionFailures(const TChanLink& link)
+{
+    WithSharedMemory(link, [](TMbSharedMemory& m) {
+        if (m.ErrorCount < kErrorCountLost) {
+            m.ErrorCount = 0;
+            m.ExceptionReply = 0;
+        }
+    });
+}
+
+int BlockHolds(const TChanLink& link, uint16_t reg, uint16_t value, uint16_t mask, const QString& statusText,
+               bool& held)
+{
+    ForgetPositionFailures(link);
+    return ReadBlockAreas(link, statusText, {}, [&](const TMbSharedMemory& m) {
+        held = reg < kMbRegCount && ((WireToHost(m.Regs[reg]) ^ value) & mask) == 0;
+    });
 }
 
 TChanStep LeaveStep(const TChanLeave& leave)

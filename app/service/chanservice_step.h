@@ -122,10 +122,19 @@ void ForceWorkerTarget(const TChanLink& link, int32_t target);
 // After a time-out: the worker polls the block again (target 48).
 void ForceBlockPolling(const TChanLink& link);
 
+// A position that refused an exchange or did not answer it: the failures the worker counted for
+// it are the position's, not the leading block's (a lost link keeps its count).
+void ForgetPositionFailures(const TChanLink& link);
+
 // The worker reads the selected block's input and output areas into the image afresh (block
 // polling from its first read on); done runs under the lock once both are there. The image may
 // hold what an earlier selection left, or miss a write the block has taken since.
 int ReadBlockAreas(const TChanLink& link, const QString& statusText, const QString& timeoutText,
                    const std::function<void(const TMbSharedMemory&)>& done);
+
+// Whether the selected block holds value in register reg under mask, read afresh once the failures
+// a write to it met are forgotten: held is set when the result is kChanDone.
+int BlockHolds(const TChanLink& link, uint16_t reg, uint16_t value, uint16_t mask, const QString& statusText,
+               bool& held);
 
 } // namespace service

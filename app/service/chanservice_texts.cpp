@@ -6,17 +6,6 @@ namespace service::chantext {
 
 namespace {
 
-QString BlockName(uint16_t type)
-{
-    switch (type) {
-    case kTypeKAM3: return QStringLiteral("KAM-3");
-    case kTypeKAN3: return QStringLiteral("KAN-3");
-    case kTypeKHT7: return QStringLiteral("KHT-7");
-    case kTypeKWT7: return QStringLiteral("KWT-7");
-    default: return QStringLiteral("с кодом типа %1").arg(type);
-    }
-}
-
 const QString kTriedAgain = QStringLiteral("Программа повторит попытку при следующем подключении к линейке.");
 
 } // namespace
@@ -30,19 +19,41 @@ QString SetPointNotGiven(int slot, uint16_t value)
            + kTriedAgain;
 }
 
-QString OwedPosition(int slot, uint16_t type, std::optional<uint16_t> setPoint)
-{
-    QString text = QStringLiteral("позиция %1, блок %2: возврат в рабочий режим").arg(slot).arg(BlockName(type));
-    if (setPoint)
-        text += QStringLiteral(", значение %1 выхода AOUT8").arg(*setPoint);
-    return text;
-}
-
 QString OwedNotGiven(const QStringList& positions)
 {
     return QStringLiteral("Не удалось вернуть блокам линейки то, что осталось незавершенным "
                           "при потере связи:\n")
            + positions.join(QStringLiteral(";\n")) + QStringLiteral(".\n") + kTriedAgain;
+}
+
+QString LeaveGuessed(int slot, int channel)
+{
+    return QStringLiteral("позиция %1, блок KAN-3: по данным блока нельзя определить, продолжается ли прерванная "
+                          "калибровка канала AOUT%2, и блоку отправлена команда возврата в рабочий режим")
+        .arg(slot)
+        .arg((channel & 0x0F) + 1);
+}
+
+QString OwedReport(const QStringList& notGiven, const QStringList& guessed)
+{
+    QStringList parts;
+    if (!notGiven.isEmpty())
+        parts << OwedNotGiven(notGiven);
+    if (!guessed.isEmpty())
+        parts << QStringLiteral("Незавершенное при потере связи возвращено на всякий случай:\n")
+                     + guessed.join(QStringLiteral(";\n")) + QLatin1Char('.');
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString SetPointQuestion(int slot, uint16_t holds, uint16_t before)
+{
+    return QStringLiteral("Выход AOUT8 блока KAN-3 в позиции %1 содержит %2: это значение выдавала калибровка, "
+                          "прерванная при потере связи, а до нее выход содержал %3. Блок уже не показывает эту "
+                          "калибровку, и программа не может определить, не записано ли значение %2 позже.\n"
+                          "Записать в выход AOUT8 значение %3?")
+        .arg(slot)
+        .arg(holds)
+        .arg(before);
 }
 
 } // namespace service::chantext

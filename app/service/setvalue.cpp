@@ -43,9 +43,11 @@ bool AwaitWriteState(const TChanLink& link, bool inWrite, bool& reached)
 // the worker took it would lose the write. Once the target is restored, the worker takes it on an
 // answer to the write; until then the write may still be on its way, and a leave asked meanwhile
 // (a close that waited for this dialog) would put it aside unsent. Both waits are bounded, so
-// that a worker that never gets there does not hold the window; the user then hears that the
-// block has not confirmed the value.
-void WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value)
+// that a worker that never gets there does not hold the window: it goes back to the state before,
+// the failures it met being the position's, and the user hears that the block has not confirmed
+// the value. An answer may be a refusal: the block is read back, and the write counts only where
+// the channel holds the value. kChanDone then.
+int WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value, uint16_t mask)
 {
     int32_t previous = 0;
     const bool requested = WithSharedMemory(link, [&](TMbSharedMemory& m) {
@@ -61,10 +63,29 @@ void WriteRegister(const TChanLink& link, uint16_t reg, uint16_t value)
         !WithSharedMemory(link, [&](TMbSharedMemory& m) { m.Target = previous; }) ||
         (taken && !AwaitWriteState(link, false, answered))) {
         link.ShowError(chantext::kSemaphoreTimeout);
-        return;
+        return kChanLockFailed;
     }
-    if (!answered)
+    if (!answered) {
+        ForceWorkerTarget(link, previous);
+        ForgetPositionFailures(link);
         link.ShowError(chantext::kValueNotConfirmed);
+        return kChanStopped;
+    }
+    TChanLink quiet = link;
+    quiet.ShowError = {};
+    bool held = false;
+    const int read = BlockHolds(quiet, reg, value, mask, chantext::kReadBackStatus, held);
+    // The block is polled as before the action.
+    if (read == kChanDone && !WithSharedMemory(link, [&](TMbSharedMemory& m) { m.Target = previous; })) {
+        link.ShowError(chantext::kSemaphoreTimeout);
+        return kChanLockFailed;
+    }
+    if (read == kChanDone && held)
+        return kChanDone;
+    link.ShowError(read == kChanLockFailed ? chantext::kSemaphoreTimeout
+                   : read == kChanDone     ? chantext::kValueRefused
+                                           : chantext::kValueNotConfirmed);
+    return read == kChanLockFailed ? read : kChanStopped;
 }
 
 } // namespace
@@ -109,13 +130,12 @@ void SetValueExecute(TChanFrameHost& host, const TChanLink& link, const TSetValu
         host.StartTimer();
         return;
     }
-    if (value != current) {
-        WriteRegister(link, uint16_t(reg), value);
-        // The user has set a KAN-3 set-point output: what a cut calibration owed it is not given
-        // back over the user's value.
-        if (link.Owed && chan->RegOffset == kKan3SetPointOffset)
-            link.Owed->DropSetPoint(position);
-    }
+    // The user has set a KAN-3 set-point output: what a cut calibration owed it is not given back
+    // over the user's value, once the block holds it.
+    const uint16_t mask = chan->BitMask ? chan->BitMask : 0xFFFF;
+    if (value != current && WriteRegister(link, uint16_t(reg), value, mask) == kChanDone && link.Owed
+        && chan->RegOffset == kKan3SetPointOffset)
+        link.Owed->DropSetPoint(position);
     host.StartTimer();
 }
 

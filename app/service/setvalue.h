@@ -33,8 +33,10 @@ struct TSetValueInput {
 constexpr int kSetValueWait = 400;
 
 // Uses the host's timer only. The previous target comes back once the wait is over and the
-// worker has been seen in 94, which means the write goes out in its next cycle at the latest; the
-// action ends once the worker has left 94 on the write's answer.
+// worker has been seen in 94, which means the write goes out in its next cycle at the latest; once
+// the worker has left 94 on the write's answer, the block is read back, and the action ends. A
+// write the block did not answer, or whose channel does not hold the value then, is said; only a
+// value the block holds drops what a cut KAN-3 calibration owed its set-point output.
 void SetValueExecute(TChanFrameHost& host, const TChanLink& link, const TSetValueInput& input,
                      const TSetValDialog& dialog);
 

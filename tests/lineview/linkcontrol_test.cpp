@@ -30,6 +30,11 @@ struct FakeHost : TLinkControlHost {
         messages.push_back(text);
         if (onError) onError();
     }
+    bool Ask(const QString& text) override
+    {
+        questions.push_back(text);
+        return answer;
+    }
     QString StatusText() const override
     {
         if (onStatusRead) onStatusRead();
@@ -62,6 +67,8 @@ struct FakeHost : TLinkControlHost {
     std::vector<QString> takeMessages() { return std::exchange(messages, {}); }
 
     std::vector<QString> messages;
+    std::vector<QString> questions;
+    bool answer = false;  // to every question
     QString status;
     int repaints = 0;
     bool busy = false;

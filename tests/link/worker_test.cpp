@@ -55,8 +55,8 @@ TEST_P(WorkerTest, LeavingRestores0881AsItWasAndEndsInWorkingMode)
 
 // The block's own 0x0881 is kept with the program, for the line, before the service value goes
 // out, and until a leave has written it back: a link that ends without its leave leaves it to the
-// next link on that line, or on another port that finds the same configuration, never to a line
-// of another configuration.
+// next link on that line, or on another line whose records the user moved there (only another
+// line of the same configuration offers them), never on its own.
 TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
 {
     const TestSettingsRoot settings;
@@ -75,10 +75,11 @@ TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
             keptAtServiceValue->store(TOwedLine(lineA).Owed0881().value_or(-1));
         return true;
     });
-    const auto link = [&](const QString& on, bool leave) {
+    const auto link = [&](const QString& on, bool leave, const std::function<void()>& inService = {}) {
         shared([](TMbSharedMemory& m) { m.State = m.Target = 0; });
         owed = std::make_shared<TOwedLine>(on);
         ASSERT_NO_FATAL_FAILURE(enterService());
+        if (inService) inService();
         if (leave) {
             setStateAndTarget(32);
             ASSERT_TRUE(waitForState(40));
@@ -100,8 +101,14 @@ TEST_P(WorkerTest, TheBlocksOwn0881IsKeptForItsLineUntilALeaveWritesItBack)
     EXPECT_TRUE(owed->OwnValueUnknown());
     EXPECT_EQ(TOwedLine(lineA).Owed0881(), 0x1234);
 
+    // The same configuration: line A's records are offered, and stay where they are.
     line.configure(zelksim::Line::statusOf(types));
-    ASSERT_NO_FATAL_FAILURE(link(lineB, true));
+    ASSERT_NO_FATAL_FAILURE(link(lineB, true, [&] { EXPECT_EQ(owed->SameConfiguration().size(), 1u); }));
+    EXPECT_EQ(line.reg(0x0881), 50);
+    EXPECT_EQ(TOwedLine(lineA).Owed0881(), 0x1234);
+
+    // Moved on the user's word while the link is in service mode: the leave writes them back.
+    ASSERT_NO_FATAL_FAILURE(link(lineB, true, [&] { owed->MoveHere(lineA); }));
     EXPECT_EQ(line.reg(0x0881), 0x1234);
     EXPECT_EQ(line.reg(0x0880), 6);
     EXPECT_FALSE(owed->OwnValueUnknown());

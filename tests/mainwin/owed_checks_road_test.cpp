@@ -104,15 +104,17 @@ protected:
     }
 };
 
-// The other port finds the same configuration and gives back at once what the cut left; the user
-// then cancels a calibration of the channel and sets AOUT8 by hand: the first port's next link
-// writes nothing over it.
+// The other port finds the same configuration and, once the user says it reaches the same block,
+// gives back at once what the cut left; the user then cancels a calibration of the channel and
+// sets AOUT8 by hand: the first port's next link writes nothing over it.
 TEST_P(OwedChecksRoad, AValueTheUserSetOverTheOtherPortIsNeverWrittenOver)
 {
     ASSERT_NO_FATAL_FAILURE(CutAKan3Scan());
 
+    const QString asked = SameConfigurationAsked(TheLink());
     dialogLink = OtherLink(TheLink());
     ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_EQ(takeTexts(), Texts{asked});
     EXPECT_FALSE(InService(kKan3));
     EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
     EXPECT_EQ(line.reg(Out(kKan3, 8)), CmdLeave);

@@ -90,6 +90,12 @@ protected:
     }
     // What channel operations left owed on a port's line.
     std::vector<TOwedLeave> Leaves(Link link) const { return TOwedLine(LineOf(link)).Leaves(); }
+    // The question a link to the same configuration asks of what is kept for a port's line now.
+    static QString SameConfigurationAsked(Link link)
+    {
+        const TOwedLine kept(LineOf(link));
+        return MainTexts::SameConfigurationFound({LineOf(link), kept.Owed0881(), kept.Leaves()});
+    }
 };
 
 } // namespace

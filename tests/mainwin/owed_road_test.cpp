@@ -6,7 +6,8 @@
 // once the line is back, the next link gives back what the program read from them: an I/O block
 // its leave and a KAN-3 its set-point output, as soon as the link is in service mode and before
 // anything of the line is shown, and the leading block its own 0x0881 at the leave, also after
-// the program was started again and over the other port, which finds the same configuration. A
+// the program was started again and over the other port, which finds the same configuration and
+// takes the records over once the user says it reaches the same block. A
 // KAN-3 calibration gives its set-point output back at every end.
 #include "app/service/chancfgform.h"
 #include "app/service/kam3clbr_form.h"
@@ -47,13 +48,14 @@ protected:
 
         if (m.restart) {
             ASSERT_NO_FATAL_FAILURE(Restart());
-            // The other port finds the same configuration: the block's own value is given back
-            // over it.
+            // The other port finds the same configuration, and the user says it is the same block:
+            // its own value is given back over it.
+            const QString asked = SameConfigurationAsked(TheLink());
             dialogLink = OtherLink(TheLink());
             ASSERT_NO_FATAL_FAILURE(Connect());
             ASSERT_NO_FATAL_FAILURE(Disconnect());
             EXPECT_EQ(line.reg(0x0881), kOwn0881);
-            EXPECT_EQ(takeTexts(), Texts{});
+            EXPECT_EQ(takeTexts(), Texts{asked});
             dialogLink.reset();
         }
 

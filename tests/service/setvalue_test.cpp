@@ -1,6 +1,7 @@
 // The write-value action beside a worker played by the test: which channels it edits, what it
 // hands the dialog, what it asks of the worker, that the previous target comes back only once
-// the worker has taken the write, and that a write not answered in time is said.
+// the worker has taken the write, and that a write not answered in time, or that the block does
+// not hold when read back, is said.
 #include "app/service/chanservice_texts.h"
 #include "app/service/setvalue.h"
 #include "tests/service/chanlink_recorder.h"
@@ -42,9 +43,10 @@ protected:
 
     // Runs action beside a worker that looks at the record after each of the action's looks: it
     // takes the write at the takenAfter-th look since the action asked for it, and, where its write
-    // is answered, the restored target at its next look. The target it found when it took the
-    // write (-1: it never did).
-    int32_t WithWorker(int takenAfter, bool answered, const std::function<void()>& action)
+    // is answered, the restored target at its next look; the block then holds the value unless it
+    // refused it. Asked to poll the block afresh, it reads its inputs and outputs in the next two
+    // looks. The target it found when it took the write (-1: it never did).
+    int32_t WithWorker(int takenAfter, bool answered, const std::function<void()>& action, bool refused = false)
     {
         ReaderLock looks(semaphore);
         chanLink.Semaphore = &looks;
@@ -53,8 +55,12 @@ protected:
         std::thread worker = looks.TurnEachLook([&](int) {
             TMbSharedMemory& m = MbSharedMemory;
             if (m.State == kMbWriteRegister) {
-                if (answered && m.Target != kMbWriteRegister)
+                if (answered && m.Target != kMbWriteRegister) {
                     m.State = m.Target;
+                    if (!refused) m.Regs[m.WriteReg] = m.WriteValue;
+                }
+            } else if (m.State == 48 || m.State == 35) {
+                m.State = m.State == 48 ? 35 : 52;
             } else if ((sinceAsked > 0 || m.Target == kMbWriteRegister) && ++sinceAsked == takenAfter) {
                 targetWhenTaken = m.Target;
                 m.State = kMbWriteRegister;
@@ -181,27 +187,40 @@ TEST_F(SetValueTest, ASlowWorkerTakesTheWriteBeforeTheTargetComesBack)
     EXPECT_TRUE(recorder.errors.empty());
 }
 
-// A worker that does not take the write in time, or has no answer to it: the target comes back
-// all the same, and the user hears that the block has not confirmed the value.
-TEST_F(SetValueTest, AWriteTheBlockDoesNotConfirmIsSaid)
+// A worker that does not take the write in time, or has no answer to it, and a block that refuses
+// the write: the target comes back all the same, the worker no longer repeats the write, and the
+// user hears that the block has not confirmed the value, or has not taken it. The failures the
+// write met are the position's.
+TEST_F(SetValueTest, AWriteTheBlockDoesNotConfirmOrRefusesIsSaid)
 {
     const struct {
         const char* name;
         int takenAfter;
-        bool answered;
+        bool answered, refused;
+        QString said;
     } cases[] = {
-        {"never taken", 1000, true},
-        {"taken, never answered", 1, false},
+        {"never taken", 1000, true, false, chantext::kValueNotConfirmed},
+        {"taken, never answered", 1, false, false, chantext::kValueNotConfirmed},
+        {"refused", 1, true, true, chantext::kValueRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.clear();
+        MbSharedMemory = {};
         MbSharedMemory.State = MbSharedMemory.Target = 54;
-        WithWorker(c.takenAfter, c.answered, [&] {
-            SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
-        });
+        MbSharedMemory.ErrorCount = 2;
+        MbSharedMemory.ExceptionReply = 1;
+        WithWorker(
+            c.takenAfter, c.answered,
+            [&] {
+                SetValueExecute(host, chanLink, input(2), [](uint16_t, const QString&, uint16_t, int32_t) { return uint16_t(7); });
+            },
+            c.refused);
         EXPECT_EQ(MbSharedMemory.Target, 54);
-        EXPECT_EQ(recorder.errors, std::vector<std::string>{chantext::kValueNotConfirmed.toStdString()});
+        EXPECT_NE(MbSharedMemory.State, kMbWriteRegister);
+        EXPECT_EQ(MbSharedMemory.ErrorCount, 0);
+        EXPECT_EQ(MbSharedMemory.ExceptionReply, 0);
+        EXPECT_EQ(recorder.errors, std::vector<std::string>{c.said.toStdString()});
     }
 }
 
