@@ -355,9 +355,11 @@ public:
     // A channel operation is on the stack, its dialogs included.
     bool FChannelOperation = false;
     // The link's ticks and the channel operations on the stack (TCloseHold), and whether a close
-    // was asked meanwhile: it is held until the last of them has returned.
+    // was asked meanwhile: it is held until the last of them has returned, and then carried out
+    // from the event loop (posted).
     int FCloseHolds = 0;
     bool FCloseHeld = false;
+    bool FClosePosted = false;
     QString FChanCaption;
     // The drivers of the channel operations per block kind; the calibrations are set where
     // their dialogs are built.

@@ -20,8 +20,14 @@ TCloseHold::TCloseHold(TForm1& form) : F(form)
 
 TCloseHold::~TCloseHold()
 {
-    if (--F.FCloseHolds == 0 && std::exchange(F.FCloseHeld, false))
-        QTimer::singleShot(0, &F, [form = &F] { form->close(); });
+    // The close stays held until it has run: what waited for the link meanwhile (a leave asked for
+    // a new configuration) must not go on behind it.
+    if (--F.FCloseHolds == 0 && F.FCloseHeld && !std::exchange(F.FClosePosted, true))
+        QTimer::singleShot(0, &F, [form = &F] {
+            form->FClosePosted = false;
+            form->FCloseHeld = false;
+            form->close();
+        });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -125,8 +125,9 @@ bool TForm1::LeaveAndWait()
     // The commands that would run inside the wait are unavailable from now on, not from the
     // window's next idle moment: a key pressed meanwhile would start one.
     ActionList1Update();
-    // The tick stops the timer when the block has left, on the leave time-out, or on a failure.
-    while (LinkControlTimer->isActive()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The tick stops the timer when the block has left, on the leave time-out, or on a failure; a
+    // close it held meanwhile runs before what asked for the leave goes on.
+    while (LinkControlTimer->isActive() || FCloseHeld) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return isVisible();
 }
 

@@ -296,8 +296,9 @@ TEST_P(CloseUnderDialog, TheCloseWaitsForTheOperationAndTheLeave)
     EXPECT_TRUE(stayedOpen) << "the close waits for the channel operation";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, kLinkWaitMs)) << linkState().toStdString();
     // Asked once: held while the operation ran, asked again by the window once it had ended (the
-    // leave), and the window's own close once the link had ended.
-    EXPECT_EQ(closeEvents.count, 3);
+    // leave), and the window's own close once the link had ended, held while the link's tick that
+    // saw the end ran and carried out once it had returned.
+    EXPECT_EQ(closeEvents.count, 4);
     tcp.stop();
     pty.stop();
     EXPECT_EQ(line.reg(0x0880), 6);

@@ -19,6 +19,8 @@ constexpr uint16_t kOutput8Before = 1234;   // KAN-3's set-point output O+7 (AOU
 constexpr int kAout1Row = 9, kAout8Row = 16;
 constexpr int kLin4Row = 3;                 // KHT-7 input 4, registers 6 and 7
 constexpr double kKam3Input = 1500;
+constexpr uint16_t kUserValue = 777;  // what the user writes to AOUT8 by hand
+constexpr uint8_t kGatewayTargetFailed = 0x0B;
 constexpr double kKht7Input = 123456;
 
 class OwedRoadWindow : public ChanRoad {
@@ -87,6 +89,82 @@ protected:
             clickWithMouse(d->CancelButton);
         });
         ASSERT_NO_FATAL_FAILURE(Run(TMainAction::ClbrChan));
+    }
+    // A link in service mode whose KAN-3 scan is cut by a lost line, the line back afterwards.
+    void CutAKan3Scan()
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        ASSERT_NO_FATAL_FAILURE(LoseUnderAKan3Scan());
+        ASSERT_TRUE(waitForLinkEnd());
+        ASSERT_TRUE(InService(kKan3));
+        ASSERT_EQ(line.reg(0x0881), kServiceValue0881);
+        LineBack();
+        takeTexts();
+    }
+    // Writes that reach the line for the position's outputs, from now on.
+    std::vector<Pdu> WritesTo(int position)
+    {
+        const zelksim::SlotLayout l = line.layout(position);
+        std::vector<Pdu> writes;
+        for (const Pdu& p : responder.takeLog())
+            if (p[0] == 16 && (p[1] << 8 | p[2]) >= l.outStart && (p[1] << 8 | p[2]) < l.outStart + l.outCount)
+                writes.push_back(p);
+        return writes;
+    }
+    // As another master on the line: the KAN-3 block leaves its calibration and AOUT8 is set.
+    void PutRightElsewhere(uint16_t setPoint)
+    {
+        for (const Pdu& pdu : {writePdu(Out(kKan3, 8), {CmdLeave}), writePdu(Out(kKan3, 7), {setPoint})})
+            line.handlePdu(pdu.data(), pdu.size());
+    }
+    void WriteAout8(uint16_t value)
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
+        InDialog([value](QDialog* dialog) {
+            auto* d = qobject_cast<service::TformSetVal*>(dialog);
+            ASSERT_TRUE(d);
+            d->Edit2->setText(QString::number(value));
+            clickWithMouse(d->Button1);
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(Out(kKan3, 7)) == value; }, kLinkWaitMs));
+    }
+    // The AOUT1 calibration opened until it has sent AOUT8 a set-point of its own, then cancelled
+    // (after beforeCancel, when given).
+    void OpenAndCancelAKan3Calibration(const std::function<void()>& beforeCancel = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout1Row));
+        const uint16_t aout8 = Out(kKan3, 7);
+        InDialog([&](QDialog* dialog) {
+            auto* d = As<service::TCalibrateKAN3>(dialog);
+            ASSERT_TRUE(d);
+            responder.takeLog();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const std::vector<Pdu> log = responder.takeLog();
+                    return std::any_of(log.begin(), log.end(), [&](const Pdu& p) {
+                        return p.size() == 8 && p[0] == 16 && (p[1] << 8 | p[2]) == aout8
+                               && (p[6] << 8 | p[7]) != kOutput8Before;
+                    });
+                },
+                kLinkWaitMs));
+            if (beforeCancel) beforeCancel();
+            clickWithMouse(d->CancelButton);
+        });
+        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::ClbrChan));
+    }
+    // The leading block after a link's end: working mode, its own 0x0881.
+    void ExpectLeadingBlockWorking()
+    {
+        EXPECT_EQ(line.reg(0x0880), 6);
+        EXPECT_EQ(line.reg(0x0881), kOwn0881);
+    }
+    void ExpectNothingOwed()
+    {
+        EXPECT_TRUE(Leaves(Link::Rtu).empty());
+        EXPECT_TRUE(Leaves(Link::Tcp).empty());
+        EXPECT_FALSE(TOwedLine(LineOf(Link::Rtu)).Owed0881());
+        EXPECT_FALSE(TOwedLine(LineOf(Link::Tcp)).Owed0881());
     }
     // What channel operations left owed on a port's line.
     std::vector<TOwedLeave> Leaves(Link link) const { return TOwedLine(LineOf(link)).Leaves(); }
