@@ -357,6 +357,39 @@ TEST_F(LinkControlTest, WhatEarlierLinksLeftOwedIsGivenBackFirst)
     }
 }
 
+// Records another line made on a leading block of the same configuration are offered as the link
+// comes up, before the give-back: No leaves them there (the block's own value stays unknown, and is
+// said); Yes moves them here, where they are given back, and the leave writes back their 0x0881.
+TEST_F(LinkControlTest, AnotherLinesRecordsOfTheSameConfigurationMoveOnlyOnTheUsersWord)
+{
+    const TestSettingsRoot settings;
+    ASSERT_TRUE(settings.IsValid());
+    TMbLineStatus status{};
+    status.Types[5] = HostToWire(38);
+    TOwedLine first(QStringLiteral("TCP-10.77.0.1"));
+    first.Read0881(0x1234, status);
+    first.OweLeave(OwedLeave(5, 38, 1234));
+
+    for (const bool yes : {false, true}) {
+        host.answer = yes;
+        host.questions.clear();
+        host.lineShows = 0;
+        host.givenBeforeLineShown.clear();
+        const auto owed = std::make_shared<TOwedLine>(QStringLiteral("COM1-1"));
+        owed->Read0881(kServiceValue0881, status);
+        const TOwedElsewhere kept{first.Line(), first.Owed0881(), first.Leaves()};
+        control.LinkOpened(owed);
+        memory.State = 16;
+        control.Tick();
+        EXPECT_EQ(host.questions, std::vector<QString>{MainTexts::SameConfigurationFound(kept)}) << yes;
+        EXPECT_EQ(host.givenBeforeLineShown, yes ? std::vector<bool>{true} : std::vector<bool>{}) << yes;
+        EXPECT_EQ(host.takeMessages(), yes ? Messages{} : Messages{MainTexts::ServiceValueFound({kept})}) << yes;
+        EXPECT_EQ(owed->Leave0881(), yes ? 0x1234 : kServiceValue0881);
+        EXPECT_EQ(first.Leaves().empty(), yes);
+        control.StopLink();
+    }
+}
+
 TEST_F(LinkControlTest, LeavingEndsTheLinkAtStateFortyOrAfterItsTimeOut)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
