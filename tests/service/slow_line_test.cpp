@@ -1,12 +1,14 @@
-// Channel-operation steps on a line at the time unit of the slowest speed the connection dialog
-// offers (1200 baud), over the pseudo-terminal, each meeting two failed exchanges: the step goes
-// on to its end as on a line without failures, and does not end in a time-out that such a line
-// could never meet. Every answer comes a time unit late, about as long as a request and its
-// answer take on the wire at that speed.
+// The channel operations on a line at the time unit of the slowest speed the connection dialog
+// offers (1200 baud), over the pseudo-terminal: steps that meet two failed exchanges go on to
+// their end as on a line without failures, rather than ending in a time-out that such a line
+// could never meet, and a KHT-7 range switch waits as long as its exchanges take. Every answer
+// comes one and a half time units late, well within the reply wait (4t): what a request and its
+// answer take on the wire at that speed, and a block slow to answer.
 #include "app/link/cardcommands.h"
 #include "app/link/cprop_form2_rules.h"
 #include "app/service/chanparams_driver.h"
 #include "app/service/clbrlog.h"
+#include "app/service/kht7_range.h"
 #include "tests/service/clbr_worker_fixture.h"
 
 #include <QTemporaryDir>
@@ -57,6 +59,13 @@ protected:
         responder.onRequest({});
         ClbrWorkerFixture::TearDown();
     }
+    // The worker idle in service mode, the KHT-7 channel selected, the answers late from here on.
+    void SlowService()
+    {
+        ASSERT_NO_FATAL_FAILURE(enterService());
+        select(kKht7, kRow);
+        responder.delayNext(std::numeric_limits<int>::max(), 3 * timeUnit() / 2);
+    }
 };
 
 TEST_P(SlowLine, AStepThatMeetsTwoFailedExchangesGoesOnToItsEnd)
@@ -87,9 +96,7 @@ TEST_P(SlowLine, AStepThatMeetsTwoFailedExchangesGoesOnToItsEnd)
          }},
     };
 
-    ASSERT_NO_FATAL_FAILURE(enterService());
-    select(kKht7, kRow);
-    responder.delayNext(std::numeric_limits<int>::max(), timeUnit());
+    ASSERT_NO_FATAL_FAILURE(SlowService());
     const TChanLink driver = Driver();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +108,22 @@ TEST_P(SlowLine, AStepThatMeetsTwoFailedExchangesGoesOnToItsEnd)
         errors.clear();
         line.withBlock(kKht7, [](zelksim::Block& b) { EXPECT_FALSE(dynamic_cast<zelksim::PairBlock&>(b).inService()); });
     }
+}
+
+// In calibration mode the worker reads the range asked for; a KHT-7 dialog switches it first
+// thing. The worker takes the new target with its next request at the latest, and reads the new
+// range with a pair and its echo.
+TEST_P(SlowLine, AKht7RangeSwitchWaitsAsLongAsItsExchangesTake)
+{
+    ASSERT_NO_FATAL_FAILURE(SlowService());
+    setTarget(kEnterClbr);
+    ASSERT_TRUE(waitForState(kClbrReady));
+    setTarget(kReadEntryA);
+    ASSERT_TRUE(waitForState(kEntryRead));
+    TChanExchange exchange;
+    exchange.Semaphore = semaphore;
+    exchange.Wait = [](int) {};
+    EXPECT_EQ(SwitchKHT7Range(exchange, 1), TRangeSwitch::Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pty, SlowLine, ::testing::Values(Link::Rtu), linkName);
