@@ -20,6 +20,7 @@ public:
     // Told after each exchange whether its answer passed its check. After one that did not, the
     // line is let fall quiet before the next request; stop ends that wait within t.
     void Judged(bool answered, const std::atomic<bool>& stop);
+    int32_t TimeUnitMs() const { return TimeUnit; }
 
 private:
     void Settle(int32_t quietUnits, const std::atomic<bool>& stop);

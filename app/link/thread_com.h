@@ -13,6 +13,8 @@ public:
 
     static constexpr int kBufferSize = 300;
 
+    int32_t TimeUnit() const { return Transport.TimeUnitMs(); }
+
 private:
     int Transact(int length) override;
     void TransportFailed() override;

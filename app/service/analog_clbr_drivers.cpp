@@ -80,7 +80,7 @@ int ClbrChanKAM3(const TChanLink& link, TClbrLog& log, TClbrLogRecord& record, c
     enter.Entry = true;
     enter.LinkCheck = true;
     enter.Request = [](TMbSharedMemory& m) { m.Target = kKam3Enter; };
-    enter.Deadline = TimeUnitSpan(link.TimeUnit, 63, 3000);
+    enter.Deadline = StepSpan(link, 63, 3000);
     enter.Awaited = kKam3Ready;
     enter.Expected = {64, 66, 68, 70, 72, 74, 146, 148};
     enter.StatusText = chantext::kEnterStatus;
@@ -206,7 +206,7 @@ int ClbrChanKAN3(const TChanLink& link, TClbrLog& log, _TKAN3prm prm, const TKAN
         m.Target = ok ? kKan3Write : kKan3Leave;
     };
     // Pauses of 3800 ms through the write, 500 ms in the leave.
-    finish.Deadline = ok ? TimeUnitSpan(link.TimeUnit, 16, 7500) : leave.Deadline;
+    finish.Deadline = ok ? StepSpan(link, 16, 7500) : leave.Deadline;
     finish.Awaited = kKan3Left;
     finish.Expected = {137, 138, 139, 140, 141, 142};
     finish.StatusText = ok ? kWriteStatus : chantext::kRestoreStatus;

@@ -3,6 +3,7 @@
 #include "app/link/linkglobals.h"
 #include "app/link/thread_com.h"
 #include "app/link/thread_tcp.h"
+#include "app/link/timeunit.h"
 
 #include <chrono>
 #include <thread>
@@ -11,7 +12,6 @@ namespace service {
 
 namespace {
 
-constexpr int kStateChecks = 200;
 constexpr int kStateCheckMs = 5;
 
 } // namespace
@@ -22,9 +22,16 @@ bool WorkerTookTarget(const TMbSharedMemory& memory)
     return worker && worker->TakenTarget() == memory.Target;
 }
 
-TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state)
+int32_t WorkerTimeUnit()
 {
-    for (int check = 0; check <= kStateChecks; ++check) {
+    if (TcpThread)
+        return kTcpTimeUnit;
+    return ComThread ? ComThread->TimeUnit() : 0;
+}
+
+TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state, int limitMs)
+{
+    for (int check = 0; check <= limitMs / kStateCheckMs; ++check) {
         if (check > 0)
             SleepMs(kStateCheckMs);
         TExchangeLock lock(exchange);

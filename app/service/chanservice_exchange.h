@@ -79,10 +79,14 @@ inline uint32_t InputPair(const uint16_t* inRegs, int k)
 // between two looks at the record, shows nothing else of having left it.
 bool WorkerTookTarget(const TMbSharedMemory& memory);
 
+// The time unit of the running worker's link in ms (a serial link's speed's, or the one of a Modbus
+// TCP link), 0 without a worker.
+int32_t WorkerTimeUnit();
+
 enum class TStateWait { Done, TimedOut, LockFailed };
-// Checks State under the lock every 5 ms, at most 200 times, until it is no longer state or the
+// Checks State under the lock every 5 ms, for at most limitMs, until it is no longer state or the
 // worker has taken the record's Target.
-TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state);
+TStateWait WaitStateLeaves(const TChanExchange& exchange, int32_t state, int limitMs);
 
 // Sleeps of the polls.
 void SleepMs(int ms);

@@ -52,7 +52,7 @@ TChanLeave BlockLeave(const TChanLink& link, uint16_t type, std::function<void()
 {
     if (type == kTypeKAN3)
         // A pause of 500 ms after the leave.
-        return {kKan3Leave, kKan3Left, TimeUnitSpan(link.TimeUnit, 4, 2500), std::move(gone)};
+        return {kKan3Leave, kKan3Left, StepSpan(link, 4, 2500), std::move(gone)};
     return {kLeaveClbr, kClbrLeft, StepDeadline(link, 14, 200), std::move(gone)};
 }
 

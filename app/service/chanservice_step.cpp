@@ -31,6 +31,8 @@ constexpr int32_t kPollInputs = 52;
 constexpr int32_t kPollOutputs = 54;
 constexpr int32_t kStatusPoll = 240;
 constexpr int32_t kErrorCountLimit = 3;
+// Time units each step's deadline leaves for two failed exchanges over RTU (see StepSpan).
+constexpr int64_t kFailedExchangesRoom = 24;
 // What the polls return when the step's time is up; its message is shown once they are over.
 constexpr int kStepTimedOut = -100;
 
@@ -193,9 +195,14 @@ int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c)
     return SaturatedAdd(SaturatedMul(k, timeUnit), c);
 }
 
+int64_t StepSpan(const TChanLink& link, int64_t k, int64_t c)
+{
+    return TimeUnitSpan(link.TimeUnit, SaturatedAdd(k, kFailedExchangesRoom), c);
+}
+
 int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c)
 {
-    return SaturatedAdd(link.TimerInterval, TimeUnitSpan(link.TimeUnit, k, c));
+    return SaturatedAdd(link.TimerInterval, StepSpan(link, k, c));
 }
 
 QString UnknownStateText(int32_t state)

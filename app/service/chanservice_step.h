@@ -48,7 +48,15 @@ struct TChanLink {
 
 // k·t + c in ms, in 64 bits and saturated, so that no time unit can wrap it.
 int64_t TimeUnitSpan(int32_t timeUnit, int64_t k, int64_t c);
-// D = I + k·t + c, the same way.
+// A step's deadline without the timer interval: k·t + c and room for two failed exchanges over
+// RTU. Each costs its reply wait (4t) and the quiet after it (4t, 8t right after a recovered
+// exchange) besides its repetition, 20t for two; 4t more cover the requests' own time on the line
+// and the worker's pauses around the repetitions, which at 38400 baud outweigh its time unit (a
+// leave's 200 ms). A step's k counts its exchanges as they go when answered: without the room,
+// two failures at 1200 baud outlast nearly every step (a leave of 9t + 200 ms by far), which then
+// ended in a time-out on a line that works.
+int64_t StepSpan(const TChanLink& link, int64_t k, int64_t c);
+// D = I + StepSpan.
 int64_t StepDeadline(const TChanLink& link, int64_t k, int64_t c);
 
 // "Неизвестно! (0x..)" for a state the step does not expect.

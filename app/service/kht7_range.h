@@ -11,8 +11,10 @@ enum class TRangeSwitch {
     Done,
     Refused,     // no such entry
     BadState,    // the block was not in the range-set state
-    Code1,       // it did not leave that state within 200 checks
-    Code2,       // it did not report the new range within 800 ms
+    // The waits below are 1000 and 800 ms, or the time two exchanges may take at the link's
+    // time unit where that is longer.
+    Code1,       // it did not leave that state within its wait (checks every 5 ms)
+    Code2,       // it did not report the new range within its wait (polls every 100 ms)
     LockFailed,
 };
 

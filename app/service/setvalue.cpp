@@ -27,7 +27,7 @@ QString ChannelName(const TChanParams& chan)
 bool AwaitWriteState(const TChanLink& link, bool inWrite, bool& reached)
 {
     const TDriverPoll polling;
-    const int64_t limit = TimeUnitSpan(link.TimeUnit, kCheckTimeUnits, kSetValueWait);
+    const int64_t limit = StepSpan(link, kCheckTimeUnits, kSetValueWait);
     for (int64_t checked = 0;; checked += kCheckMs) {
         bool in = false;
         if (!WithSharedMemory(link, [&](TMbSharedMemory& m) { in = m.State == kMbWriteRegister; }))

@@ -35,7 +35,7 @@ protected:
     static constexpr int32_t kRtuTimeUnit = kDefaultTmMb.back();
     static constexpr int kSleepDivisor = 10;
 
-    int32_t timeUnit() const { return GetParam() == Link::Rtu ? kRtuTimeUnit : kTcpTimeUnit; }
+    int32_t timeUnit() const { return GetParam() == Link::Rtu ? rtuTimeUnit : kTcpTimeUnit; }
 
     void SetUp() override
     {

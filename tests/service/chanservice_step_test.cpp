@@ -25,10 +25,11 @@ TEST(StepDeadline, ScalesWithTheTimeUnitWithoutWrapping)
         int64_t k, c, expected;
     };
     const Case cases[] = {
-        {20, 18, 4201, 300 + 360 + 4201},
-        {214, 63, 200, 300 + 63 * 214 + 200},
+        // With room for two failed exchanges over RTU: 24 time units.
+        {20, 18, 4201, 300 + 42 * 20 + 4201},
+        {214, 63, 200, 300 + 87 * 214 + 200},
         // A time unit as large as it can be still gives a deadline, not a negative one.
-        {std::numeric_limits<int32_t>::max(), 63, 200, 300 + 63LL * std::numeric_limits<int32_t>::max() + 200},
+        {std::numeric_limits<int32_t>::max(), 63, 200, 300 + 87LL * std::numeric_limits<int32_t>::max() + 200},
         {2, std::numeric_limits<int64_t>::max(), 200, std::numeric_limits<int64_t>::max()},
         {3, std::numeric_limits<int64_t>::max() / 2, std::numeric_limits<int64_t>::max(),
          std::numeric_limits<int64_t>::max()},

@@ -204,8 +204,8 @@ TEST_P(ClbrLink, Kwt7OverALineAsSlowAsItsTimeUnit)
 
 INSTANTIATE_TEST_SUITE_P(Links, ClbrLink, ::testing::Values(Link::Rtu, Link::Tcp), linkName);
 
-// With the worker's own pauses (500 + 500 + 1500 + 100 ms in the entry), the entry outlasts
-// I + 18t + 199 at any speed; the deadline the drivers use lets it finish.
+// With the worker's own pauses (500 + 500 + 1500 + 100 ms in the entry), the entry outlasts a
+// deadline of I + 18t + 199 at 38400 baud; the deadline the drivers use lets it finish.
 class ClbrLinkRealPauses : public ClbrLink {};
 
 TEST_P(ClbrLinkRealPauses, Kwt7EntryAt38400)
