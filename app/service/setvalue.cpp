@@ -23,7 +23,8 @@ QString ChannelName(const TChanParams& chan)
 }
 
 // Looks at the worker's state every kCheckMs until it is in the write state (inWrite) or has left
-// it, for at most 16t after the fixed wait. False: a wait for the semaphore failed.
+// it, for at most 16t after the fixed wait, with the room a step has for two failed exchanges.
+// False: a wait for the semaphore failed.
 bool AwaitWriteState(const TChanLink& link, bool inWrite, bool& reached)
 {
     const TDriverPoll polling;
