@@ -1,7 +1,8 @@
 #pragma once
 // The simulated line with its loader, as the program and its uploaders meet it: the leading
-// block and the loader on Modbus TCP at every address of the namespace (after an upload the
-// block answers at the addresses written), and both on the pseudo-terminal COM1 stands for.
+// block and the loader on Modbus TCP at an address of the namespace (at every address, after an
+// upload the block answers at the addresses written), and both on the pseudo-terminal COM1 stands
+// for. A leading block of its own at another address of the namespace is TCP only.
 #include "platform/serial_port.h"
 #include "tests/sim/line.h"
 #include "tests/sim/loader/loader.h"
@@ -12,20 +13,35 @@
 #include <cstdlib>
 #include <string>
 
-struct LineWithLoader {
-    explicit LineWithLoader(const zelksim::LineTypes& types = zelksim::Line::defaultTypes()) : line(types) {}
+struct TcpLineWithLoader {
+    explicit TcpLineWithLoader(const zelksim::LineTypes& types) : line(types) {}
 
     zelksim::Line line;
     zelksim::Responder responder{line, 1};
     zelksim::Loader loader{line};
     zelksim::TcpServer tcp{responder};
     zelksim::LoaderTcpServer loaderTcp{loader};
+
+    bool Start(const std::string& address, std::string* error)
+    {
+        return tcp.start(address, 502, error) && loaderTcp.start(address, zelksim::kLoaderPort, error);
+    }
+
+    void Stop()
+    {
+        tcp.stop();
+        loaderTcp.stop();
+    }
+};
+
+struct LineWithLoader : TcpLineWithLoader {
+    explicit LineWithLoader(const zelksim::LineTypes& types = zelksim::Line::defaultTypes()) : TcpLineWithLoader(types) {}
+
     zelksim::LoaderPtyServer pty{responder, loader};
 
-    bool Start(std::string* error)
+    bool Start(std::string* error, const std::string& address = "0.0.0.0")
     {
-        if (!tcp.start("0.0.0.0", 502, error) || !loaderTcp.start("0.0.0.0", zelksim::kLoaderPort, error) ||
-            !pty.start(error))
+        if (!TcpLineWithLoader::Start(address, error) || !pty.start(error))
             return false;
         platform::setSerialDeviceMapping("COM1", pty.devicePath());
         // The RTU uploader opens COM1 through its own copy of the platform library.
@@ -39,8 +55,7 @@ struct LineWithLoader {
     {
         platform::setSerialDeviceMapping("COM1", "");
         ::unsetenv("ZELK_COM1");
-        tcp.stop();
-        loaderTcp.stop();
+        TcpLineWithLoader::Stop();
         pty.stop();
     }
 };

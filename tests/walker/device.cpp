@@ -1,14 +1,14 @@
 #include "tests/walker/device.h"
 
 #include "app/link/cardcommands.h"
+#include "app/link/mbfunc.h"
 #include "app/main/maintexts.h"
 #include "app/service/chanservice_texts.h"
 #include "app/service/clbr_texts.h"
-#include "iocard/card_tables.h"
 #include "tests/netns/netns_addresses.h"
-#include "tests/sim/service_blocks.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
+#include "tests/walker/line_blocks.h"
 
 namespace walker {
 namespace {
@@ -18,19 +18,18 @@ constexpr size_t kRequestsInFlight = 1;
 // A line that has answered this many requests in a row since it last failed has answered the
 // leave of a channel operation that timed out, if the program sent it.
 constexpr int kAnsweringLine = 20;
-// KAN-3's set-point output, from its first output register.
-constexpr int kKan3SetPoint = 7;
 
 // The workers' own boxes as they build them: each worker ends after its box (the TCP worker
-// names the address it was connected to, the walk's leading block).
-const QString kTcpWorkerFailure = QStringLiteral("Ошибка соединения с ведущим блоком %1. Возможно, режим ведущего "
-                                                 "блока не является рабочим.")
-                                      .arg(QLatin1String(netns::kLeadingBlock));
-const QString kComWorkerFailure = QStringLiteral("COMPORT error, terminate");
-
-QString Hex(uint16_t v)
+// names the address it was connected to, one of the walk's leading blocks).
+bool WorkerFailure(const QString& text)
 {
-    return QStringLiteral("0x") + QString::number(v, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    static const QString kComWorkerFailure = QStringLiteral("COMPORT error, terminate");
+    for (const char* address : {netns::kLeadingBlock, netns::kSecondInterface})
+        if (text == QStringLiteral("Ошибка соединения с ведущим блоком %1. Возможно, режим ведущего блока не является "
+                                   "рабочим.")
+                        .arg(QLatin1String(address)))
+            return true;
+    return text == kComWorkerFailure;
 }
 
 uint16_t Word(const std::vector<uint8_t>& pdu, size_t at)
@@ -46,10 +45,16 @@ std::vector<uint16_t> Written(const std::vector<uint8_t>& pdu)
     return words;
 }
 
-QString BlockName(uint16_t type)
+QString FaultName(LineFaults::Kind kind)
 {
-    const CardTable* table = cardTableByType(type);
-    return table ? QString::fromLatin1(table->params.Name) : QStringLiteral("type %1").arg(type);
+    switch (kind) {
+    case LineFaults::Kind::Silent: return QStringLiteral("silent");
+    case LineFaults::Kind::Refused: return QStringLiteral("refused");
+    case LineFaults::Kind::Late: return QStringLiteral("late");
+    case LineFaults::Kind::OtherCount: return QStringLiteral("another count");
+    case LineFaults::Kind::None: break;
+    }
+    return QStringLiteral("closed or writes unanswered");
 }
 
 } // namespace
@@ -57,8 +62,9 @@ QString BlockName(uint16_t type)
 Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
 {
     using namespace service;
+    if (WorkerFailure(text)) return Failure::Link;
     for (const QString* t : {&MainTexts::CannotConnect, &MainTexts::LinkLost, &MainTexts::LeaveTimeout,
-                             &MainTexts::SwitchFailure, &kTcpWorkerFailure, &kComWorkerFailure})
+                             &MainTexts::SwitchFailure})
         if (text == *t) return Failure::Link;
     if (text == MainTexts::EnterTimeout) return channelOperation ? Failure::Channel : Failure::Link;
     for (const QString* t : {&ClbrTexts::EnterTimeout, &chantext::kParamEnterTimeout, &chantext::kWriteTimeout})
@@ -66,7 +72,8 @@ Device::Failure Device::FailureOf(const QString& text, bool channelOperation)
     return text == chantext::kLeaveTimeout ? Failure::ChannelLeave : Failure::None;
 }
 
-Device::Device(zelksim::Line& line, zelksim::Responder& responder) : line_(line), responder_(responder)
+Device::Device(QString name, zelksim::Line& line, zelksim::Responder& responder)
+    : name_(std::move(name)), line_(line), responder_(responder), faults_(responder), writes_(name_, line)
 {
     responder_.onRequest([this](const std::vector<uint8_t>& pdu) { return OnRequest(pdu); });
 }
@@ -87,147 +94,181 @@ void Device::TakeStart()
             const uint16_t reg = uint16_t(l.outStart + k);
             startOutputs_[reg] = line_.reg(reg);
         }
-        if (line_.type(p) == zelksim::kTypeKAN3) setPoints_[p] = {};
     }
 }
 
-void Device::Silence(int requests)
+void Device::Fail(LineFaults::Kind kind, int requests, int lateMs)
 {
     std::lock_guard lock(mutex_);
-    silence_ = requests;
-    if (requests > 0) answeredInRow_ = 0;
+    faults_.Arm(kind, requests, lateMs);
 }
 
 void Device::Unanswering(int position)
 {
     std::lock_guard lock(mutex_);
-    unanswering_ = position;
+    faults_.Unanswering(position);
 }
 
 void Device::LineFailed()
 {
     std::lock_guard lock(mutex_);
-    answeredInRow_ = 0;
-    closing_ = true;
+    faults_.Close();
 }
 
-void Device::BoxUp(const QString& text, Failure failure, int position)
+void Device::Restart(int position)
 {
-    if (failure == Failure::None) return;
     std::lock_guard lock(mutex_);
-    ++(failure == Failure::Link ? linkBoxes_ : channelBoxes_);
-    const bool leftBefore = failure == Failure::Channel && silence_ == 0 && answeredInRow_ >= kAnsweringLine;
-    watch_ = {text, failure, position, leftBefore, {}};
-    note(QStringLiteral("device: watching the line behind the box (%1)")
-             .arg(failure == Failure::Link
+    note(QStringLiteral("device: %1 of %2 restarted").arg(PositionName(line_, position), name_));
+    line_.restartBlock(position);
+    const zelksim::SlotLayout l = line_.layout(position);
+    for (uint16_t k = 0; k < l.outCount; ++k) Allow(uint16_t(l.outStart + k), 0);
+    writes_.Restarted(position);
+    ++elsewhere_;
+}
+
+void Device::WriteElsewhere(int position, int first, const std::vector<uint16_t>& words)
+{
+    std::lock_guard lock(mutex_);
+    const uint16_t start = uint16_t(line_.layout(position).outStart + first);
+    std::vector<uint8_t> pdu{kFnWrite, uint8_t(start >> 8), uint8_t(start), 0, uint8_t(words.size()),
+                             uint8_t(2 * words.size())};
+    QStringList shown;
+    for (size_t k = 0; k < words.size(); ++k) {
+        pdu.push_back(uint8_t(words[k] >> 8));
+        pdu.push_back(uint8_t(words[k]));
+        Allow(uint16_t(start + k), words[k]);
+        shown << Hex(words[k]);
+    }
+    note(QStringLiteral("device: another master writes %1 to %2 of %3, O+%4")
+             .arg(shown.join(QLatin1Char(' ')), PositionName(line_, position), name_)
+             .arg(first));
+    line_.handlePdu(pdu.data(), pdu.size());
+    writes_.WrittenElsewhere(position, first, words.size());
+    ++elsewhere_;
+}
+
+int Device::BoxUp(const QString& text, Failure failure, int position)
+{
+    std::lock_guard lock(mutex_);
+    if (failure == Failure::None) return 0;
+    const bool leftBefore = failure == Failure::Channel && faults_.Armed() == LineFaults::Kind::None &&
+                            faults_.AnsweredInRow() >= kAnsweringLine;
+    watch_ = {++watches_, text, failure, position, leftBefore, {}};
+    note(QStringLiteral("device: watching %1 behind the box (%2)")
+             .arg(name_,
+                  failure == Failure::Link
                       ? QStringLiteral("a failed link")
                       : QStringLiteral("a failed channel operation, position %1%2")
                             .arg(position)
                             .arg(leftBefore ? QStringLiteral(", left before the box") : QString())));
+    return watch_.number;
 }
 
-void Device::BoxDown()
+void Device::BoxDown(int watch)
+{
+    std::lock_guard lock(mutex_);
+    if (watch == watch_.number) watch_ = {};
+}
+
+void Device::EndWatch()
 {
     std::lock_guard lock(mutex_);
     watch_ = {};
 }
 
-void Device::WalkWriting()
+void Device::Told(const QString& text)
 {
     std::lock_guard lock(mutex_);
-    walkWriting_ = true;
-    walkSeen_.reset();
+    writes_.Told(text);
+    walk_.Told(text);
 }
 
-void Device::WalkWritten(std::optional<std::pair<uint16_t, uint16_t>> asked)
+bool Device::Answered(const QString& text, bool yes)
 {
     std::lock_guard lock(mutex_);
-    walkWriting_ = false;
-    // Once answered, the worker has moved on: no repetition of it comes.
-    if (walkSeen_ && walkSeenAnswered_) walkWrite_.reset();
-    else walkWrite_ = walkSeen_ ? walkSeen_ : asked;
+    const ProgramWrites::Answer answer = writes_.Answered(text, yes);
+    if (answer.kept) Allow(*answer.kept, line_.reg(*answer.kept));
+    return answer.setPoint;
 }
 
-void Device::OutputWritten(uint16_t reg, uint16_t value, bool answered, bool carriedOut)
+void Device::GiveUpOwed()
 {
-    const std::pair<uint16_t, uint16_t> write{reg, value};
-    bool walk = walkWriting_;
-    if (walkWriting_) {
-        walkSeen_ = write;
-        walkSeenAnswered_ = answered;
-    } else if (walkWrite_ == write) {
-        walk = true;
-        if (answered) walkWrite_.reset();
-    }
-    if (walk) asked_[reg].insert(value);
-    for (auto& [position, setPoint] : setPoints_) {
-        if (reg != line_.layout(position).outStart + kKan3SetPoint) continue;
-        const uint16_t held = line_.reg(reg);
-        if (walk) {
-            if (carriedOut) setPoint = {{}, true};
-        } else if (InService(position)) {
-            // The calibration drives it: what it held before is owed until given back.
-            if (!setPoint.owed) setPoint.owed = held;
-            if (carriedOut) setPoint.walkWrote = false;
-        } else {
-            // The program's own write, through the target the write-value dialog writes through.
-            const uint16_t due = setPoint.owed.value_or(held);
-            if (value != due)
-                fault(QStringLiteral("the program wrote %1 on its own to position %2 (KAN-3), output O+%3 (register %4), "
-                                     "where %5")
-                          .arg(value)
-                          .arg(position)
-                          .arg(kKan3SetPoint)
-                          .arg(Hex(reg))
-                          .arg(setPoint.owed ? QStringLiteral("it owed %1, what the block held before a calibration drove it")
-                                                   .arg(due)
-                                             : QStringLiteral("nothing was owed: the block held %1%2")
-                                                   .arg(held)
-                                                   .arg(setPoint.walkWrote
-                                                            ? QStringLiteral(", which the walk wrote through the "
-                                                                             "write-value dialog")
-                                                            : QString())));
-            if (carriedOut && setPoint.owed) {
-                ++givenBack_;
-                setPoint = {};
-            }
-        }
-    }
+    std::lock_guard lock(mutex_);
+    if (line_.reg(zelksim::kReg0881) == kServiceValue0881) ownGivenUp_ = true;
+    for (int p = 0; p < zelksim::kPositions; ++p)
+        if (InService(line_, p) || writes_.Owed(p)) givenUp_.insert(p);
+    note(QStringLiteral("device: the user gave up what %1 was owed").arg(name_));
+}
+
+void Device::CheckTold()
+{
+    std::lock_guard lock(mutex_);
+    writes_.CheckTold();
+}
+
+void Device::WalkWriting(WalkWrites::Fault fault)
+{
+    std::lock_guard lock(mutex_);
+    walk_.Writing(fault);
+}
+
+void Device::WalkWritten(std::optional<WalkWrites::Write> asked)
+{
+    std::lock_guard lock(mutex_);
+    const QString wrong = walk_.Written(asked, faults_, [this](uint16_t reg) { return line_.reg(reg); });
+    if (!wrong.isEmpty()) fault(wrong + QStringLiteral(" (") + name_ + QLatin1Char(')'));
+}
+
+bool Device::Driven(int position)
+{
+    std::lock_guard lock(mutex_);
+    return writes_.Driven(position);
 }
 
 bool Device::OnRequest(const std::vector<uint8_t>& pdu)
 {
     std::lock_guard lock(mutex_);
-    const bool silent = silence_ > 0;
-    if (silent) --silence_;
-    const bool carriedOut = !std::exchange(closing_, false);
-    const bool write = pdu.size() >= 3 && pdu[0] == 16;
-    const bool answered = !silent && !(write && unanswering_ >= 0 && OutputPosition(Word(pdu, 1)) == unanswering_);
-    answeredInRow_ = answered ? answeredInRow_ + 1 : 0;
-    if (write && pdu.size() == 8 && Word(pdu, 3) == 1 && OutputPosition(Word(pdu, 1)) >= 0)
-        OutputWritten(Word(pdu, 1), Word(pdu, 6), answered, carriedOut);
-    if (watch_.failure == Failure::None) return answered;
+    const bool write = pdu.size() >= 6 && pdu[0] == kFnWrite;
+    const uint16_t start = Word(pdu, 1), count = Word(pdu, 3);
+    const int position = write ? OutputPosition(line_, start) : -1;
+    const std::vector<uint16_t> words = write ? Written(pdu) : std::vector<uint16_t>{};
+    const bool single = position >= 0 && words.size() == 1;
+    const WalkWrites::Write one{start, single ? words[0] : 0};
+    const bool walk = single && walk_.Take(one, faults_);
+    const LineFaults::Kind kind = faults_.Armed();
+    const Fate fate = faults_.Take(pdu, position);
+    if (!fate.answered) ++faultsMet_[kind];
+    if (write && start == zelksim::kRegMode && !words.empty() && words[0] != mode_) writes_.Entry();
+    if (walk) {
+        walk_.Taken(one, fate, faults_);
+        if (fate.carriedOut && IsKan3(line_, position) && start == line_.layout(position).outStart + kKan3SetPoint)
+            writes_.WalkWrote(position);
+    } else if (position >= 0) {
+        writes_.Written(position, start - line_.layout(position).outStart, words, fate);
+    }
+    if (!pdu.empty() && pdu[0] == kFnRead) walk_.Read(start, count, fate);
+    if (watch_.failure == Failure::None) return !fate.silent;
     ++requestsBehind_;
     const QString request = watch_.failure == Failure::Link ? Describe(pdu) : OperationRequest(pdu);
-    if (request.isEmpty()) return answered;
+    if (request.isEmpty()) return !fate.silent;
     watch_.requests.push_back(request);
-    if (watch_.requests.size() <= kRequestsInFlight) return answered;
+    if (watch_.requests.size() <= kRequestsInFlight) return !fate.silent;
     QStringList requests;
     for (const QString& r : watch_.requests) requests << r;
-    fault(QStringLiteral("%1 requests reached the line while the box \"%2\" was up: %3")
+    fault(QStringLiteral("%1 requests reached %2 while the box \"%3\" was up: %4")
               .arg(watch_.requests.size())
-              .arg(watch_.text, requests.join(QStringLiteral("; "))));
+              .arg(name_, watch_.text, requests.join(QStringLiteral("; "))));
 }
 
 QString Device::OperationRequest(const std::vector<uint8_t>& pdu) const
 {
-    if (!pdu.empty() && pdu[0] == 16) {
+    if (!pdu.empty() && pdu[0] == kFnWrite) {
         // The block's leave is what the operation owes it, the box or no box.
         const std::vector<uint16_t> words = Written(pdu);
         if (words == std::vector<uint16_t>{0, CmdLeave} || words == std::vector<uint16_t>{CmdLeave}) return {};
         return Describe(pdu);
     }
-    if (!watch_.leftBefore || !InService(watch_.position)) return {};
+    if (!watch_.leftBefore || !InService(line_, watch_.position)) return {};
     return Describe(pdu) + QStringLiteral(" while position %1 was in its service mode").arg(watch_.position);
 }
 
@@ -235,8 +276,8 @@ QString Device::Describe(const std::vector<uint8_t>& pdu) const
 {
     if (pdu.size() < 5) return QStringLiteral("function %1").arg(pdu.empty() ? 0 : pdu[0]);
     const uint16_t start = Word(pdu, 1), count = Word(pdu, 3);
-    if (pdu[0] == 3) return QStringLiteral("read %1 x%2 (%3)").arg(Hex(start)).arg(count).arg(Where(start));
-    if (pdu[0] != 16) return QStringLiteral("function %1 at %2").arg(pdu[0]).arg(Hex(start));
+    if (pdu[0] == kFnRead) return QStringLiteral("read %1 x%2 (%3)").arg(Hex(start)).arg(count).arg(Where(start));
+    if (pdu[0] != kFnWrite) return QStringLiteral("function %1 at %2").arg(pdu[0]).arg(Hex(start));
     QStringList words;
     for (uint16_t w : Written(pdu)) words << Hex(w);
     return QStringLiteral("write %1 = %2 (%3)").arg(Hex(start), words.join(QLatin1Char(' ')), Where(start));
@@ -255,56 +296,33 @@ QString Device::Where(uint16_t reg) const
     return reg == 0 ? QStringLiteral("the heartbeat") : QStringLiteral("no position");
 }
 
-int Device::OutputPosition(uint16_t reg) const
-{
-    for (int p = 0; p < zelksim::kPositions; ++p) {
-        const zelksim::SlotLayout l = line_.layout(p);
-        if (reg >= l.outStart && reg < l.outStart + l.outCount) return p;
-    }
-    return -1;
-}
-
-bool Device::InService(int position) const
-{
-    bool service = false;
-    if (position < 0 || position >= zelksim::kPositions) return false;
-    line_.withBlock(position, [&](zelksim::Block& b) {
-        if (auto* pair = dynamic_cast<zelksim::PairBlock*>(&b)) service = pair->inService();
-        else if (auto* kan3 = dynamic_cast<zelksim::Kan3Block*>(&b)) service = kan3->inService();
-    });
-    return service;
-}
-
 QStringList Device::EndCheck()
 {
     std::lock_guard lock(mutex_);
     QStringList wrong;
     if (const uint16_t mode = line_.reg(zelksim::kRegMode); mode != mode_)
         wrong << QStringLiteral("0x0880 = %1: the block is not in working mode (%2)").arg(mode).arg(mode_);
-    if (const uint16_t v = line_.reg(zelksim::kReg0881); v != own0881_)
+    if (const uint16_t v = line_.reg(zelksim::kReg0881); v != own0881_ && !(ownGivenUp_ && v == kServiceValue0881))
         wrong << QStringLiteral("0x0881 = %1: the block's own value is %2").arg(Hex(v), Hex(own0881_));
     for (int p = 0; p < zelksim::kPositions; ++p) {
-        const uint16_t type = line_.type(p);
-        if (type == 0) continue;
+        if (line_.type(p) == 0 || givenUp_.count(p)) continue;
         ++positionsChecked_;
-        const QString block = QStringLiteral("position %1 (%2)").arg(p).arg(BlockName(type));
-        if (InService(p)) wrong << block + QStringLiteral(" is left in its service mode (calibration or parameters)");
+        const QString block = PositionName(line_, p);
+        if (InService(line_, p)) wrong << block + QStringLiteral(" is left in its service mode (calibration or parameters)");
         // The command outputs of a block with a service side hold the leave once one was made.
         std::map<int, uint16_t> leave;
-        line_.withBlock(p, [&](zelksim::Block& b) {
-            if (dynamic_cast<zelksim::PairBlock*>(&b)) leave = {{0, 0}, {1, CmdLeave}};
-            else if (dynamic_cast<zelksim::Kan3Block*>(&b)) leave = {{8, CmdLeave}};
-        });
+        if (const std::optional<Leave> l = walker::LeaveOf(line_, p))
+            for (size_t k = 0; k < l->words.size(); ++k) leave[l->first + int(k)] = l->words[k];
         const zelksim::SlotLayout l = line_.layout(p);
-        if (const auto setPoint = setPoints_.find(p); setPoint != setPoints_.end() && setPoint->second.owed) {
+        if (const std::optional<uint16_t> owed = writes_.Owed(p)) {
             const uint16_t reg = uint16_t(l.outStart + kKan3SetPoint), v = line_.reg(reg);
-            if (v != *setPoint->second.owed)
+            if (v != *owed)
                 wrong << block + QStringLiteral(": output O+%1 (register %2) holds %3, which a calibration set; the %4 it "
                                                 "held before was never given back")
                                      .arg(kKan3SetPoint)
                                      .arg(Hex(reg))
                                      .arg(v)
-                                     .arg(*setPoint->second.owed);
+                                     .arg(*owed);
         }
         for (int k = 0; k < l.outCount; ++k) {
             const uint16_t reg = uint16_t(l.outStart + k);
@@ -313,8 +331,10 @@ QStringList Device::EndCheck()
             // An output that was none at the start is one of a line written since: it starts from 0.
             const auto start = startOutputs_.find(reg);
             const uint16_t held = start == startOutputs_.end() ? 0 : start->second;
-            const std::set<uint16_t>& asked = asked_[reg];
-            if (v == held || asked.count(v) || (leave.count(k) && leave[k] == v)) continue;
+            const auto walked = walk_.Values().find(reg);
+            const std::set<uint16_t> none;
+            const std::set<uint16_t>& asked = walked == walk_.Values().end() ? none : walked->second;
+            if (v == held || asked.count(v) || allowed_[reg].count(v) || (leave.count(k) && leave[k] == v)) continue;
             QStringList written;
             for (uint16_t a : asked) written << QString::number(a);
             const QString byDialog = written.isEmpty() ? QString()
@@ -328,20 +348,27 @@ QStringList Device::EndCheck()
                                  .arg(byDialog);
         }
     }
+    for (QString& w : wrong) w = name_ + QStringLiteral(": ") + w;
     return wrong;
 }
 
 QString Device::Summary() const
 {
     std::lock_guard lock(mutex_);
-    return QStringLiteral("device: %1 failure boxes watched (%2 link, %3 channel), %4 requests behind them; %5 set-points "
-                          "the program gave back checked against what the block held; at the end 0x0880, 0x0881, %6 "
-                          "positions and %7 outputs checked")
-        .arg(linkBoxes_ + channelBoxes_)
-        .arg(linkBoxes_)
-        .arg(channelBoxes_)
+    QStringList met;
+    for (const auto& [kind, requests] : faultsMet_) met << QStringLiteral("%1 %2").arg(requests).arg(FaultName(kind));
+    return QStringLiteral("device, %1: %2 requests behind failure boxes; requests failed by the line: %3; %4 times "
+                          "restarted or written from elsewhere; %5 set-points the program gave back checked, %6 leaves it "
+                          "sent where nothing told; the walk's writes: %7 taken as done and checked, %8 refused or not "
+                          "confirmed as said; at the end 0x0880, 0x0881, %9 positions and %10 outputs checked")
+        .arg(name_)
         .arg(requestsBehind_)
-        .arg(givenBack_)
+        .arg(met.isEmpty() ? QStringLiteral("none") : met.join(QStringLiteral(", ")))
+        .arg(elsewhere_)
+        .arg(writes_.GivenBack())
+        .arg(writes_.Guessed())
+        .arg(walk_.Judged())
+        .arg(walk_.ToldFailed())
         .arg(positionsChecked_)
         .arg(registersChecked_);
 }

@@ -103,15 +103,19 @@ int Walk(int argc, char** argv, const Options& o, long seed)
         walk.Start();
         QApplication::exec();
         walker::watchTeardown();
-        // The program has given the line back and closed: the block is read as it was left.
-        const QStringList wrong = program.Block().EndCheck();
+        // The program has given the line back and closed: each block is read as it was left.
+        QStringList wrong;
+        for (walker::Device* block : program.Blocks()) wrong << block->EndCheck();
         walker::note(walk.Summary());
-        walker::note(program.Block().Summary());
+        walker::note(program.Summary());
+        for (walker::Device* block : program.Blocks()) walker::note(block->Summary());
         if (!wrong.isEmpty())
-            walker::fault(QStringLiteral("the block as the program left it: ") + wrong.join(QStringLiteral("; ")));
+            walker::fault(QStringLiteral("the block as the program left it: ") + wrong.join(QStringLiteral("; ")) +
+                          QStringLiteral("; the program keeps owed: ") + program.KeptOwed());
         walker::note(QString::fromLatin1(kTeardownNote));
         std::printf("seed %ld %s: %s\n", seed, o.link == walker::Transport::Rtu ? "rtu" : "tcp", qPrintable(walk.Summary()));
-        std::printf("  %s\n", qPrintable(program.Block().Summary()));
+        std::printf("  %s\n", qPrintable(program.Summary()));
+        for (walker::Device* block : program.Blocks()) std::printf("  %s\n", qPrintable(block->Summary()));
         for (const QString& warning : walker::qtWarnings()) std::printf("  Qt warning: %s\n", qPrintable(warning));
         std::fflush(stdout);
         everyVisitGivenUp = walk.EveryVisitGivenUp();

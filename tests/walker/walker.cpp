@@ -7,6 +7,7 @@
 #include "common/ex_controls.h"
 #include "tests/walker/faults.h"
 #include "tests/walker/journal.h"
+#include "tests/walker/line_blocks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,14 +51,23 @@ constexpr int kDropAtChannelClosePercent = 10;
 constexpr int kCutRequests = 1000000;
 // The walk's end (the line connected and given back) is done in this time.
 constexpr int kEndMoveLimitMs = 60000;
-// The line drops now and then while a window is walked; in the connection's own visit it fails
+// The line fails now and then while a window is walked; in the connection's own visit it fails
 // as the link starts at this share of the connections over COM1.
 constexpr int kDropPercent = 2, kConnectionFailingStartPercent = 35;
+// Over Modbus TCP a connection goes to the other cabinet at this share of the walk's links; at
+// this share of the links that follow a cut, a block owed something is restarted or written from
+// elsewhere first.
+constexpr int kOtherCabinetPercent = 20, kElsewherePercent = 50;
+// A KAN-3 calibration cut once its set-point output is driven waits this long for the drive.
+constexpr int kDriveWaitMs = 5000;
 // Positions in the simulated line.
-constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKam3 = 8, kKwt7 = 9;
-// KAN-3's set-point output O+7 in its channel grid; the write-value dialog goes there in this
-// share of its visits.
-constexpr int kKan3SetPointRow = 16, kKan3SetPointPercent = 33;
+constexpr int kKdv31 = 1, kKht7 = 2, kKan3 = 5, kKrs35 = 7, kKam3 = 8, kKwt7 = 9;
+// The first output rows of KAN-3 and KRS-3-5 in their channel grids, and KAN-3's set-point output
+// O+7, where the write-value dialog goes in this share of its visits.
+constexpr int kKan3FirstOutputRow = 9, kKrs35FirstOutputRow = 14, kKan3SetPointRow = 16, kKan3SetPointPercent = 33;
+// The write-value dialog is given a valid new value at this share of its visits; the block refuses
+// this share of the walk's writes, and answers every read with another count after this share.
+constexpr int kTypedValuePercent = 25, kWriteRefusedPercent = 15, kReadBackOtherCountPercent = 15;
 enum Visit {
     kKht7Clbr, kKwt7Clbr, kKam3Clbr, kKan3Clbr, kChanParams, kWriteValue, kRegisterMap, kClbrLog,
     kConfiguration, kConnection, kServiceDisplay, kMainWindow, kConfigFile, kLeadingBlock, kVisitCount
@@ -134,6 +144,12 @@ void Walker::Tick()
     // walk goes on inside that window's own event loop.
     QTimer::singleShot(kTickMs, [this] { Tick(); });
     NoteWalkWrite();
+    // The link has come up: what its give-back sent where nothing told has been said, and what
+    // the program keeps owed on other lines stays with them unless the user moved it here.
+    if (form().FLink->SessionUp() && !form().FChannelOperation) {
+        program_.Block().CheckTold();
+        program_.CheckKeptElsewhere();
+    }
     // A box freed without being hidden first.
     if (failureBoxUp_ && !failureBox_) BoxHidden(nullptr);
     QWidget* front = Front();
@@ -168,7 +184,17 @@ std::optional<std::pair<uint16_t, uint16_t>> Walker::WriteTarget()
 void Walker::WalkWriting()
 {
     walkWriting_ = WriteTarget().value_or(std::pair<uint16_t, uint16_t>{0, 0});
-    program_.Block().WalkWriting();
+    // Now and then the block refuses the write, or every read answer after it comes with another
+    // count than asked: the program cannot have seen the block hold the value.
+    const int roll = random_.Below(100);
+    const WalkWrites::Fault fault = roll < kWriteRefusedPercent ? WalkWrites::Fault::Refused
+                                    : roll < kWriteRefusedPercent + kReadBackOtherCountPercent
+                                        ? WalkWrites::Fault::OtherCount
+                                        : WalkWrites::Fault::None;
+    if (fault == WalkWrites::Fault::Refused) note(QStringLiteral("line: the block refuses the walk's write"));
+    if (fault == WalkWrites::Fault::OtherCount)
+        note(QStringLiteral("line: from the walk's write on, every read answer comes with another count"));
+    program_.Block().WalkWriting(fault);
 }
 
 void Walker::NoteWalkWrite()
@@ -186,14 +212,36 @@ void Walker::NoteWalkWrite()
 
 void Walker::MaybeDropLine(int percent)
 {
-    // Only a link that is open drops: a fault armed with none would fall on the entry of the
+    // Only a link that is open fails: a fault armed with none would fall on the entry of the
     // next connection, which the walk makes on its own (one silent long enough costs the entry's
     // time-out, and a box of that would arm the next).
     if (finishing_ || !random_.Percent(percent) || !(TcpLinkOpen || ComLinkOpen)) return;
-    const bool close = program_.Link() == Transport::Tcp && random_.Percent(50);
-    const int requests = random_.Between(1, 20);
-    event(close ? QStringLiteral("line: the connection closed") : QStringLiteral("line: silent for %1 requests").arg(requests));
-    program_.DropLine(requests, close);
+    const bool tcp = program_.Link() == Transport::Tcp;
+    switch (random_.Below(4)) {
+    case 0:
+        if (tcp) {
+            event(QStringLiteral("line: the connection closed"));
+            program_.CloseConnection();
+            return;
+        }
+        LineFault(LineFaults::Kind::Late, random_.Between(1, 6));
+        return;
+    case 1: LineFault(LineFaults::Kind::Refused, random_.Between(1, 5)); return;
+    case 2: LineFault(LineFaults::Kind::OtherCount, random_.Between(1, 10)); return;
+    default: LineFault(LineFaults::Kind::Silent, random_.Between(1, 20)); return;
+    }
+}
+
+void Walker::LineFault(LineFaults::Kind kind, int requests)
+{
+    // Late answers come past the reply wait of the link's time unit (four units), and no later
+    // than the quiet a failed exchange is given meets them (three times the wait).
+    const int32_t t = form().FTmMb[std::min<size_t>(form().FBaudCode, form().FTmMb.size() - 1)];
+    const int lateMs = kind == LineFaults::Kind::Late ? random_.Between(5 * t, 11 * t) : 0;
+    const QString what[] = {{}, QStringLiteral("silent"), QStringLiteral("refuses"),
+                            QStringLiteral("answers %1 ms late").arg(lateMs), QStringLiteral("answers reads with another count")};
+    event(QStringLiteral("line: %1 for %2 requests").arg(what[int(kind)]).arg(requests));
+    program_.DropLine(kind, requests, lateMs);
 }
 
 void Walker::Shown(QWidget* window)
@@ -212,7 +260,18 @@ void Walker::Shown(QWidget* window)
 
 void Walker::BoxShown(QMessageBox* box)
 {
-    if (!program_.BoxUp(box->text())) return;
+    // What it says, and the answer it is given once it goes (none: the box went with its window).
+    const QString text = box->text();
+    program_.Said(text);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(box, &QDialog::finished, shownWatch_.get(), [this, text, answered](int button) {
+        *answered = true;
+        program_.Answered(text, button == QMessageBox::Yes);
+    });
+    QObject::connect(box, &QObject::destroyed, shownWatch_.get(), [this, text, answered] {
+        if (!*answered) program_.Answered(text, false);
+    });
+    if (!program_.BoxUp(text)) return;
     failureBox_ = box;
     failureBoxUp_ = true;
 }
@@ -249,7 +308,7 @@ void Walker::InWindow(QWidget* front)
         }
         it = met_.end() - 1;
     }
-    ActInside(front, box != nullptr, *it);
+    if (ActInside(front, box != nullptr, *it)) return;
     if (eventsPlayed() % 50 == 0) program_.ForgetRequests();
     if (it->budget > 0 && !Over()) {
         --it->budget;
@@ -271,16 +330,25 @@ void Walker::InWindow(QWidget* front)
     CloseWindow(front, std::exchange(it->accept, false));
 }
 
-void Walker::ActInside(QWidget* front, bool box, Met& met)
+bool Walker::ActInside(QWidget* front, bool box, Met& met)
 {
     // A channel dialog is a window of its own while a channel operation is on the stack.
     const bool channelDialog = !box && form().FChannelOperation;
     switch (inside_) {
-    case Inside::Nothing: return;
+    case Inside::Nothing: return false;
     case Inside::CutLine:
-        if (!channelDialog) return;
+    case Inside::CutLineAfterDrive:
+        if (!channelDialog) return false;
+        // A KAN-3 calibration is cut once its scan has driven the set-point output: the walk waits
+        // in its dialog until then (for a while).
+        if (inside_ == Inside::CutLineAfterDrive && !program_.Block().Driven(kKan3)) {
+            if (!driveWait_.isValid()) driveWait_.start();
+            if (driveWait_.elapsed() < kDriveWaitMs) return true;
+            note(QStringLiteral("the set-point output was not driven: the line is cut all the same"));
+        }
         event(QStringLiteral("line: cut for good while %1 is up").arg(Input::Name(front)));
-        program_.DropLine(kCutRequests, program_.Link() == Transport::Tcp);
+        if (program_.Link() == Transport::Tcp) program_.CloseConnection();
+        else program_.DropLine(LineFaults::Kind::Silent, kCutRequests);
         // Left only once the program has seen its link fail: the block stays in its service mode.
         met.budget = 0;
         met.untilLinkLost = true;
@@ -288,13 +356,14 @@ void Walker::ActInside(QWidget* front, bool box, Met& met)
     case Inside::CloseInChannelDialog:
     case Inside::CloseInGiveBack:
         // The give-back's box, or the one that tells what could not be given back.
-        if (inside_ == Inside::CloseInChannelDialog ? !channelDialog : !box) return;
+        if (inside_ == Inside::CloseInChannelDialog ? !channelDialog : !box) return false;
         event(QStringLiteral("close the main window, as its title bar does, while %1 is up").arg(Input::Name(front)));
         closedInside_ = true;
         form().close();
         break;
     }
     inside_ = Inside::Nothing;
+    return false;
 }
 
 bool Walker::CloseDue(Met& met, const QString& name)
@@ -352,6 +421,13 @@ void Walker::AnswerBox(QMessageBox* box)
         if (b->isVisible() && b->isEnabled()) buttons << b;
     if (buttons.isEmpty()) fault(QStringLiteral("a message box nobody could answer: ") + box->text());
     QAbstractButton* b = buttons[random_.Below(int(buttons.size()))];
+    // The walk's end answers a question as a careful user does, with a click on its button.
+    if (const std::optional<bool> yes = finishing_ ? program_.CarefulAnswer(box->text()) : std::nullopt) {
+        if (QAbstractButton* careful = box->button(*yes ? QMessageBox::Yes : QMessageBox::No)) {
+            input_.Click(careful, Centre(careful));
+            return;
+        }
+    }
     switch (random_.Below(4)) {
     case 0: input_.Click(b, Centre(b)); break;
     case 1: input_.Key(box, Qt::Key_Return); break;
@@ -372,6 +448,7 @@ void Walker::Finish()
     if (!finishing_) {
         note(QStringLiteral("the walk is over: the line given back, the program closed as a user closes it"));
         finishing_ = true;
+        program_.AnswerCarefully(true);
         program_.MendLine();
         DeafBlock(-1);
         moves_ = EndMoves();
@@ -406,15 +483,18 @@ void Walker::Finish()
 
 std::vector<Walker::Move> Walker::EndMoves()
 {
-    // A link of its own on a line that answers again, so that the program can put right what
-    // the walk's links left in the block (a position left in service mode, a value owed); then
-    // "Стоп", or the close on the running link, which leaves service mode itself.
-    std::vector<Move> moves{NoConfiguration(), Disconnected(), Connected(), LineAnswers()};
+    // A link of its own to each cabinet the walk reached, on a line that answers again, so that
+    // the program can put right what the walk's links left in its block (a position left in
+    // service mode, a value owed); the walk's own cabinet last. Then "Стоп", or the close on the
+    // running link, which leaves service mode itself.
+    std::vector<Move> moves{NoConfiguration(), Disconnected()};
+    const auto append = [&moves](std::vector<Move> more) { moves.insert(moves.end(), more.begin(), more.end()); };
+    if (program_.SecondReached()) append(OtherCabinet());
+    append({Connected(Program::kFirst), LineAnswers()});
     // A configuration the walk wrote to the leading block may have left the line without its
     // channels: the walk then ends as usual.
     for (int position : {kKdv31, kKht7, kKan3, kKam3, kKwt7})
-        if (!program_.Block().Holds(position)) end_ = End::Usual;
-    const auto append = [&moves](std::vector<Move> more) { moves.insert(moves.end(), more.begin(), more.end()); };
+        if (!program_.Block(Program::kFirst).Holds(position)) end_ = End::Usual;
     switch (end_) {
     case End::Usual:
         if (random_.Percent(50)) moves.push_back(Disconnected());
@@ -429,32 +509,45 @@ std::vector<Walker::Move> Walker::EndMoves()
     case End::InGiveBack: {
         // The next link gives the cut calibration's block its leave; the block does not answer
         // it, the leave times out, and the close comes while the give-back's box is up: held
-        // until the give-back has ended.
+        // until the give-back has ended. Over Modbus TCP the user reaches the other cabinet first,
+        // and says that it is another block.
         const std::pair<int, int> calibrations[] = {{kKht7Clbr, kKht7}, {kKwt7Clbr, kKwt7}, {kKam3Clbr, kKam3}};
         const auto [visit, position] = calibrations[random_.Below(3)];
         append(CutCalibration(visit));
-        append({Disconnected(), WritesUnanswered(position), Arm(Inside::CloseInGiveBack), Connected(), WritesUnanswered(-1),
-                Arm(Inside::Nothing)});
+        append({Disconnected()});
+        if (program_.HasSecond()) append(OtherCabinet());
+        append({WritesUnanswered(position), Arm(Inside::CloseInGiveBack), Connected(Program::kFirst),
+                WritesUnanswered(-1), Arm(Inside::Nothing)});
         break;
     }
     case End::SetPointByHand: {
         // KAN-3's leave goes unanswered at the next link, which cannot give the set-point back;
-        // the user sets the output by hand, and the link after must leave that value alone.
+        // the user sets the output by hand, and the link after must leave that value alone. Over
+        // Modbus TCP the user reaches the other cabinet first, as above.
         const QString value = QString::number(random_.Between(1000, 9999));
         append(CutCalibration(kKan3Clbr));
-        append({Disconnected(), WritesUnanswered(kKan3), Connected(), WritesUnanswered(-1), SelectPosition(kKan3),
-                SelectRow(kKan3SetPointRow), Run(TMainAction::SetValue, false, true, value), Disconnected(), Connected(),
-                LineAnswers()});
+        append({Disconnected()});
+        if (program_.HasSecond()) append(OtherCabinet());
+        append({WritesUnanswered(kKan3), Connected(Program::kFirst), WritesUnanswered(-1), SelectPosition(kKan3),
+                SelectRow(kKan3SetPointRow), Run(TMainAction::SetValue, false, true, [value] { return value; }), Disconnected(),
+                Connected(Program::kFirst), LineAnswers()});
         break;
     }
     }
     return moves;
 }
 
+std::vector<Walker::Move> Walker::OtherCabinet()
+{
+    return {Connected(Program::kSecond), LineAnswers(), Disconnected()};
+}
+
 std::vector<Walker::Move> Walker::CutCalibration(int visit)
 {
     std::vector<Move> moves = ChannelVisit(visit, 0);
-    moves.insert(moves.end() - 1, Arm(Inside::CutLine));
+    // A KAN-3 calibration is cut before its scan has driven the set-point output, or after.
+    const bool afterDrive = visit == kKan3Clbr && random_.Percent(50);
+    moves.insert(moves.end() - 1, Arm(afterDrive ? Inside::CutLineAfterDrive : Inside::CutLine));
     // No dialog, no cut: the entry failed.
     moves.push_back(Arm(Inside::Nothing));
     return moves;
@@ -463,10 +556,12 @@ std::vector<Walker::Move> Walker::CutCalibration(int visit)
 Walker::Move Walker::Arm(Inside inside)
 {
     static const QString kWhat[] = {QStringLiteral("nothing more inside"), QStringLiteral("the line cut in the dialog"),
+                                    QStringLiteral("the line cut in the dialog once the set-point output is driven"),
                                     QStringLiteral("the main window closed in the dialog"),
                                     QStringLiteral("the main window closed in the give-back")};
     return {kWhat[int(inside)], [this, inside] {
                 inside_ = inside;
+                driveWait_.invalidate();
                 // The give-back's box comes up in a loop of its own, which the close can come in.
                 if (inside == Inside::CloseInGiveBack) program_.ShowBoxes(true);
                 return true;
@@ -477,7 +572,7 @@ Walker::Move Walker::WritesUnanswered(int position)
 {
     return {QStringLiteral("the writes of position %1 unanswered").arg(position), [this, position] {
                 if (position >= 0) note(QStringLiteral("device: the block in position %1 no longer answers writes").arg(position));
-                program_.Block().Unanswering(position);
+                program_.Block(Program::kFirst).Unanswering(position);
                 return true;
             }};
 }
@@ -533,30 +628,60 @@ Walker::Move Walker::NoConfiguration()
             }};
 }
 
-Walker::Move Walker::Connected(int failingStartPercent)
+Walker::Move Walker::Connected(std::optional<Program::Cabinet> cabinet, int failingStartPercent)
 {
-    return {QStringLiteral("connected"), [this, failingStartPercent] {
+    return {QStringLiteral("connected%1").arg(cabinet == Program::kSecond ? QStringLiteral(" to the other cabinet") : QString()),
+            [this, cabinet, failingStartPercent] {
                 TForm1& f = form();
                 f.ActionList1Update();
+                const bool there = !cabinet || program_.Aimed() == *cabinet;
                 if (f.FMode == 0 && f.FLink->SessionUp() && LineStatusRead.load() != 0 &&
-                    f.Action(TMainAction::TransStop)->isEnabled())
-                    return true;
+                    f.Action(TMainAction::TransStop)->isEnabled()) {
+                    if (there) return true;
+                    if (Retry()) ClickAction(f.Action(TMainAction::TransStop));
+                    return false;
+                }
                 if (!f.LinkControlTimer->isActive() && f.Action(TMainAction::TransStart)->isEnabled() && Retry()) {
                     program_.MendLine();
+                    // Over Modbus TCP the user now and then reaches the other cabinet.
+                    program_.Aim(cabinet ? *cabinet
+                                         : !finishing_ && random_.Percent(kOtherCabinetPercent) ? Program::kSecond
+                                                                                                : Program::kFirst);
+                    BetweenLinks();
                     // Now and then the line fails as the link starts: the link's own time-outs
                     // and failures come up. Over TCP a silent request costs a time-out of
                     // seconds, and a closed connection ends the worker before anything is
                     // decided: there the line fails only once the link is open.
                     if (!finishing_ && program_.Link() == Transport::Rtu && random_.Percent(failingStartPercent)) {
-                        // A glitch the entry rides out, or a cable not plugged in at all.
-                        const int requests = random_.Between(5, 30);
-                        event(QStringLiteral("line: silent for %1 requests as the link starts").arg(requests));
-                        program_.DropLine(requests, false);
+                        // A glitch the entry rides out (silent, or late answers), or a cable not
+                        // plugged in at all.
+                        LineFault(random_.Percent(50) ? LineFaults::Kind::Silent : LineFaults::Kind::Late,
+                                  random_.Between(5, 30));
                     }
+                    program_.Connecting();
                     ClickAction(f.Action(TMainAction::TransStart));
                 }
                 return false;
             }};
+}
+
+void Walker::BetweenLinks()
+{
+    // Between a cut and the next link, a block the program keeps something owed for is now and
+    // then switched off and on, or written by another master on the line: its leave, or a KAN-3
+    // set-point output a value of that master's.
+    if (finishing_ || !random_.Percent(kElsewherePercent)) return;
+    const std::vector<TOwedLeave> kept = program_.Kept(program_.Aimed());
+    if (kept.empty()) return;
+    const int position = kept[size_t(random_.Below(int(kept.size())))].Slot;
+    Device& block = program_.Block();
+    const std::optional<Leave> leave = block.LeaveOf(position);
+    if (!leave) return;
+    switch (random_.Below(leave->first == kKan3Service ? 3 : 2)) {
+    case 0: block.Restart(position); break;
+    case 1: block.WriteElsewhere(position, leave->first, leave->words); break;
+    default: block.WriteElsewhere(position, kKan3SetPoint, {uint16_t(random_.Below(0x10000))}); break;
+    }
 }
 
 bool Walker::LinkAnswers()
@@ -614,14 +739,14 @@ Walker::Move Walker::SelectRow(int row)
             }};
 }
 
-Walker::Move Walker::Run(TMainAction action, bool optional, bool accept, const QString& typed)
+Walker::Move Walker::Run(TMainAction action, bool optional, bool accept, std::function<QString()> typed)
 {
     return {QStringLiteral("command %1%2").arg(int(action)).arg(accept ? QStringLiteral(", its dialog accepted") : QString()),
             [this, action, accept, typed] {
                 form().ActionList1Update();
                 if (!form().Action(action)->isEnabled()) return false;
                 acceptNext_ = accept;
-                typeNext_ = typed;
+                typeNext_ = typed ? typed() : QString();
                 ClickAction(form().Action(action));
                 acceptNext_ = false;
                 typeNext_.clear();
@@ -702,14 +827,38 @@ std::vector<Walker::Move> Walker::ChannelVisit(int visit, int deafPercent)
     case kKht7Clbr: return Channel(kKht7, {1, 2}, TMainAction::ClbrChan, deafPercent);
     case kKwt7Clbr: return Channel(kKwt7, {1, 2}, TMainAction::ClbrChan, deafPercent);
     case kKam3Clbr: return Channel(kKam3, {1, 2, 3}, TMainAction::ClbrChan, deafPercent);
-    case kKan3Clbr: return Channel(kKan3, {10, 11, 12}, TMainAction::ClbrChan, deafPercent);
+    // Its first channel among them, whose scan shows nothing in the service output.
+    case kKan3Clbr: return Channel(kKan3, {9, 10, 11, 12}, TMainAction::ClbrChan, deafPercent);
     case kChanParams: return Channel(random_.Percent(50) ? kKht7 : kKwt7, {1, 2}, TMainAction::CfgChan, deafPercent);
-    default:
-        // An output of KDV-3.1, or KAN-3's set-point output, which its calibration drives and
-        // gives back: a value the walk writes there is the user's from then on.
-        if (random_.Percent(kKan3SetPointPercent)) return Channel(kKan3, {kKan3SetPointRow}, TMainAction::SetValue, 0);
-        return Channel(kKdv31, {3, 4}, TMainAction::SetValue, 0);
+    default: return WriteValue();
     }
+}
+
+std::vector<Walker::Move> Walker::WriteValue()
+{
+    // An output of each kind: a discrete channel of KDV-3.1 (a bit of its register), a word of
+    // KAN-3 (its set-point output O+7, which its calibration drives and gives back, as often as
+    // the others together: a value the walk writes there is the user's from then on), an integer
+    // of KRS-3-5.
+    struct Outputs {
+        int position, firstRow, rows;
+        bool discrete;
+    };
+    static constexpr Outputs kOutputs[] = {{kKdv31, 0, 14, true}, {kKan3, kKan3FirstOutputRow, 7, false},
+                                           {kKrs35, kKrs35FirstOutputRow, 14, false}};
+    const Outputs o = random_.Percent(kKan3SetPointPercent) ? Outputs{kKan3, kKan3SetPointRow, 1, false}
+                                                            : kOutputs[random_.Below(int(std::size(kOutputs)))];
+    const int channel = random_.Below(o.rows);
+    std::vector<Move> moves = Channel(o.position, {o.firstRow + channel}, TMainAction::SetValue, 0);
+    if (!random_.Percent(kTypedValuePercent)) return moves;
+    // Now and then a valid new value is typed and written: a discrete channel turned over, a word
+    // at random.
+    moves.back() = Run(TMainAction::SetValue, false, true, [this, o, channel] {
+        if (!o.discrete) return QString::number(random_.Below(0x10000));
+        const uint16_t word = program_.Block().Reg(program_.Block().Layout(o.position).outStart);
+        return QString::number(~word >> channel & 1);
+    });
+    return moves;
 }
 
 void Walker::NextVisit()
@@ -747,7 +896,7 @@ void Walker::NextVisit()
     }
     case kConnection:
         // The connection itself, its own failures more often than elsewhere.
-        moves_ = {Disconnected(), Connected(kConnectionFailingStartPercent)};
+        moves_ = {Disconnected(), Connected(std::nullopt, kConnectionFailingStartPercent)};
         program_.AskConnectionNext();
         break;
     case kServiceDisplay:

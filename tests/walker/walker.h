@@ -77,15 +77,21 @@ private:
     void VisitTick();
     void NextMove();
     void MaybeDropLine(int percent);
+    // The line fails for this many requests.
+    void LineFault(LineFaults::Kind kind, int requests);
+    // Between a cut and the next link: a block owed something restarted or written from elsewhere.
+    void BetweenLinks();
 
     // The moves the visits are made of.
     Move NoConfiguration();
     // The share of the connections over COM1 whose line fails as the link starts.
     static constexpr int kFailingStartPercent = 10;
-    Move Connected(int failingStartPercent = kFailingStartPercent);
+    // Connected to the cabinet (any, unless one is asked for).
+    Move Connected(std::optional<Program::Cabinet> cabinet = std::nullopt, int failingStartPercent = kFailingStartPercent);
     Move SelectPosition(int position);
     Move SelectRow(int row);
-    Move Run(TMainAction action, bool optional = false, bool accept = false, const QString& typed = {});
+    // typed: what is typed into its dialog before OK (accept), made as the command is given.
+    Move Run(TMainAction action, bool optional = false, bool accept = false, std::function<QString()> typed = {});
     Move Trigger(QAction* action, const QString& what);
     Move NewConfiguration();
     Move BlockItem(const QString& name);
@@ -96,7 +102,10 @@ private:
     std::vector<Move> Channel(int position, std::vector<int> rows, TMainAction action, int deafPercent);
     // The moves of a channel visit (a calibration, the parameters, the write-value dialog).
     std::vector<Move> ChannelVisit(int visit, int deafPercent);
+    std::vector<Move> WriteValue();
     std::vector<Move> EndMoves();
+    // A link to the other cabinet, and its end.
+    std::vector<Move> OtherCabinet();
     // How the walk ends: as a user ends the work (the line given back, the main window closed),
     // or with the main window closed, as its title bar closes it, inside an operation: while a
     // channel dialog is up, or while the program gives back what a calibration cut by a lost
@@ -106,7 +115,7 @@ private:
     // link may no longer give back over.
     enum class End { Usual, InChannelDialog, InGiveBack, SetPointByHand };
     // What the walk does in the next window it meets inside an operation.
-    enum class Inside { Nothing, CutLine, CloseInChannelDialog, CloseInGiveBack };
+    enum class Inside { Nothing, CutLine, CutLineAfterDrive, CloseInChannelDialog, CloseInGiveBack };
     Move Arm(Inside inside);
     // A calibration visit whose line is cut for good while its dialog is up: the dialog is left
     // once the program has seen its link fail, and the block stays in calibration mode.
@@ -148,8 +157,9 @@ private:
     // limit is a fault.
     bool CloseDue(Met& met, const QString& name);
     // What the walk does inside the window in front when its end asks for it: the line cut for
-    // good in a channel dialog, or the main window closed as by its title bar.
-    void ActInside(QWidget* front, bool box, Met& met);
+    // good in a channel dialog, or the main window closed as by its title bar. True while it
+    // waits there before it acts.
+    bool ActInside(QWidget* front, bool box, Met& met);
     // The main window, asked to close at the end of the walk.
     Met mainWindow_{};
     std::vector<Move> moves_;
@@ -170,6 +180,7 @@ private:
     std::optional<std::pair<uint16_t, uint16_t>> walkWriting_;
     End end_ = End::Usual;
     Inside inside_ = Inside::Nothing;
+    QElapsedTimer driveWait_;  // since the walk waits for a KAN-3 calibration to drive its output
     bool closedInside_ = false;  // the main window was asked to close inside an operation
     std::vector<int> order_;
     QStringList givenUp_;
