@@ -147,6 +147,11 @@ void Device::WriteElsewhere(int position, int first, const std::vector<uint16_t>
     ++elsewhere_;
 }
 
+void Device::LeftElsewhere(int position)
+{
+    if (const std::optional<Leave> leave = LeaveOf(position)) WriteElsewhere(position, leave->first, leave->words);
+}
+
 int Device::BoxUp(const QString& text, Failure failure, int position)
 {
     std::lock_guard lock(mutex_);

@@ -64,6 +64,8 @@ public:
     // or another master writes words to its outputs from `first` on.
     void Restart(int position);
     void WriteElsewhere(int position, int first, const std::vector<uint16_t>& words);
+    // Another master writes the block's leave, the rest of its outputs as they are.
+    void LeftElsewhere(int position);
 
     // A failure box came up (its watch, for BoxDown), and went. position: the block of the channel
     // operation. The newest box is watched.

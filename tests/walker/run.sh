@@ -65,6 +65,7 @@ awk '
     if (index($0, "closed inside a channel dialog")) ++inDialog
     if (index($0, "closed inside the give-back")) ++inGiveBack
     if (index($0, "set-point written by hand")) ++byHand
+    if (index($0, "put back to work by another master")) ++leftElsewhere
     for (i = 2; i <= NF; ++i) {
       if ($i == "s;") walked += $(i - 1)
       if ($i == "visits") { visits += $(i - 1); done += substr($(i + 1), 2) }
@@ -92,8 +93,8 @@ awk '
   END {
     printf "walks passed: %d, failed: %d, events: %d, walk time: %d s, visits: %d (%d done, %d given up)\n",
       passed, failed, events, walked, visits, done, givenUp
-    printf "the main window closed inside a channel dialog at %d ends, inside the give-back at %d; a KAN-3 set-point written by hand after a cut calibration at %d\n",
-      inDialog, inGiveBack, byHand
+    printf "the main window closed inside a channel dialog at %d ends, inside the give-back at %d; a KAN-3 set-point written by hand after a cut calibration at %d, a KAN-3 put back to work by another master after one at %d\n",
+      inDialog, inGiveBack, byHand, leftElsewhere
     printf "failure boxes watched: %d (%d link, %d channel), %d requests behind them\n", boxes, link, channel, behind
     printf "requests the line failed: %d silent, %d refused, %d late, %d with another count, %d closed or writes unanswered; blocks restarted or written from elsewhere: %d\n",
       silent, refused, late, otherCount, closed, elsewhere

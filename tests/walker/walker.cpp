@@ -108,7 +108,7 @@ Walker::Walker(Program& program, Random& random, int events, int seconds, int on
     // The seed's own, before the line's timing has a say in the choices: a visit walked again
     // and again ends as usual.
     const End ends[] = {End::InChannelDialog, End::InChannelDialog, End::InGiveBack, End::InGiveBack,
-                        End::SetPointByHand, End::Usual, End::Usual, End::Usual};
+                        End::SetPointByHand, End::Usual, End::Usual, End::SetPointLeftElsewhere};
     end_ = only_ >= 0 ? End::Usual : ends[random_.Below(int(std::size(ends)))];
 }
 
@@ -513,7 +513,7 @@ std::vector<Walker::Move> Walker::EndMoves()
         // and says that it is another block.
         const std::pair<int, int> calibrations[] = {{kKht7Clbr, kKht7}, {kKwt7Clbr, kKwt7}, {kKam3Clbr, kKam3}};
         const auto [visit, position] = calibrations[random_.Below(3)];
-        append(CutCalibration(visit));
+        append(CutCalibration(visit, false));
         append({Disconnected()});
         if (program_.HasSecond()) append(OtherCabinet());
         append({WritesUnanswered(position), Arm(Inside::CloseInGiveBack), Connected(Program::kFirst),
@@ -525,7 +525,7 @@ std::vector<Walker::Move> Walker::EndMoves()
         // the user sets the output by hand, and the link after must leave that value alone. Over
         // Modbus TCP the user reaches the other cabinet first, as above.
         const QString value = QString::number(random_.Between(1000, 9999));
-        append(CutCalibration(kKan3Clbr));
+        append(CutCalibration(kKan3Clbr, random_.Percent(50)));
         append({Disconnected()});
         if (program_.HasSecond()) append(OtherCabinet());
         append({WritesUnanswered(kKan3), Connected(Program::kFirst), WritesUnanswered(-1), SelectPosition(kKan3),
@@ -533,6 +533,16 @@ std::vector<Walker::Move> Walker::EndMoves()
                 Connected(Program::kFirst), LineAnswers()});
         break;
     }
+    case End::SetPointLeftElsewhere:
+        // KAN-3's scan has driven its set-point output when the line is cut; another master on the
+        // line then puts the block back to work and leaves the output as it is. The next link finds
+        // no calibration to give anything back to: the output is written back only on the user's
+        // Yes. Over Modbus TCP the user reaches the other cabinet first, as above.
+        append(CutCalibration(kKan3Clbr, true));
+        append({Disconnected()});
+        if (program_.HasSecond()) append(OtherCabinet());
+        append({LeftElsewhere(kKan3), Connected(Program::kFirst), LineAnswers()});
+        break;
     }
     return moves;
 }
@@ -542,11 +552,11 @@ std::vector<Walker::Move> Walker::OtherCabinet()
     return {Connected(Program::kSecond), LineAnswers(), Disconnected()};
 }
 
-std::vector<Walker::Move> Walker::CutCalibration(int visit)
+std::vector<Walker::Move> Walker::CutCalibration(int visit, bool afterDrive)
 {
     std::vector<Move> moves = ChannelVisit(visit, 0);
     // A KAN-3 calibration is cut before its scan has driven the set-point output, or after.
-    const bool afterDrive = visit == kKan3Clbr && random_.Percent(50);
+    afterDrive = afterDrive && visit == kKan3Clbr;
     moves.insert(moves.end() - 1, Arm(afterDrive ? Inside::CutLineAfterDrive : Inside::CutLine));
     // No dialog, no cut: the entry failed.
     moves.push_back(Arm(Inside::Nothing));
@@ -564,6 +574,14 @@ Walker::Move Walker::Arm(Inside inside)
                 driveWait_.invalidate();
                 // The give-back's box comes up in a loop of its own, which the close can come in.
                 if (inside == Inside::CloseInGiveBack) program_.ShowBoxes(true);
+                return true;
+            }};
+}
+
+Walker::Move Walker::LeftElsewhere(int position)
+{
+    return {QStringLiteral("position %1 put back to work by another master").arg(position), [this, position] {
+                program_.Block(Program::kFirst).LeftElsewhere(position);
                 return true;
             }};
 }
@@ -679,7 +697,7 @@ void Walker::BetweenLinks()
     if (!leave) return;
     switch (random_.Below(leave->first == kKan3Service ? 3 : 2)) {
     case 0: block.Restart(position); break;
-    case 1: block.WriteElsewhere(position, leave->first, leave->words); break;
+    case 1: block.LeftElsewhere(position); break;
     default: block.WriteElsewhere(position, kKan3SetPoint, {uint16_t(random_.Below(0x10000))}); break;
     }
 }
@@ -964,6 +982,8 @@ QString Walker::Summary() const
     for (const auto& [name, count] : reached_) reached << QStringLiteral("%1 x%2").arg(name).arg(count);
     QString end = QStringLiteral("ended as a user ends the work");
     if (end_ == End::SetPointByHand) end += QStringLiteral(", a KAN-3 set-point written by hand after a cut calibration");
+    if (end_ == End::SetPointLeftElsewhere)
+        end += QStringLiteral(", a KAN-3 put back to work by another master after a cut calibration");
     if (end_ == End::InChannelDialog || end_ == End::InGiveBack)
         end = QStringLiteral("the main window %1 inside %2")
                   .arg(closedInside_ ? QStringLiteral("closed") : QStringLiteral("not closed (nothing came up)"),

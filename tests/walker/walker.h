@@ -112,17 +112,22 @@ private:
     // line owed its block, whose leave goes unanswered, so that the give-back's box is up; or,
     // after a KAN-3 calibration cut so and a give-back its block did not answer, with a value
     // the walk writes to the set-point output through the write-value dialog, which the next
-    // link may no longer give back over.
-    enum class End { Usual, InChannelDialog, InGiveBack, SetPointByHand };
+    // link may no longer give back over; or after a KAN-3 calibration cut once its scan drove the
+    // set-point output, with the block put back to work by another master, which the next link
+    // may write the output back to only on the user's word.
+    enum class End { Usual, InChannelDialog, InGiveBack, SetPointByHand, SetPointLeftElsewhere };
     // What the walk does in the next window it meets inside an operation.
     enum class Inside { Nothing, CutLine, CutLineAfterDrive, CloseInChannelDialog, CloseInGiveBack };
     Move Arm(Inside inside);
     // A calibration visit whose line is cut for good while its dialog is up: the dialog is left
     // once the program has seen its link fail, and the block stays in calibration mode.
-    std::vector<Move> CutCalibration(int visit);
+    // A KAN-3 one at afterDrive once its scan has driven the set-point output.
+    std::vector<Move> CutCalibration(int visit, bool afterDrive);
     // The block in this position carries out what is written to it but does not answer (-1:
     // all answer again).
     Move WritesUnanswered(int position);
+    // Another master puts the block in this position back to work (its leave).
+    Move LeftElsewhere(int position);
 
     TForm1& form() { return program_.Form(); }
     QTreeWidgetItem* Node(int position);
