@@ -146,13 +146,7 @@ TEST_P(OwedChecksRoad, APositionThatCannotTakeItsLeaveNeverLocksTheLineOut)
             EXPECT_EQ(Leaves(TheLink()).size(), 1u);
         }
         responder.onRequest({});
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        EXPECT_FALSE(InService(kKan3));
-        EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
-        ASSERT_NO_FATAL_FAILURE(Disconnect());
-        ExpectLeadingBlockWorking();
-        EXPECT_EQ(takeTexts(), Texts{});
-        ExpectNothingOwed();
+        ASSERT_NO_FATAL_FAILURE(ExpectEverythingGivenBack());
     }
 }
 

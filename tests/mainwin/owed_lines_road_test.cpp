@@ -9,12 +9,22 @@
 // ends the link. Each case checks the simulated blocks' registers and what the user was told.
 #include "app/service/chanservice_frame.h"
 #include "app/service/chanservice_texts.h"
-#include "app/service/setvalform.h"
 #include "tests/mainwin/owed_road_fixture.h"
 
 namespace {
 
 constexpr uint16_t kOther0881 = 0x2222;  // the second cabinet's own 0x0881
+
+// A write the block refuses, or never answers, and what the write-value action says of it.
+struct WriteFault {
+    const char* name;
+    std::function<void(zelksim::Responder&)> fault;
+    QString said;
+};
+const WriteFault kWriteFaults[] = {
+    {"refused", [](zelksim::Responder& r) { r.exceptionNext(1, kGatewayTargetFailed); }, service::chantext::kValueRefused},
+    {"not answered", [](zelksim::Responder& r) { r.cutNext(1); }, service::chantext::kValueNotConfirmed},
+};
 
 class OwedLinesRoad : public OwedRoadWindow {
 protected:
@@ -43,16 +53,6 @@ protected:
     {
         address = netns::kLeadingBlock;
         dialogLink.reset();
-    }
-    // Writes that reached a line for the KAN-3's outputs, from its log.
-    std::vector<Pdu> Kan3Writes(zelksim::Responder& at)
-    {
-        const zelksim::SlotLayout l = line.layout(kKan3);
-        std::vector<Pdu> writes;
-        for (const Pdu& p : at.takeLog())
-            if (p[0] == 16 && (p[1] << 8 | p[2]) >= l.outStart && (p[1] << 8 | p[2]) < l.outStart + l.outCount)
-                writes.push_back(p);
-        return writes;
     }
     // Answers a question by its text; everything else Yes.
     void Answer(const QString& question, int answered)
@@ -83,7 +83,7 @@ TEST_P(OwedLinesRoad, AnotherCabinetOfTheSameModulesIsWrittenNothingOfTheFirstsR
     EXPECT_EQ(takeTexts(), Texts{asked});
     form->TransStopExecute();
     ASSERT_TRUE(waitForLinkEnd());
-    EXPECT_EQ(Kan3Writes(otherResponder), std::vector<Pdu>{});
+    EXPECT_EQ(WritesTo(kKan3, otherResponder), std::vector<Pdu>{});
     EXPECT_EQ(other.reg(Out(kKan3, 7)), driven);
     EXPECT_EQ(other.reg(0x0880), 6);
     EXPECT_EQ(other.reg(0x0881), kOther0881);
@@ -92,13 +92,7 @@ TEST_P(OwedLinesRoad, AnotherCabinetOfTheSameModulesIsWrittenNothingOfTheFirstsR
     EXPECT_EQ(Leaves(TheLink()).size(), 1u);
 
     BackToFirstCabinet();
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    EXPECT_FALSE(InService(kKan3));
-    EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
-    ASSERT_NO_FATAL_FAILURE(Disconnect());
-    ExpectLeadingBlockWorking();
-    EXPECT_EQ(takeTexts(), Texts{});
-    ExpectNothingOwed();
+    ASSERT_NO_FATAL_FAILURE(ExpectEverythingGivenBack());
 }
 
 // The second cabinet, answered Yes: the records move there and are judged by what that block
@@ -120,7 +114,7 @@ TEST_P(OwedLinesRoad, RecordsMovedToAnotherCabinetAreJudgedByWhatItShows)
     EXPECT_EQ(takeTexts(), (Texts{asked, setPointAsked}));
     form->TransStopExecute();
     ASSERT_TRUE(waitForLinkEnd());
-    EXPECT_EQ(Kan3Writes(otherResponder), std::vector<Pdu>{});
+    EXPECT_EQ(WritesTo(kKan3, otherResponder), std::vector<Pdu>{});
     EXPECT_EQ(other.reg(Out(kKan3, 7)), driven);
     EXPECT_EQ(other.reg(0x0880), 6);
     EXPECT_EQ(other.reg(0x0881), kOther0881);
@@ -141,7 +135,7 @@ TEST_P(OwedLinesRoad, AKan3LeftInItsAout1ScanIsLeftWhateverItsAout8Holds)
     responder.takeLog();
     ASSERT_NO_FATAL_FAILURE(Connect());
     EXPECT_FALSE(InService(kKan3));
-    const std::vector<Pdu> writes = Kan3Writes(responder);
+    const std::vector<Pdu> writes = WritesTo(kKan3);
     EXPECT_FALSE(writes.empty());
     for (const Pdu& write : writes)
         EXPECT_EQ(write, writePdu(Out(kKan3, 8), {CmdLeave}));
@@ -170,7 +164,7 @@ TEST_P(OwedLinesRoad, Aout8HoldingADrivenCodeOfABlockThatLeftIsGivenBackOnlyOnTh
         responder.takeLog();
         ASSERT_NO_FATAL_FAILURE(Connect());
         EXPECT_EQ(takeTexts(), Texts{asked});
-        for (const Pdu& write : Kan3Writes(responder))
+        for (const Pdu& write : WritesTo(kKan3))
             EXPECT_EQ(write, writePdu(Out(kKan3, 7), {kOutput8Before}));
         EXPECT_EQ(line.reg(Out(kKan3, 7)), answered == platform::IdYes ? kOutput8Before : driven);
         EXPECT_EQ(line.reg(Out(kKan3, 8)), CmdLeave);
@@ -226,17 +220,8 @@ TEST_P(OwedLinesRoad, WhereNothingTellsTheLeaveGoesAndTheUserIsTold)
 // block has left the calibration) and writes it back on Yes.
 TEST_P(OwedLinesRoad, AWriteThatDidNotReachTheBlockNeverCountsAndNeverEndsTheLink)
 {
-    const struct {
-        const char* name;
-        std::function<void(zelksim::Responder&)> fault;
-        QString handWriteSaid;
-    } cases[] = {
-        {"refused", [](zelksim::Responder& r) { r.exceptionNext(1, kGatewayTargetFailed); },
-         service::chantext::kValueRefused},
-        {"not answered", [](zelksim::Responder& r) { r.cutNext(1); }, service::chantext::kValueNotConfirmed},
-    };
     const uint16_t aout8 = Out(kKan3, 7);
-    for (const auto& c : cases) {
+    for (const WriteFault& c : kWriteFaults) {
         SCOPED_TRACE(c.name);
         line.setReg(aout8, kOutput8Before);
         ASSERT_NO_FATAL_FAILURE(Connect());
@@ -255,14 +240,8 @@ TEST_P(OwedLinesRoad, AWriteThatDidNotReachTheBlockNeverCountsAndNeverEndsTheLin
         ExpectWatching();
 
         ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
-        InDialog([](QDialog* dialog) {
-            auto* d = qobject_cast<service::TformSetVal*>(dialog);
-            ASSERT_TRUE(d);
-            d->Edit2->setText(QString::number(kOutput8Before));
-            clickWithMouse(d->Button1);
-        });
-        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
-        EXPECT_EQ(takeTexts(), Texts{c.handWriteSaid});
+        ASSERT_NO_FATAL_FAILURE(WriteByHand(kOutput8Before));
+        EXPECT_EQ(takeTexts(), Texts{c.said});
         EXPECT_EQ(line.reg(aout8), driven);
         ExpectWatching(false);
         const std::vector<TOwedLeave> kept = Leaves(TheLink());
@@ -286,18 +265,9 @@ TEST_P(OwedLinesRoad, AWriteThatDidNotReachTheBlockNeverCountsAndNeverEndsTheLin
 // the output keeps its value, and the link goes on.
 TEST_P(OwedLinesRoad, AWriteValueTheBlockRefusesOrNeverAnswersIsSaid)
 {
-    const struct {
-        const char* name;
-        std::function<void(zelksim::Responder&)> fault;
-        QString said;
-    } cases[] = {
-        {"refused", [](zelksim::Responder& r) { r.exceptionNext(1, kGatewayTargetFailed); },
-         service::chantext::kValueRefused},
-        {"not answered", [](zelksim::Responder& r) { r.cutNext(1); }, service::chantext::kValueNotConfirmed},
-    };
     const uint16_t out = line.layout(kKdv31).outStart;
     ASSERT_NO_FATAL_FAILURE(Connect());
-    for (const auto& c : cases) {
+    for (const WriteFault& c : kWriteFaults) {
         SCOPED_TRACE(c.name);
         line.setReg(out, kOutputs);
         ASSERT_NO_FATAL_FAILURE(Select(kKdv31, kOutputRow));
@@ -307,13 +277,7 @@ TEST_P(OwedLinesRoad, AWriteValueTheBlockRefusesOrNeverAnswersIsSaid)
             if (pdu[0] == 16 && (pdu[1] << 8 | pdu[2]) == out) fault(responder);
             return true;
         });
-        InDialog([](QDialog* dialog) {
-            auto* d = qobject_cast<service::TformSetVal*>(dialog);
-            ASSERT_TRUE(d);
-            d->Edit2->setText(QStringLiteral("0"));
-            clickWithMouse(d->Button1);
-        });
-        ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+        ASSERT_NO_FATAL_FAILURE(WriteByHand(0));
         responder.onRequest({});
         EXPECT_EQ(takeTexts(), Texts{c.said});
         EXPECT_EQ(line.reg(out), kOutputs);

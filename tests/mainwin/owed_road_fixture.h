@@ -101,12 +101,14 @@ protected:
         LineBack();
         takeTexts();
     }
-    // Writes that reach the line for the position's outputs, from now on.
-    std::vector<Pdu> WritesTo(int position)
+    // Writes that reach a line (this one, or another of the same modules) for the position's
+    // outputs, from now on.
+    std::vector<Pdu> WritesTo(int position) { return WritesTo(position, responder); }
+    std::vector<Pdu> WritesTo(int position, zelksim::Responder& at)
     {
         const zelksim::SlotLayout l = line.layout(position);
         std::vector<Pdu> writes;
-        for (const Pdu& p : responder.takeLog())
+        for (const Pdu& p : at.takeLog())
             if (p[0] == 16 && (p[1] << 8 | p[2]) >= l.outStart && (p[1] << 8 | p[2]) < l.outStart + l.outCount)
                 writes.push_back(p);
         return writes;
@@ -117,9 +119,9 @@ protected:
         for (const Pdu& pdu : {writePdu(Out(kKan3, 8), {CmdLeave}), writePdu(Out(kKan3, 7), {setPoint})})
             line.handlePdu(pdu.data(), pdu.size());
     }
-    void WriteAout8(uint16_t value)
+    // The write-value dialog on the selected output: the value typed and "Записать" clicked.
+    void WriteByHand(uint16_t value)
     {
-        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
         InDialog([value](QDialog* dialog) {
             auto* d = qobject_cast<service::TformSetVal*>(dialog);
             ASSERT_TRUE(d);
@@ -127,6 +129,11 @@ protected:
             clickWithMouse(d->Button1);
         });
         ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+    }
+    void WriteAout8(uint16_t value)
+    {
+        ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
+        ASSERT_NO_FATAL_FAILURE(WriteByHand(value));
         ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(Out(kKan3, 7)) == value; }, kLinkWaitMs));
     }
     // The AOUT1 calibration opened until it has sent AOUT8 a set-point of its own, then cancelled
@@ -158,6 +165,18 @@ protected:
     {
         EXPECT_EQ(line.reg(0x0880), 6);
         EXPECT_EQ(line.reg(0x0881), kOwn0881);
+    }
+    // The next link to the line the records were made on gives everything back: the KAN-3 out of
+    // its calibration with AOUT8 as before, the leading block working, nothing said or kept.
+    void ExpectEverythingGivenBack()
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        EXPECT_FALSE(InService(kKan3));
+        EXPECT_EQ(line.reg(Out(kKan3, 7)), kOutput8Before);
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        ExpectLeadingBlockWorking();
+        EXPECT_EQ(takeTexts(), Texts{});
+        ExpectNothingOwed();
     }
     void ExpectNothingOwed()
     {

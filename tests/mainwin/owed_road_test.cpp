@@ -154,13 +154,7 @@ TEST_P(OwedRoad, AKan3CalibrationGivesItsOutputBack)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(Select(kKan3, kAout8Row));
-    InDialog([](QDialog* dialog) {
-        auto* d = qobject_cast<service::TformSetVal*>(dialog);
-        ASSERT_TRUE(d);
-        d->Edit2->setText(QString::number(kOutput8Before));
-        clickWithMouse(d->Button1);
-    });
-    ASSERT_NO_FATAL_FAILURE(Run(TMainAction::SetValue));
+    ASSERT_NO_FATAL_FAILURE(WriteByHand(kOutput8Before));
     const uint16_t setPoint = Out(kKan3, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return line.reg(setPoint) == kOutput8Before; }, kLinkWaitMs));
 
