@@ -24,8 +24,11 @@ from pathlib import Path
 
 # Deadlines only: a stand-in that is waited for never ends, so a run that waits on one never
 # ends either; a process the run ended is gone as soon as the kernel has delivered the signal.
+# The sanitizer build's stand-in starts at the lowest priority, its session's group too: on two
+# cores kept busy beside the tests and a real build at that priority, it waited past two minutes
+# for the processor time to start in one case of three.
 END_DEADLINE = 60
-START_DEADLINE = 120
+START_DEADLINE = 600
 
 # The stand-ins that run in each phase: the main build, the tests beside the sanitizer build at
 # the lowest priority, or that build carried on at the run's own priority once the tests are done.
